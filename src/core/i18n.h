@@ -21,6 +21,9 @@ QString get_language();
 // Ignores unknown codes; otherwise switches at once and rewrites the settings file (silently
 // keeping the switch when the file cannot be written).
 void set_language(const QString& code);
+// Switches the current language for this process only, writing nothing (the CLI's --lang).
+// Unknown codes are ignored.
+void use_language(const QString& code);
 
 // Text of `key` in the current language, falling back to English, then to the key itself.
 // Placeholders stay untouched.
