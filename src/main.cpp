@@ -1,14 +1,43 @@
 // SPDX-License-Identifier: MIT
+// Entry: application object, identity, icon, theme, splash, main window, event loop.
 #include "core/constants.h"
+#include "core/i18n.h"
+#include "core/startup.h"
+#include "ui/main_window.h"
+#include "ui/splash.h"
+#include "ui/theme.h"
 
 #include <QApplication>
-#include <QMainWindow>
+#include <QFileInfo>
+#include <QIcon>
+
+#ifdef Q_OS_WIN
+#include <shobjidl.h>
+#endif
+
+namespace {
+
+void set_shell_identity() {
+#ifdef Q_OS_WIN
+    SetCurrentProcessExplicitAppUserModelID(reinterpret_cast<PCWSTR>(constants::APP_ID.utf16()));
+#endif
+}
+
+} // namespace
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(constants::APP_NAME);
-    QMainWindow window;
-    window.setWindowTitle(constants::APP_NAME);
+    set_shell_identity();
+    const QString icon = startup::resource_path(QStringLiteral("app.ico"));
+    if (QFileInfo::exists(icon)) QApplication::setWindowIcon(QIcon(icon));
+    theme::apply_theme(app);
+
+    const auto image = splash::show_startup_image();
+    splash::install(image.get());
+    splash::_splash_text(i18n::tr("splash_loading"));
+    MainWindow window;
+    splash::_close_splash();
     window.show();
     return QApplication::exec();
 }

@@ -1,0 +1,48 @@
+// SPDX-License-Identifier: MIT
+// Window state, overall layout, status bar and closing.
+#include "ui/main_window.h"
+
+#include "core/constants.h"
+#include "core/i18n.h"
+
+#include <QFileInfo>
+#include <QSplitter>
+#include <QStatusBar>
+#include <QVBoxLayout>
+
+MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
+    setWindowTitle(constants::APP_NAME);
+    resize(1366, 800);
+    setMinimumSize(1180, 680);
+    setAcceptDrops(true);
+    _build_ui();
+    _update_statusbar();
+}
+
+void MainWindow::_build_ui() {
+    auto* central = new QWidget(this);
+    auto* layout = new QVBoxLayout(central);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(_build_topbar());
+
+    auto* splitter = new QSplitter(Qt::Horizontal, central);
+    splitter->addWidget(_build_left());
+    splitter->addWidget(_build_right());
+    splitter->setStretchFactor(0, 0);
+    splitter->setStretchFactor(1, 1);
+    splitter->setChildrenCollapsible(false);
+    layout->addWidget(splitter, 1);
+    setCentralWidget(central);
+}
+
+QString MainWindow::_selected_path() const {
+    // The thumbnail strip owns the selection; until it is in place nothing is selected.
+    return {};
+}
+
+void MainWindow::_update_statusbar() {
+    const QString path = _selected_path();
+    const QString name = path.isEmpty() ? i18n::tr("status_none") : QFileInfo(path).fileName();
+    statusBar()->showMessage(i18n::tr("statusbar_fmt", _records.size(), name));
+}

@@ -1,0 +1,98 @@
+// SPDX-License-Identifier: MIT
+// The program's only working window. Its implementation is spread over one source file per
+// area: main_window.cpp (state, layout, status bar), main_window_topbar.cpp,
+// main_window_left.cpp, main_window_right.cpp.
+#pragma once
+
+#include "ui/image_record.h"
+
+#include <QList>
+#include <QMainWindow>
+#include <array>
+
+#include "core/overlay_params.h"
+
+class QActionGroup;
+class QButtonGroup;
+class QComboBox;
+class QLineEdit;
+class QPlainTextEdit;
+class QProgressBar;
+class QPushButton;
+class QSpinBox;
+class QStackedWidget;
+
+namespace main_window {
+
+inline constexpr int MAX_IMPORT = 500;
+inline constexpr int PREVIEW_MAX_SIDE = 1000;
+
+struct MenuItem {
+    const char* label_key;
+    const char* panel_attr;
+    OverlayKind kind;
+};
+// Feature menu rows; the index is the button id and the panel stack page.
+inline constexpr std::array<MenuItem, 4> MENU_ITEMS = {{
+    {"menu_text", "panel_text", OverlayKind::TextWatermark},
+    {"menu_image", "panel_image", OverlayKind::ImageWatermark},
+    {"menu_sticker", "panel_sticker", OverlayKind::Sticker},
+    {"menu_free", "panel_free", OverlayKind::FreeText},
+}};
+
+} // namespace main_window
+
+class MainWindow : public QMainWindow {
+    Q_OBJECT
+public:
+    explicit MainWindow(QWidget* parent = nullptr);
+
+    void log(const QString& text);
+
+    // Widgets other areas of the window (and tests) reach directly.
+    QPushButton* btn_help = nullptr;
+    QPushButton* btn_website = nullptr;
+    QPushButton* btn_cancel = nullptr;
+    QPushButton* btn_start = nullptr;
+    QActionGroup* _lang_group = nullptr;
+    QButtonGroup* _menu_group = nullptr;
+    QList<QPushButton*> _menu_buttons;
+    QWidget* panel_text = nullptr;
+    QWidget* panel_image = nullptr;
+    QWidget* panel_sticker = nullptr;
+    QWidget* panel_free = nullptr;
+    QStackedWidget* stack = nullptr;
+    QLineEdit* edt_outdir = nullptr;
+    QComboBox* cmb_naming = nullptr;
+    QComboBox* cmb_format = nullptr;
+    QSpinBox* spin_quality = nullptr;
+    QComboBox* cmb_dup = nullptr;
+    QWidget* preview = nullptr;
+    QProgressBar* progress = nullptr;
+    QPushButton* btn_log_toggle = nullptr;
+    QWidget* log_panel = nullptr;
+    QPlainTextEdit* log_box = nullptr;
+    QWidget* strip = nullptr;
+
+public slots:
+    void choose_outdir();
+    void open_website();
+    void show_about();
+    void switch_language(const QString& code);
+
+private:
+    void _build_ui();
+    QWidget* _build_topbar();
+    QWidget* _build_left();
+    QWidget* _build_output_group();
+    QWidget* _build_right();
+    void _switch_panel(int idx);
+    void _toggle_log(bool show);
+    static QString _default_outdir();
+    void _on_format_changed();
+    void _update_statusbar();
+    void _restart_app();
+    QString _selected_path() const;
+
+    QList<ImageRecord> _records;
+};

@@ -1,0 +1,132 @@
+// SPDX-License-Identifier: MIT
+// Left column: feature menu, panel stack and the output settings.
+#include "ui/main_window.h"
+
+#include "core/i18n.h"
+
+#include <QButtonGroup>
+#include <QComboBox>
+#include <QDir>
+#include <QFileDialog>
+#include <QFormLayout>
+#include <QFrame>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QSpinBox>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+namespace {
+
+QLabel* section_title(const QString& text, QWidget* parent) {
+    auto* l = new QLabel(text, parent);
+    l->setObjectName("PanelTitle");
+    return l;
+}
+
+// Items as (catalogue key, data id).
+QComboBox* id_combo(std::initializer_list<std::pair<const char*, const char*>> items,
+                    QWidget* parent) {
+    auto* c = new QComboBox(parent);
+    for (const auto& [key, id] : items) c->addItem(i18n::tr(key), QString::fromLatin1(id));
+    return c;
+}
+
+} // namespace
+
+QWidget* MainWindow::_build_left() {
+    auto* left = new QFrame(this);
+    left->setObjectName("LeftPanel");
+    left->setFixedWidth(320);
+    auto* v = new QVBoxLayout(left);
+    v->setContentsMargins(10, 10, 10, 10);
+    v->setSpacing(6);
+
+    v->addWidget(section_title(i18n::tr("grp_features"), left));
+    _menu_group = new QButtonGroup(this);
+    _menu_group->setExclusive(true);
+    for (int i = 0; i < int(main_window::MENU_ITEMS.size()); ++i) {
+        auto* b = new QPushButton(i18n::tr(main_window::MENU_ITEMS[i].label_key), left);
+        b->setProperty("cssClass", "menu");
+        b->setCheckable(true);
+        _menu_group->addButton(b, i);
+        connect(b, &QPushButton::clicked, this, [this, i] { _switch_panel(i); });
+        _menu_buttons.append(b);
+        v->addWidget(b);
+    }
+    _menu_buttons.first()->setChecked(true);
+
+    v->addWidget(section_title(i18n::tr("grp_params"), left));
+    stack = new QStackedWidget(left);
+    // Plain pages until the parameter panels take their places.
+    QWidget** pages[] = {&panel_text, &panel_image, &panel_sticker, &panel_free};
+    for (QWidget** page : pages) {
+        *page = new QWidget;
+        auto* scroll = new QScrollArea(stack);
+        scroll->setWidgetResizable(true);
+        scroll->setFrameShape(QFrame::NoFrame);
+        scroll->setWidget(*page);
+        stack->addWidget(scroll);
+    }
+    stack->setCurrentIndex(0);
+    v->addWidget(stack, 1);
+    v->addWidget(_build_output_group());
+    return left;
+}
+
+QWidget* MainWindow::_build_output_group() {
+    auto* box = new QGroupBox(i18n::tr("grp_output"), this);
+    auto* form = new QFormLayout(box);
+    form->setContentsMargins(8, 14, 8, 8);
+
+    auto* dir_row = new QHBoxLayout;
+    edt_outdir = new QLineEdit(_default_outdir(), box);
+    dir_row->addWidget(edt_outdir, 1);
+    auto* browse = new QPushButton(i18n::tr("btn_browse"), box);
+    browse->setFixedWidth(52);
+    connect(browse, &QPushButton::clicked, this, &MainWindow::choose_outdir);
+    dir_row->addWidget(browse);
+    form->addRow(i18n::tr("out_dir"), dir_row);
+
+    cmb_naming = id_combo({{"naming_suffix", "suffix"},
+                           {"naming_prefix", "prefix"},
+                           {"naming_sequence", "sequence"}},
+                          box);
+    form->addRow(i18n::tr("naming"), cmb_naming);
+
+    cmb_format = id_combo(
+        {{"fmt_original", "original"}, {"fmt_jpeg", "jpeg"}, {"fmt_png", "png"}}, box);
+    connect(cmb_format, &QComboBox::currentIndexChanged, this, &MainWindow::_on_format_changed);
+    form->addRow(i18n::tr("out_format"), cmb_format);
+
+    spin_quality = new QSpinBox(box);
+    spin_quality->setRange(1, 100);
+    spin_quality->setValue(90);
+    spin_quality->setEnabled(false);
+    form->addRow(i18n::tr("jpeg_quality"), spin_quality);
+
+    cmb_dup = id_combo(
+        {{"dup_rename", "rename"}, {"dup_overwrite", "overwrite"}, {"dup_skip", "skip"}}, box);
+    form->addRow(i18n::tr("dup_policy"), cmb_dup);
+    return box;
+}
+
+void MainWindow::_switch_panel(int idx) { stack->setCurrentIndex(idx); }
+
+QString MainWindow::_default_outdir() {
+    return QDir(QDir::homePath()).filePath(QStringLiteral("Pictures/Processed"));
+}
+
+void MainWindow::choose_outdir() {
+    const QString dir =
+        QFileDialog::getExistingDirectory(this, i18n::tr("dlg_outdir"), edt_outdir->text());
+    if (!dir.isEmpty()) edt_outdir->setText(dir);
+}
+
+void MainWindow::_on_format_changed() {
+    spin_quality->setEnabled(cmb_format->currentData().toString() == QLatin1String("jpeg"));
+}

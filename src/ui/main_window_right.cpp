@@ -1,0 +1,74 @@
+// SPDX-License-Identifier: MIT
+// Right column: preview, progress row, collapsible log, thumbnail strip.
+#include "ui/main_window.h"
+
+#include "core/i18n.h"
+
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+QWidget* MainWindow::_build_right() {
+    auto* right = new QWidget(this);
+    auto* v = new QVBoxLayout(right);
+    v->setContentsMargins(0, 0, 0, 0);
+    v->setSpacing(0);
+
+    // Stands in for the canvas until it takes its place: what the canvas shows without an image.
+    auto* placeholder = new QLabel(i18n::tr("pv_placeholder"), right);
+    placeholder->setAlignment(Qt::AlignCenter);
+    placeholder->setProperty("cssClass", "dim");
+    preview = placeholder;
+    v->addWidget(preview, 1);
+
+    auto* row = new QWidget(right);
+    row->setStyleSheet("background-color:#26292d;");
+    auto* rh = new QHBoxLayout(row);
+    rh->setContentsMargins(12, 4, 12, 4);
+    progress = new QProgressBar(row);
+    progress->setValue(0);
+    progress->setFormat(i18n::tr("progress_idle"));
+    rh->addWidget(progress);
+    btn_log_toggle = new QPushButton(i18n::tr("log_toggle"), row);
+    btn_log_toggle->setProperty("cssClass", "flat");
+    btn_log_toggle->setCheckable(true);
+    connect(btn_log_toggle, &QPushButton::toggled, this, &MainWindow::_toggle_log);
+    rh->addWidget(btn_log_toggle);
+    v->addWidget(row);
+
+    log_panel = new QWidget(right);
+    log_panel->setStyleSheet("background-color:#22252a; border-top:1px solid #30343a;");
+    auto* lv = new QVBoxLayout(log_panel);
+    lv->setContentsMargins(10, 4, 10, 6);
+    auto* head = new QHBoxLayout;
+    auto* title = new QLabel(i18n::tr("log_title"), log_panel);
+    title->setProperty("cssClass", "dim");
+    head->addWidget(title);
+    head->addStretch(1);
+    auto* btn_export = new QPushButton(i18n::tr("btn_export_log"), log_panel);
+    btn_export->setProperty("cssClass", "flat");
+    head->addWidget(btn_export);
+    lv->addLayout(head);
+    log_box = new QPlainTextEdit(log_panel);
+    log_box->setReadOnly(true);
+    log_box->setMaximumHeight(110);
+    lv->addWidget(log_box);
+    log_panel->hide();
+    v->addWidget(log_panel);
+
+    // Stands in for the thumbnail strip until it takes its place.
+    auto* strip_area = new QFrame(right);
+    strip_area->setObjectName("ThumbArea");
+    strip_area->setFixedHeight(120);
+    strip = strip_area;
+    v->addWidget(strip);
+    return right;
+}
+
+void MainWindow::_toggle_log(bool show) { log_panel->setVisible(show); }
+
+void MainWindow::log(const QString& text) { log_box->appendPlainText(text); }

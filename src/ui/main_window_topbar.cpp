@@ -1,0 +1,105 @@
+// SPDX-License-Identifier: MIT
+// Top bar: product name, Help menu (language, About), website, Cancel and Start.
+#include "ui/main_window.h"
+
+#include "core/constants.h"
+#include "core/i18n.h"
+
+#include <QAction>
+#include <QActionGroup>
+#include <QCoreApplication>
+#include <QDesktopServices>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QMessageBox>
+#include <QProcess>
+#include <QPushButton>
+#include <QUrl>
+
+namespace {
+
+QPushButton* flat_button(const QString& text, QWidget* parent) {
+    auto* b = new QPushButton(text, parent);
+    b->setProperty("cssClass", "flat");
+    return b;
+}
+
+} // namespace
+
+QWidget* MainWindow::_build_topbar() {
+    auto* bar = new QFrame(this);
+    bar->setObjectName("TopBar");
+    bar->setFixedHeight(52);
+    auto* h = new QHBoxLayout(bar);
+    h->setContentsMargins(14, 0, 14, 0);
+    h->setSpacing(8);
+
+    auto* icon = new QLabel(bar);
+    icon->setFixedSize(24, 24);
+    const QPixmap pix = windowIcon().pixmap(24, 24);
+    if (!pix.isNull()) icon->setPixmap(pix);
+    h->addWidget(icon);
+
+    auto* title = new QLabel(constants::APP_NAME, bar);
+    title->setProperty("cssClass", "title");
+    h->addWidget(title);
+    auto* subtitle = new QLabel(i18n::tr("app_subtitle"), bar);
+    subtitle->setProperty("cssClass", "dim");
+    h->addWidget(subtitle);
+
+    btn_help = flat_button(i18n::tr("tb_help"), bar);
+    auto* menu = new QMenu(btn_help);
+    QMenu* lang_menu = menu->addMenu(i18n::tr("help_language"));
+    _lang_group = new QActionGroup(this);
+    _lang_group->setExclusive(true);
+    for (const auto& [code, label] : i18n::SUPPORTED) {
+        QAction* act = lang_menu->addAction(label);
+        act->setCheckable(true);
+        act->setChecked(code == i18n::get_language());
+        act->setData(code);
+        _lang_group->addAction(act);
+        connect(act, &QAction::triggered, this, [this, code = code] { switch_language(code); });
+    }
+    menu->addSeparator();
+    menu->addAction(i18n::tr("help_about"), this, &MainWindow::show_about);
+    btn_help->setMenu(menu);
+    h->addWidget(btn_help);
+
+    btn_website = flat_button(i18n::tr("tb_website"), bar);
+    connect(btn_website, &QPushButton::clicked, this, &MainWindow::open_website);
+    h->addWidget(btn_website);
+    h->addStretch(1);
+
+    btn_cancel = new QPushButton(i18n::tr("btn_cancel"), bar);
+    btn_cancel->setEnabled(false);
+    h->addWidget(btn_cancel);
+    btn_start = new QPushButton(i18n::tr("btn_start"), bar);
+    btn_start->setProperty("cssClass", "primary");
+    h->addWidget(btn_start);
+    return bar;
+}
+
+void MainWindow::open_website() {
+    QDesktopServices::openUrl(QUrl(constants::official_website()));
+}
+
+void MainWindow::show_about() {
+    QMessageBox::about(this, i18n::tr("about_title"), i18n::tr("about_text"));
+}
+
+void MainWindow::switch_language(const QString& code) {
+    if (code == i18n::get_language()) return;
+    i18n::set_language(code);
+    // Asked in the new language: the switch is already in force for new texts.
+    const auto answer = QMessageBox::question(this, i18n::tr("lang_switch_title"),
+                                              i18n::tr("lang_switch_msg"),
+                                              QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes);
+    if (answer == QMessageBox::Yes) _restart_app();
+}
+
+void MainWindow::_restart_app() {
+    QProcess::startDetached(QCoreApplication::applicationFilePath(), {});
+    close();
+}

@@ -1,0 +1,97 @@
+// SPDX-License-Identifier: MIT
+#include "core/startup.h"
+#include "testutil.h"
+#include "ui/splash.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+void touch(const QString& path) {
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+}
+
+class FakeSplash final : public splash::Service {
+public:
+    bool is_showing() const override { return showing; }
+    void set_text(const QString& msg) override { texts << msg; }
+    void close() override {
+        ++closes;
+        showing = false;
+        throw std::runtime_error("launcher gone");
+    }
+    bool showing = true;
+    int closes = 0;
+    QStringList texts;
+};
+
+} // namespace
+
+class TestStartup : public QObject {
+    Q_OBJECT
+    QTemporaryDir _dir;
+
+    QString p(const QString& rel) const { return _dir.filePath(rel); }
+
+private slots:
+    void initTestCase() {
+        QVERIFY(_dir.isValid());
+        QDir(_dir.path()).mkpath("pics/z");
+        QDir(_dir.path()).mkpath("empty");
+        for (const char* f : {"pics/b.png", "pics/A.jpg", "pics/notes.txt", "pics/z/deep.png",
+                              "y.png", "a.jpg"})
+            touch(p(f));
+    }
+
+    void expand_data() {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<QStringList>("expected");
+        QTest::newRow("no arguments") << QStringList{} << QStringList{};
+        QTest::newRow("missing file dropped")
+            << QStringList{p("x.jpg"), p("y.png")} << QStringList{p("y.png")};
+        // Upper case sorts before lower case; sub-folders are listed, not entered.
+        QTest::newRow("folder one level, code-point order")
+            << QStringList{p("pics")}
+            << QStringList{p("pics/A.jpg"), p("pics/b.png"), p("pics/notes.txt"), p("pics/z")};
+        QTest::newRow("folder entries before a later file")
+            << QStringList{p("pics"), p("a.jpg")}
+            << QStringList{p("pics/A.jpg"), p("pics/b.png"), p("pics/notes.txt"), p("pics/z"),
+                           p("a.jpg")};
+        QTest::newRow("file then empty folder")
+            << QStringList{p("y.png"), p("empty")} << QStringList{p("y.png")};
+        QTest::newRow("empty folder") << QStringList{p("empty")} << QStringList{};
+    }
+    void expand() {
+        QFETCH(QStringList, args);
+        QFETCH(QStringList, expected);
+        QCOMPARE(startup::expand_command_line(args), expected);
+    }
+
+    void splash_absent_is_harmless() {
+        splash::install(nullptr);
+        splash::_splash_text("Loading workspace...");
+    }
+
+    // Runs last: the closed flag is once per process.
+    void splash_text_then_close_once() {
+        FakeSplash fake;
+        splash::install(&fake);
+        splash::_splash_text("Loading workspace...");
+        QCOMPARE(fake.texts, QStringList{"Loading workspace..."});
+        splash::_close_splash(); // the failing close is swallowed
+        splash::_close_splash();
+        QCOMPARE(fake.closes, 1);
+        fake.showing = true;
+        splash::_splash_text("late");
+        QCOMPARE(fake.texts.size(), 1);
+        splash::install(nullptr);
+    }
+};
+
+TESSARIN_TEST_MAIN(TestStartup)
+#include "tst_startup.moc"
