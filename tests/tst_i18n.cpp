@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-// Part 4.1: the string catalogue, its lookup and formatting, and the saved language.
+// The string catalogue, its lookup and formatting, and the saved language.
 #include "core/i18n.h"
 #include "core/i18n_detail.h"
 #include "testutil.h"

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-// Internals of the catalogue (Part 4.1), shared by i18n.cpp, the tables and the tests.
+// Internals of the catalogue, shared by i18n.cpp, the tables and the tests.
 #pragma once
 
 #include <QHash>
@@ -17,7 +17,7 @@ using Entries = QList<QPair<QString, QString>>;
 Entries make_english_entries();
 Entries make_chinese_entries();
 
-// Steps 2 to 4 of the lookup with the tables given: the entry of `current` (may be null), else
+// The lookup with the tables given: the entry of `current` (may be null), else
 // the English entry, else the key; a missing or empty entry counts as absent.
 QString lookup(const QHash<QString, QString>* current, const QHash<QString, QString>& english,
                const QString& key);

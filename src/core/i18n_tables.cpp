@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-// The two catalogue tables of Part 4.1: the same 127 keys in the same order, area by area.
+// The two catalogue tables: the same 127 keys in the same order, area by area.
 #include "core/constants.h"
 #include "core/i18n_detail.h"
 
@@ -16,7 +16,7 @@ QString about_head() { return constants::APP_NAME + u" v"_s + constants::app_ver
 
 Entries make_english_entries() {
     return {
-        // Start-up, top bar, Help menu and status bar (Parts 1.1, 5.1)
+        // Start-up, top bar, Help menu and status bar
         {u"app_subtitle"_s, u"Batch Image Tool"_s},
         {u"splash_loading"_s, u"Loading workspace..."_s},
         {u"tb_help"_s, u"Help"_s},
@@ -36,7 +36,7 @@ Entries make_english_entries() {
         {u"status_none"_s, u"None"_s},
         {u"statusbar_fmt"_s, u"Images: {0}    |    Preview: {1}"_s},
 
-        // Feature menu and output settings (Part 5.1)
+        // Feature menu and output settings
         {u"grp_features"_s, u"Features"_s},
         {u"grp_params"_s, u"Parameters"_s},
         {u"menu_text"_s, u"Text Watermark"_s},
@@ -61,7 +61,7 @@ Entries make_english_entries() {
         {u"dup_overwrite"_s, u"Overwrite"_s},
         {u"dup_skip"_s, u"Skip"_s},
 
-        // Parameter panels and their shared controls (Parts 6.1, 6.2, 6.3)
+        // Parameter panels and their shared controls
         {u"enable_text"_s, u"Enable text watermark"_s},
         {u"enable_image"_s, u"Enable image watermark"_s},
         {u"enable_sticker"_s, u"Enable sticker overlay"_s},
@@ -108,7 +108,7 @@ Entries make_english_entries() {
         {u"pos_bc"_s, u"Bottom-Center"_s},
         {u"pos_br"_s, u"Bottom-Right"_s},
 
-        // Image list and thumbnail strip (Parts 5.2, 8.2)
+        // Image list and thumbnail strip
         {u"btn_open_images"_s, u"Add Images"_s},
         {u"btn_open_folder"_s, u"Add Folder"_s},
         {u"lbl_sort"_s, u"Sort"_s},
@@ -129,7 +129,7 @@ Entries make_english_entries() {
         {u"log_added"_s, u"Added {0} images"_s},
         {u"log_cleared"_s, u"Image list cleared"_s},
 
-        // Preview (Parts 5.3, 7.1)
+        // Preview
         {u"pv_placeholder"_s, u"Add images to see a live preview here\n"
             u"Drag, scale and rotate watermarks right on the image"_s},
         {u"pv_hint_edit"_s,
@@ -138,7 +138,7 @@ Entries make_english_entries() {
         {u"log_preview_fail"_s, u"[Preview failed] {0}: {1}"_s},
         {u"log_canvas_fail"_s, u"[Canvas edit failed] {0}"_s},
 
-        // Batch run, progress and log (Parts 3.2, 5.4)
+        // Batch run, progress and log
         {u"progress_idle"_s, u"Ready"_s},
         {u"log_toggle"_s, u"Log"_s},
         {u"log_title"_s, u"Processing Log"_s},
@@ -171,7 +171,7 @@ Entries make_english_entries() {
 
 Entries make_chinese_entries() {
     return {
-        // Start-up, top bar, Help menu and status bar (Parts 1.1, 5.1)
+        // Start-up, top bar, Help menu and status bar
         {u"app_subtitle"_s, u"批量图片处理工具"_s},
         {u"splash_loading"_s, u"正在加载工作区..."_s},
         {u"tb_help"_s, u"帮助"_s},
@@ -191,7 +191,7 @@ Entries make_chinese_entries() {
         {u"status_none"_s, u"无"_s},
         {u"statusbar_fmt"_s, u"图片：{0} 张    |    当前预览：{1}"_s},
 
-        // Feature menu and output settings (Part 5.1)
+        // Feature menu and output settings
         {u"grp_features"_s, u"功能"_s},
         {u"grp_params"_s, u"参数配置"_s},
         {u"menu_text"_s, u"文字水印"_s},
@@ -216,7 +216,7 @@ Entries make_chinese_entries() {
         {u"dup_overwrite"_s, u"直接覆盖"_s},
         {u"dup_skip"_s, u"跳过"_s},
 
-        // Parameter panels and their shared controls (Parts 6.1, 6.2, 6.3)
+        // Parameter panels and their shared controls
         {u"enable_text"_s, u"启用文字水印"_s},
         {u"enable_image"_s, u"启用图片水印"_s},
         {u"enable_sticker"_s, u"启用素材叠加"_s},
@@ -262,7 +262,7 @@ Entries make_chinese_entries() {
         {u"pos_bc"_s, u"下中"_s},
         {u"pos_br"_s, u"右下"_s},
 
-        // Image list and thumbnail strip (Parts 5.2, 8.2)
+        // Image list and thumbnail strip
         {u"btn_open_images"_s, u"打开图片"_s},
         {u"btn_open_folder"_s, u"打开文件夹"_s},
         {u"lbl_sort"_s, u"排序"_s},
@@ -282,7 +282,7 @@ Entries make_chinese_entries() {
         {u"log_added"_s, u"已添加 {0} 张图片"_s},
         {u"log_cleared"_s, u"已清空图片列表"_s},
 
-        // Preview (Parts 5.3, 7.1)
+        // Preview
         {u"pv_placeholder"_s, u"添加图片后，此处实时预览处理效果\n"
             u"水印/文字可直接在图上拖动、缩放、旋转"_s},
         {u"pv_hint_edit"_s, u"拖动移动 · 四角缩放 · 顶部圆点旋转 · 双击文字编辑"_s},
@@ -290,7 +290,7 @@ Entries make_chinese_entries() {
         {u"log_preview_fail"_s, u"[预览失败] {0}: {1}"_s},
         {u"log_canvas_fail"_s, u"[画布编辑失败] {0}"_s},
 
-        // Batch run, progress and log (Parts 3.2, 5.4)
+        // Batch run, progress and log
         {u"progress_idle"_s, u"等待开始"_s},
         {u"log_toggle"_s, u"处理日志"_s},
         {u"log_title"_s, u"处理日志"_s},
