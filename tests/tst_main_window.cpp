@@ -2,6 +2,7 @@
 #include "core/i18n.h"
 #include "testutil.h"
 #include "ui/main_window.h"
+#include "ui/theme.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -10,6 +11,7 @@
 #include <QComboBox>
 #include <QFile>
 #include <QMessageBox>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QStackedWidget>
@@ -43,6 +45,8 @@ class TestMainWindow : public QObject {
     Q_OBJECT
 
 private slots:
+    // Sizes depend on the style sheet (splitter handle, paddings): test the themed window.
+    void initTestCase() { theme::apply_theme(*qApp); }
     void init() { i18n::use_language(i18n::LANG_EN); }
 
     void quality_enabled_for_jpeg_only_data() {
@@ -144,7 +148,9 @@ private slots:
         QWidget* left = w.findChild<QWidget*>("LeftPanel");
         QVERIFY(left);
         QCOMPARE(left->width(), 320);
-        QVERIFY(w.preview->width() > 1400);
+        // Everything right of the left column and the 2-pixel splitter handle is the preview's.
+        QCOMPARE(w.preview->mapTo(&w, QPoint(0, 0)).x(), 322);
+        QCOMPARE(w.preview->width(), 1800 - 322);
     }
 
     void log_panel_toggles_and_appends() {

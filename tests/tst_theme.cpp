@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-// Part 1.2: the check mark asset, the style sheet text and how Qt renders it.
+// The theme: the check mark asset, the style sheet text and how Qt renders it.
 #include "testutil.h"
 #include "ui/theme.h"
 
@@ -25,7 +25,7 @@
 
 using namespace Qt::Literals::StringLiterals;
 
-// Stands in for the panel base class of Part 6.1: the style sheet addresses it by class name.
+// Stands in for the parameter panels' base class: the style sheet addresses it by class name.
 class BasePanel : public QWidget {
     Q_OBJECT
 public:
@@ -224,7 +224,7 @@ private slots:
         QCOMPARE(theme::C_DANGER, u"#e5534b"_s);
     }
 
-    // One row per line of the Part's rule tables (the setting that best identifies it).
+    // One row per rule (the setting that best identifies it).
     void stylesheet_rules_data() {
         QTest::addColumn<QString>("selector");
         QTest::addColumn<QString>("property");

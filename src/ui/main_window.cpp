@@ -27,11 +27,15 @@ void MainWindow::_build_ui() {
     layout->addWidget(_build_topbar());
 
     auto* splitter = new QSplitter(Qt::Horizontal, central);
-    splitter->addWidget(_build_left());
+    QWidget* left = _build_left();
+    splitter->addWidget(left);
     splitter->addWidget(_build_right());
     splitter->setStretchFactor(0, 0);
     splitter->setStretchFactor(1, 1);
     splitter->setChildrenCollapsible(false);
+    // The splitter's first layout ignores the column's maximum width and leaves a blank band
+    // beside it; start from the column's own width so the right side gets all the rest.
+    splitter->setSizes({left->width(), width() - left->width()});
     layout->addWidget(splitter, 1);
     setCentralWidget(central);
 }

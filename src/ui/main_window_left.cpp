@@ -70,6 +70,7 @@ QWidget* MainWindow::_build_left() {
         scroll->setWidgetResizable(true);
         scroll->setFrameShape(QFrame::NoFrame);
         scroll->setWidget(*page);
+        (*page)->setAutoFillBackground(false); // let the themed viewport show through
         stack->addWidget(scroll);
     }
     stack->setCurrentIndex(0);

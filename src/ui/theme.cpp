@@ -17,7 +17,7 @@ namespace theme {
 
 namespace {
 
-// The rules of Part 1.2 in the order of its tables. "@NAME@" stands for a palette constant,
+// The rules in a fixed order, by area. "@NAME@" stands for a palette constant,
 // "@CHECK@" for the check mark's path. Rules for a state or a cssClass come after the plain
 // rule of the same widget, so that they win when their specificity is equal.
 // Arrows are triangles made of borders: a zero-sized box with one coloured side and two
