@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "core/image_io.h"
 
+#include "core/bmp_check.h"
 #include "core/vips_glue.h"
 
 #include <QBuffer>
@@ -53,6 +54,7 @@ VImage decode_bmp(const QString& path, const QByteArray& data) {
     const QSize size = reader.size();
     if (!size.isValid()) fail(path, QStringLiteral("corrupt BMP header"));
     check_pixels(path, size.width(), size.height());
+    if (const QString defect = bmp_check::missing_data(data); !defect.isEmpty()) fail(path, defect);
     QImage image = reader.read();
     if (image.isNull())
         fail(path, QStringLiteral("corrupt BMP data (%1)").arg(reader.errorString()));
@@ -69,19 +71,23 @@ VImage decode_bmp(const QString& path, const QByteArray& data) {
 // Source loaders stay out of libvips' operation cache, which would otherwise keep every
 // file's bytes alive.
 VImage open_lazily(Format format, const vips::VSource& source) {
-    // Without this libvips only warns about truncated or damaged data and fills in grey.
-    vips::VOption* options = VImage::option()->set("fail_on", VIPS_FAIL_ON_ERROR);
+    // Without fail_on libvips only warns about truncated or damaged data and fills in grey.
+    // libjpeg reports corrupt entropy data only as a warning, so JPEG fails on warnings too;
+    // libpng warns about harmless things (odd colour profiles), so PNG fails on errors only.
+    const auto options = [](VipsFailOn level) {
+        return vips::VImage::option()->set("fail_on", level);
+    };
     switch (format) {
     case Format::Jpeg:
-        return VImage::jpegload_source(source, options);
+        return VImage::jpegload_source(source, options(VIPS_FAIL_ON_WARNING));
     case Format::Png:
-        return VImage::pngload_source(source, options);
+        return VImage::pngload_source(source, options(VIPS_FAIL_ON_ERROR));
     case Format::Gif:
-        return VImage::gifload_source(source, options);
+        return VImage::gifload_source(source, options(VIPS_FAIL_ON_ERROR));
     case Format::Webp:
-        return VImage::webpload_source(source, options);
+        return VImage::webpload_source(source, options(VIPS_FAIL_ON_ERROR));
     case Format::Tiff:
-        return VImage::tiffload_source(source, options);
+        return VImage::tiffload_source(source, options(VIPS_FAIL_ON_ERROR));
     case Format::Bmp:
         break;
     }
@@ -96,6 +102,10 @@ void init_vips() {
         if (VIPS_INIT("tessarin")) throw ImageError("the image library could not be started");
         // Loaders are chosen by content below; nothing else (SVG, PDF, ImageMagick) may run.
         vips_block_untrusted_set(TRUE);
+        // Every failure reaches the caller as an exception; the warnings would only repeat it.
+        g_log_set_handler(
+            "VIPS", G_LOG_LEVEL_WARNING,
+            [](const gchar*, GLogLevelFlags, const gchar*, gpointer) {}, nullptr);
         vips_cache_set_max(100);
         vips_cache_set_max_mem(256 * 1024 * 1024);
         vips_cache_set_max_files(16);
