@@ -1,0 +1,29 @@
+// SPDX-License-Identifier: MIT
+// Internals of the catalogue (Part 4.1), shared by i18n.cpp, the tables and the tests.
+#pragma once
+
+#include <QHash>
+#include <QList>
+#include <QPair>
+#include <QString>
+#include <QStringList>
+
+namespace i18n::detail {
+
+// (key, text) in table order.
+using Entries = QList<QPair<QString, QString>>;
+
+// The two tables, built anew on each call (i18n.cpp keeps one copy of each).
+Entries make_english_entries();
+Entries make_chinese_entries();
+
+// Steps 2 to 4 of the lookup with the tables given: the entry of `current` (may be null), else
+// the English entry, else the key; a missing or empty entry counts as absent.
+QString lookup(const QHash<QString, QString>* current, const QHash<QString, QString>& english,
+               const QString& key);
+
+// "{n}" replaced by args[n] in one pass; an empty `args` returns `text` as it is. A placeholder
+// without an argument or any other brace gives `text` unformatted.
+QString format(const QString& text, const QStringList& args);
+
+} // namespace i18n::detail
