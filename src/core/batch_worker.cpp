@@ -5,6 +5,7 @@
 #include "core/batch_worker.h"
 
 #include "core/i18n.h"
+#include "core/image_io.h"
 #include "core/name_claims.h"
 #include "core/tasks.h"
 
@@ -114,6 +115,7 @@ void BatchWorker::run() {
 }
 
 void BatchWorker::_run_pool(int& success, QStringList& errors) {
+    image_io::init_vips();
     const int total = int(_files.size());
     const int logical = QThread::idealThreadCount();
     const int workers = tasks::pool_size(logical);
