@@ -1,19 +1,33 @@
 // SPDX-License-Identifier: MIT
 // tessarin-cli: the engine and the batch without a window, for scripts.
+#include "cli/commands.h"
 #include "core/constants.h"
+#include "core/image_io.h"
 
 #include <QCoreApplication>
 #include <QStringList>
+#include <array>
 #include <cstdio>
 
 namespace {
 
-const char* const USAGE =
-    "Usage: tessarin-cli <command> [options]\n"
-    "\n"
-    "Commands:\n"
-    "  --help       show this text\n"
-    "  --version    show the program version\n";
+// A new command is one line here plus its cmd_*.cpp file.
+constexpr std::array COMMANDS = {
+    cli::Command{"render", "composite one image with a parameter file", cli::cmd_render},
+    cli::Command{"block", "render the unrotated block of one layer", cli::cmd_block},
+};
+
+void print_usage(FILE* to) {
+    std::fputs("Usage: tessarin-cli <command> [options]\n"
+               "\n"
+               "Commands:\n",
+               to);
+    for (const cli::Command& c : COMMANDS)
+        std::fprintf(to, "  %-11s%s\n", c.name, c.synopsis);
+    std::fputs("  --help     show this text (COMMAND --help for a command's options)\n"
+               "  --version  show the program version\n",
+               to);
+}
 
 } // namespace
 
@@ -22,7 +36,7 @@ int main(int argc, char** argv) {
     QCoreApplication::setApplicationName(constants::APP_NAME);
     const QStringList args = app.arguments().mid(1);
     if (args.isEmpty() || args.first() == "--help" || args.first() == "-h") {
-        std::fputs(USAGE, args.isEmpty() ? stderr : stdout);
+        print_usage(args.isEmpty() ? stderr : stdout);
         return args.isEmpty() ? 2 : 0;
     }
     if (args.first() == "--version") {
@@ -30,6 +44,12 @@ int main(int argc, char** argv) {
                     qPrintable(constants::app_version()));
         return 0;
     }
-    std::fprintf(stderr, "tessarin-cli: unknown command '%s'\n%s", qPrintable(args.first()), USAGE);
+    for (const cli::Command& c : COMMANDS)
+        if (args.first() == QLatin1String(c.name)) {
+            image_io::init_vips();
+            return c.run(args.mid(1));
+        }
+    std::fprintf(stderr, "tessarin-cli: unknown command '%s'\n", qPrintable(args.first()));
+    print_usage(stderr);
     return 2;
 }

@@ -2,9 +2,10 @@
 // Decoding of the six accepted input formats, recognised by content.
 #pragma once
 
+#include "core/vips_include.h"
+#include <QByteArray>
 #include <QString>
 #include <stdexcept>
-#include <vips/vips8>
 
 namespace image_io {
 
@@ -24,5 +25,8 @@ void init_vips();
 // Fully decodes JPEG, PNG, BMP, WEBP, TIFF or GIF (first frame) into memory; no orientation
 // tag is applied. Truncated or corrupt data, other formats and oversized images throw ImageError.
 vips::VImage decode_image(const QString& path);
+
+// The image as PNG bytes (RGBA stays RGBA). Throws ImageError.
+QByteArray encode_png(const vips::VImage& image);
 
 } // namespace image_io

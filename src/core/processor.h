@@ -4,12 +4,20 @@
 
 #include "core/overlay_params.h"
 
+#include "core/vips_include.h"
 #include <QPoint>
 #include <QSize>
 #include <optional>
-#include <vips/vips8>
+#include <stdexcept>
 
 namespace processor {
+
+// Raised when a layer cannot be built for a reason other than decoding (a font that cannot be
+// loaded, a layer too large to draw); what() names the file and the cause.
+class RenderError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
 
 // Returns a new RGBA (8-bit, unpremultiplied) image; `image` is never modified. `scale` is the
 // rendered width over the full-resolution width. `skip` leaves one kind out; `geometry`, when

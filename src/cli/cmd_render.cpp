@@ -1,0 +1,57 @@
+// SPDX-License-Identifier: MIT
+// tessarin-cli render: composites one image with the layers of a parameter file.
+#include "cli/cli_support.h"
+#include "cli/commands.h"
+#include "core/image_io.h"
+#include "core/params_json.h"
+#include "core/processor.h"
+
+#include <QJsonDocument>
+
+namespace cli {
+namespace {
+
+const char* const USAGE =
+    "Usage: tessarin-cli render --params P.json [--scale S] [--skip KIND] [--geometry G.json]\n"
+    "                           IN OUT.png\n"
+    "Composites IN with the layers of P.json and writes OUT.png (RGBA). --scale is the render\n"
+    "scale (1.0 = full size), --skip leaves one layer kind out, --geometry writes where each\n"
+    "placed layer went as {\"kind\": {\"cx\", \"cy\", \"w\", \"h\", \"angle\"}}.\n";
+
+} // namespace
+
+int cmd_render(const QStringList& args) {
+    return run_reporting(QString::fromLatin1(USAGE), [&] {
+        QCommandLineParser parser;
+        parser.addOptions({{"params", "", "file"},
+                           {"scale", "", "factor"},
+                           {"skip", "", "kind"},
+                           {"geometry", "", "file"}});
+        parse_or_throw(parser, "render", args, 2);
+        const QString params_path = required_value(parser, "params");
+        const double scale = scale_option(parser);
+        std::optional<OverlayKind> skip;
+        if (parser.isSet("skip")) {
+            skip = kind_from_id(parser.value("skip"));
+            if (!skip)
+                throw UsageError(
+                    "--skip takes one of text_watermark, image_watermark, sticker, free_text");
+        }
+        const QString geometry_path = parser.value("geometry");
+        const QString in = parser.positionalArguments()[0], out = parser.positionalArguments()[1];
+
+        const OverlayParams params = params_json::load_params_file(params_path);
+        GeometryMap geometry;
+        const vips::VImage result =
+            processor::process_image(image_io::decode_image(in), params, scale, skip,
+                                     geometry_path.isEmpty() ? nullptr : &geometry);
+        // Both outputs are complete in memory before either file is touched.
+        const QByteArray png = image_io::encode_png(result);
+        const QByteArray json = QJsonDocument(params_json::geometry_to_json(geometry)).toJson();
+        write_atomically(out, png);
+        if (!geometry_path.isEmpty()) write_atomically(geometry_path, json);
+        return EXIT_OK;
+    });
+}
+
+} // namespace cli

@@ -1,0 +1,157 @@
+// SPDX-License-Identifier: MIT
+#include "core/image_io.h"
+
+#include "core/bmp_check.h"
+#include "core/vips_glue.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QImage>
+#include <QImageReader>
+#include <cstring>
+#include <mutex>
+#include <optional>
+
+using vips::VImage;
+
+namespace image_io {
+namespace {
+
+enum class Format { Jpeg, Png, Gif, Webp, Tiff, Bmp };
+
+std::optional<Format> sniff(const QByteArray& d) {
+    if (d.startsWith("\xFF\xD8\xFF")) return Format::Jpeg;
+    if (d.startsWith("\x89PNG\r\n\x1A\n")) return Format::Png;
+    if (d.startsWith("GIF87a") || d.startsWith("GIF89a")) return Format::Gif;
+    if (d.size() >= 12 && d.startsWith("RIFF") && d.mid(8, 4) == "WEBP") return Format::Webp;
+    // Classic and BigTIFF, either byte order.
+    for (const char* magic : {"II*\0", "MM\0*", "II+\0", "MM\0+"})
+        if (d.startsWith(QByteArray(magic, 4))) return Format::Tiff;
+    if (d.startsWith("BM")) return Format::Bmp;
+    return std::nullopt;
+}
+
+[[noreturn]] void fail(const QString& path, const QString& cause) {
+    throw ImageError(QStringLiteral("%1: %2").arg(path, cause).toStdString());
+}
+
+void check_pixels(const QString& path, qint64 width, qint64 height) {
+    if (width <= 0 || height <= 0) fail(path, QStringLiteral("the image has no pixels"));
+    if (width * height > MAX_PIXELS)
+        fail(path, QStringLiteral("the image is too large (%1 x %2 pixels, at most %3 allowed)")
+                       .arg(width)
+                       .arg(height)
+                       .arg(MAX_PIXELS));
+}
+
+// Qt reads BMP; libvips has no loader of its own for it.
+VImage decode_bmp(const QString& path, const QByteArray& data) {
+    QBuffer buffer;
+    buffer.setData(data);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer, "bmp");
+    reader.setAutoTransform(false);
+    const QSize size = reader.size();
+    if (!size.isValid()) fail(path, QStringLiteral("corrupt BMP header"));
+    check_pixels(path, size.width(), size.height());
+    if (const QString defect = bmp_check::missing_data(data); !defect.isEmpty()) fail(path, defect);
+    QImage image = reader.read();
+    if (image.isNull())
+        fail(path, QStringLiteral("corrupt BMP data (%1)").arg(reader.errorString()));
+    image = image.convertToFormat(QImage::Format_RGBA8888);
+    QByteArray packed;
+    packed.resize(static_cast<qsizetype>(image.width()) * image.height() * 4);
+    const qsizetype row_bytes = static_cast<qsizetype>(image.width()) * 4;
+    for (int y = 0; y < image.height(); ++y)
+        std::memcpy(packed.data() + y * row_bytes, image.constScanLine(y), row_bytes);
+    return vips_glue::from_rgba_bytes(reinterpret_cast<const unsigned char*>(packed.constData()),
+                                      image.width(), image.height());
+}
+
+// Source loaders stay out of libvips' operation cache, which would otherwise keep every
+// file's bytes alive.
+VImage open_lazily(Format format, const vips::VSource& source) {
+    // Without fail_on libvips only warns about truncated or damaged data and fills in grey.
+    // libjpeg reports corrupt entropy data only as a warning, so JPEG fails on warnings too;
+    // libpng warns about harmless things (odd colour profiles), so PNG fails on errors only.
+    const auto options = [](VipsFailOn level) {
+        return vips::VImage::option()->set("fail_on", level);
+    };
+    switch (format) {
+    case Format::Jpeg:
+        return VImage::jpegload_source(source, options(VIPS_FAIL_ON_WARNING));
+    case Format::Png:
+        return VImage::pngload_source(source, options(VIPS_FAIL_ON_ERROR));
+    case Format::Gif:
+        return VImage::gifload_source(source, options(VIPS_FAIL_ON_ERROR));
+    case Format::Webp:
+        return VImage::webpload_source(source, options(VIPS_FAIL_ON_ERROR));
+    case Format::Tiff:
+        return VImage::tiffload_source(source, options(VIPS_FAIL_ON_ERROR));
+    case Format::Bmp:
+        break;
+    }
+    throw ImageError("BMP is not read through libvips");
+}
+
+} // namespace
+
+void init_vips() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        if (VIPS_INIT("tessarin")) throw ImageError("the image library could not be started");
+        // Loaders are chosen by content below; nothing else (SVG, PDF, ImageMagick) may run.
+        vips_block_untrusted_set(TRUE);
+        // Every failure reaches the caller as an exception; the warnings would only repeat it.
+        g_log_set_handler(
+            "VIPS", G_LOG_LEVEL_WARNING,
+            [](const gchar*, GLogLevelFlags, const gchar*, gpointer) {}, nullptr);
+        vips_cache_set_max(100);
+        vips_cache_set_max_mem(256 * 1024 * 1024);
+        vips_cache_set_max_files(16);
+        // Qt's default allocation limit would refuse BMPs well below our own pixel limit.
+        QImageReader::setAllocationLimit(static_cast<int>(MAX_PIXELS * 4 / (1024 * 1024)) + 1);
+    });
+}
+
+VImage decode_image(const QString& path) {
+    init_vips();
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) fail(path, file.errorString());
+    const QByteArray data = file.readAll();
+    if (file.error() != QFileDevice::NoError) fail(path, file.errorString());
+    file.close();
+    if (data.isEmpty()) fail(path, QStringLiteral("the file is empty"));
+
+    const std::optional<Format> format = sniff(data);
+    if (!format) fail(path, QStringLiteral("not a JPEG, PNG, BMP, WEBP, TIFF or GIF image"));
+    if (*format == Format::Bmp) return decode_bmp(path, data);
+
+    try {
+        const VImage header =
+            open_lazily(*format, vips::VSource::new_from_memory(data.constData(),
+                                                                static_cast<size_t>(data.size())));
+        check_pixels(path, header.width(), header.height());
+        // Decodes now, while `data` is alive; the result owns its pixels.
+        return header.copy_memory();
+    } catch (const vips::VError& e) {
+        fail(path, vips_glue::error_text(e));
+    }
+}
+
+QByteArray encode_png(const VImage& image) {
+    init_vips();
+    try {
+        void* buffer = nullptr;
+        size_t size = 0;
+        image.write_to_buffer(".png", &buffer, &size);
+        QByteArray out(static_cast<const char*>(buffer), static_cast<qsizetype>(size));
+        g_free(buffer);
+        return out;
+    } catch (const vips::VError& e) {
+        throw ImageError(
+            QStringLiteral("PNG encoding failed: %1").arg(vips_glue::error_text(e)).toStdString());
+    }
+}
+
+} // namespace image_io

@@ -1,0 +1,54 @@
+// SPDX-License-Identifier: MIT
+#include "core/vips_glue.h"
+
+#include <QStringList>
+
+using vips::VImage;
+
+namespace vips_glue {
+
+VImage tag_srgb(const VImage& image) {
+    if (image.interpretation() == VIPS_INTERPRETATION_sRGB) return image;
+    return image.copy(VImage::option()->set("interpretation", VIPS_INTERPRETATION_sRGB));
+}
+
+VImage to_rgba(const VImage& image) {
+    VImage out = image;
+    const bool plain_srgb = out.format() == VIPS_FORMAT_UCHAR &&
+                            (out.bands() == 3 || out.bands() == 4) &&
+                            (out.interpretation() == VIPS_INTERPRETATION_sRGB ||
+                             out.interpretation() == VIPS_INTERPRETATION_RGB);
+    if (!plain_srgb) {
+        // Loaders may leave an unusual tag (multiband, fourier); colourspace needs a real one.
+        const VipsInterpretation guess = vips_image_guess_interpretation(out.get_image());
+        if (guess != out.interpretation())
+            out = out.copy(VImage::option()->set("interpretation", guess));
+        out = out.colourspace(VIPS_INTERPRETATION_sRGB);
+    }
+    if (out.format() != VIPS_FORMAT_UCHAR) out = out.cast(VIPS_FORMAT_UCHAR);
+    if (out.bands() == 3)
+        out = out.bandjoin_const({255});
+    else if (out.bands() > 4)
+        out = out.extract_band(0, VImage::option()->set("n", 4));
+    return tag_srgb(out);
+}
+
+VImage from_rgba_bytes(const unsigned char* data, int width, int height) {
+    const size_t size = static_cast<size_t>(width) * static_cast<size_t>(height) * 4;
+    VipsImage* raw =
+        vips_image_new_from_memory_copy(data, size, width, height, 4, VIPS_FORMAT_UCHAR);
+    if (!raw) throw vips::VError();
+    return tag_srgb(VImage(raw));
+}
+
+QString error_text(const vips::VError& error) {
+    QStringList lines = QString::fromUtf8(error.what()).split('\n', Qt::SkipEmptyParts);
+    vips_error_clear();
+    for (QString& line : lines)
+        line = line.trimmed();
+    lines.removeDuplicates();
+    return lines.isEmpty() ? QStringLiteral("image library failure")
+                           : lines.join(QStringLiteral("; "));
+}
+
+} // namespace vips_glue

@@ -1,0 +1,57 @@
+// SPDX-License-Identifier: MIT
+#include "testutil_engine.h"
+
+#include "core/vips_glue.h"
+
+#include <QTest>
+#include <glib.h>
+
+namespace testutil {
+
+QImage to_qimage(const vips::VImage& image) {
+    const vips::VImage rgba = vips_glue::to_rgba(image);
+    size_t size = 0;
+    void* data = rgba.write_to_memory(&size);
+    QImage out(static_cast<const uchar*>(data), rgba.width(), rgba.height(), rgba.width() * 4,
+               QImage::Format_RGBA8888);
+    QImage copy = out.copy();
+    g_free(data);
+    return copy;
+}
+
+vips::VImage from_qimage(const QImage& image) {
+    const QImage rgba = image.convertToFormat(QImage::Format_RGBA8888);
+    QByteArray packed;
+    for (int y = 0; y < rgba.height(); ++y)
+        packed.append(reinterpret_cast<const char*>(rgba.constScanLine(y)), rgba.width() * 4);
+    return vips_glue::from_rgba_bytes(reinterpret_cast<const uchar*>(packed.constData()),
+                                      rgba.width(), rgba.height());
+}
+
+QImage solid(int width, int height, QColor color) {
+    QImage image(width, height, QImage::Format_RGBA8888);
+    image.fill(color);
+    return image;
+}
+
+QString save_png(const QImage& image, const QString& path) {
+    if (!image.save(path, "PNG")) qFatal("cannot write test fixture %s", qPrintable(path));
+    return path;
+}
+
+QRect ink_box(const QImage& image) {
+    QRect box;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (qAlpha(image.pixel(x, y)) != 0) box |= QRect(x, y, 1, 1);
+    return box;
+}
+
+LayerParams image_layer(const QString& path, int scale_percent) {
+    LayerParams p;
+    p.path = path;
+    p.scale_percent = scale_percent;
+    return p;
+}
+
+} // namespace testutil
