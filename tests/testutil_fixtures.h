@@ -2,8 +2,7 @@
 // Small fixture images written by the batch tests, and readers for what the batch wrote.
 #pragma once
 
-// Before any Qt header: glib names a struct member "signals", a Qt macro.
-#include <vips/vips8>
+#include "core/vips_include.h"
 
 #include <QByteArray>
 #include <QColor>

@@ -1,13 +1,11 @@
 // SPDX-License-Identifier: MIT
-// Before any Qt header: glib names a struct member "signals", a Qt macro.
-#include <vips/vips8>
-
 #include "core/batch_worker.h"
 
 #include "core/i18n.h"
 #include "core/image_io.h"
 #include "core/name_claims.h"
 #include "core/tasks.h"
+#include "core/vips_include.h"
 
 #include <QFileInfo>
 #include <QThreadPool>

@@ -2,8 +2,7 @@
 // Encoding of finished composites into the four output formats.
 #pragma once
 
-// Before any Qt header: glib names a struct member "signals", a Qt macro.
-#include <vips/vips8>
+#include "core/vips_include.h"
 
 #include <QByteArray>
 #include <QString>

@@ -1,7 +1,4 @@
 // SPDX-License-Identifier: MIT
-// Before any Qt header: glib names a struct member "signals", a Qt macro.
-#include <vips/vips8>
-
 #include "core/tasks.h"
 
 #include "core/image_encode.h"
