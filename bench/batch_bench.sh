@@ -3,7 +3,7 @@
 # Batch throughput: `tessarin-cli batch` on 16 real photos with a text and an image watermark,
 # against the same batch with no layers (decode + encode on the same pool: the floor).
 # Needs the TESSARIN_BENCH=1 packages (scripts/setup.sh) and a release build.
-# Usage: bench/batch_bench.sh [path/to/tessarin-cli] [runs]
+# Usage: bench/batch_bench.sh [path/to/tessarin-cli] [runs]  (GNU time measures each run)
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")/.." && pwd)
@@ -37,20 +37,34 @@ cat >"$work/layers.json" <<JSON
 }
 JSON
 
-batch() { echo "'$cli' batch --params '$work/$1.json' --out '$work/out' --dup overwrite '$work/in'"; }
-
-hyperfine --style basic --warmup 1 --runs "$runs" --prepare "rm -rf '$work/out'" \
-    --export-json "$work/times.json" -n floor "$(batch none)" -n layers "$(batch layers)"
-
-python3 - "$work/times.json" <<'PY'
-import json, sys
-r = {x["command"]: x for x in json.load(open(sys.argv[1]))["results"]}
-f, l = r["floor"]["mean"], r["layers"]["mean"]
-print(f"floor {f:.2f} s, layers {l:.2f} s, ratio {l / f:.3f} (target <= 1.15)")
-PY
-
-for which in none layers; do
-    rm -rf "$work/out"
-    peak=$(/usr/bin/time -v sh -c "$(batch $which) >/dev/null" 2>&1 | awk -F': ' '/Maximum resident/ {print $2}')
-    echo "peak RSS ($which): $((peak / 1024)) MiB"
+# The two variants alternate, so load from other processes on a shared machine hits both alike;
+# CPU time (user + system) is reported beside the wall time because it is far less sensitive to
+# that load.
+echo "variant wall_s cpu_s peak_kib" >"$work/runs.txt"
+for run in $(seq 0 "$runs"); do
+    for which in none layers; do
+        rm -rf "$work/out"
+        /usr/bin/time -o "$work/t" -f "%e %U %S %M" \
+            "$cli" batch --params "$work/$which.json" --out "$work/out" --dup overwrite "$work/in" \
+            >/dev/null
+        # Run 0 warms the page cache and is not counted.
+        if [ "$run" -gt 0 ]; then
+            awk -v w="$which" '{print w, $1, $2 + $3, $4}' "$work/t" >>"$work/runs.txt"
+        fi
+    done
 done
+
+python3 - "$work/runs.txt" <<'PY'
+import statistics, sys
+rows = [l.split() for l in open(sys.argv[1]).read().splitlines()[1:]]
+stats = {}
+for which in ("none", "layers"):
+    r = [(float(w), float(c), int(m)) for v, w, c, m in rows if v == which]
+    stats[which] = (min(x[0] for x in r), statistics.median(x[0] for x in r),
+                    statistics.mean(x[1] for x in r), max(x[2] for x in r))
+    print(f"{which:6}: wall min {stats[which][0]:.2f} s, median {stats[which][1]:.2f} s; "
+          f"cpu {stats[which][2]:.2f} s; peak RSS {stats[which][3] // 1024} MiB ({len(r)} runs)")
+f, l = stats["none"], stats["layers"]
+print(f"layers / floor: wall (min) {l[0] / f[0]:.3f}, wall (median) {l[1] / f[1]:.3f}, "
+      f"cpu {l[2] / f[2]:.3f}   (target <= 1.15)")
+PY

@@ -64,17 +64,25 @@ private:
     size_t _taken = 0;
 };
 
-// libvips threads of every job together should not outnumber the cores; the previous setting
-// comes back after the run (the preview shares the library).
-class VipsThreadsPerJob {
+// libvips settings for the length of a run, the previous ones restored after it (the preview
+// shares the library). The threads of all jobs together should not outnumber the cores, and the
+// operation cache is off: no two files of a run share an operation, so it would only hold on to
+// decoded images.
+class VipsRunSettings {
 public:
-    VipsThreadsPerJob(int logical, int workers) : _previous(vips_concurrency_get()) {
+    VipsRunSettings(int logical, int workers)
+        : _concurrency(vips_concurrency_get()), _cache_max(vips_cache_get_max()) {
         vips_concurrency_set(std::max(1, logical / workers));
+        vips_cache_set_max(0);
     }
-    ~VipsThreadsPerJob() { vips_concurrency_set(_previous); }
+    ~VipsRunSettings() {
+        vips_concurrency_set(_concurrency);
+        vips_cache_set_max(_cache_max);
+    }
 
 private:
-    const int _previous;
+    const int _concurrency;
+    const int _cache_max;
 };
 
 QString _describe(const std::exception& e) {
@@ -119,7 +127,7 @@ void BatchWorker::_run_pool(int& success, QStringList& errors) {
     const int workers = tasks::pool_size(logical);
     CompletionQueue finished(total);
     NameClaims claims;
-    const VipsThreadsPerJob vips_threads(logical, workers);
+    const VipsRunSettings vips_settings(logical, workers);
     // Declared last: its destructor waits for running jobs before the queue and claims go.
     QThreadPool pool;
     pool.setMaxThreadCount(workers);
