@@ -2,6 +2,7 @@
 #include "core/bmp_check.h"
 
 #include <QtEndian>
+#include <climits>
 #include <cstdlib>
 
 namespace bmp_check {
@@ -38,31 +39,52 @@ bool rle_complete(const QByteArray& d, qsizetype at, bool four_bit) {
 
 } // namespace
 
-QString missing_data(const QByteArray& d) {
-    if (d.size() < 26) return QStringLiteral("truncated BMP header");
-    const quint32 offset = u32(d, 10);
-    const quint32 header_size = u32(d, 14);
+namespace {
+
+struct Header {
+    quint32 offset = 0;
     qint64 width = 0, height = 0;
     quint32 bits = 0, compression = BI_RGB;
-    if (header_size == 12) { // OS/2 core header
-        width = u16(d, 18);
-        height = u16(d, 20);
-        bits = u16(d, 24);
-    } else {
-        if (d.size() < 34) return QStringLiteral("truncated BMP header");
-        width = static_cast<qint32>(u32(d, 18));
-        height = std::llabs(static_cast<qint32>(u32(d, 22)));
-        bits = u16(d, 28);
-        compression = u32(d, 30);
+};
+
+std::optional<Header> header(const QByteArray& d) {
+    if (d.size() < 26) return std::nullopt;
+    Header h;
+    h.offset = u32(d, 10);
+    if (u32(d, 14) == 12) { // OS/2 core header
+        h.width = u16(d, 18);
+        h.height = u16(d, 20);
+        h.bits = u16(d, 24);
+        return h;
     }
-    if (offset > static_cast<quint64>(d.size())) return QStringLiteral("truncated BMP data");
-    if (compression == BI_RLE8 || compression == BI_RLE4)
-        return rle_complete(d, offset, compression == BI_RLE4)
+    if (d.size() < 34) return std::nullopt;
+    h.width = static_cast<qint32>(u32(d, 18));
+    h.height = std::llabs(static_cast<qint32>(u32(d, 22))); // negative: rows stored top-down
+    h.bits = u16(d, 28);
+    h.compression = u32(d, 30);
+    return h;
+}
+
+} // namespace
+
+std::optional<QSize> dimensions(const QByteArray& file) {
+    const std::optional<Header> h = header(file);
+    if (!h || h->width < 0 || h->width > INT_MAX || h->height > INT_MAX) return std::nullopt;
+    return QSize(static_cast<int>(h->width), static_cast<int>(h->height));
+}
+
+QString missing_data(const QByteArray& d) {
+    const std::optional<Header> h = header(d);
+    if (!h) return QStringLiteral("truncated BMP header");
+    if (h->offset > static_cast<quint64>(d.size())) return QStringLiteral("truncated BMP data");
+    if (h->compression == BI_RLE8 || h->compression == BI_RLE4)
+        return rle_complete(d, h->offset, h->compression == BI_RLE4)
                    ? QString()
                    : QStringLiteral("truncated BMP data");
-    if (compression == BI_RGB || compression == BI_BITFIELDS || compression == BI_ALPHABITFIELDS) {
-        const qint64 stride = (width * bits + 31) / 32 * 4;
-        if (static_cast<qint64>(offset) + stride * height > d.size())
+    if (h->compression == BI_RGB || h->compression == BI_BITFIELDS ||
+        h->compression == BI_ALPHABITFIELDS) {
+        const qint64 stride = (h->width * h->bits + 31) / 32 * 4;
+        if (static_cast<qint64>(h->offset) + stride * h->height > d.size())
             return QStringLiteral("truncated BMP data");
     }
     return QString();

@@ -44,20 +44,28 @@ void check_pixels(const QString& path, qint64 width, qint64 height) {
                        .arg(MAX_PIXELS));
 }
 
-// Qt reads BMP; libvips has no loader of its own for it.
-VImage decode_bmp(const QString& path, const QByteArray& data) {
+// Qt reads BMP, which libvips has no loader for, and PNG: libvips' PNG loader passes damaged
+// data (bad checksums, missing rows) as black pixels whatever fail_on says.
+VImage decode_with_qt(const QString& path, const QByteArray& data, Format format) {
+    const bool bmp = format == Format::Bmp;
+    const QString name = bmp ? QStringLiteral("BMP") : QStringLiteral("PNG");
+    if (bmp) {
+        const std::optional<QSize> size = bmp_check::dimensions(data);
+        if (!size) fail(path, QStringLiteral("corrupt BMP header"));
+        check_pixels(path, size->width(), size->height());
+        if (const QString defect = bmp_check::missing_data(data); !defect.isEmpty())
+            fail(path, defect);
+    }
     QBuffer buffer;
     buffer.setData(data);
     buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer, "bmp");
+    QImageReader reader(&buffer, bmp ? "bmp" : "png");
     reader.setAutoTransform(false);
     const QSize size = reader.size();
-    if (!size.isValid()) fail(path, QStringLiteral("corrupt BMP header"));
+    if (!size.isValid()) fail(path, QStringLiteral("corrupt %1 header").arg(name));
     check_pixels(path, size.width(), size.height());
-    if (const QString defect = bmp_check::missing_data(data); !defect.isEmpty()) fail(path, defect);
     QImage image = reader.read();
-    if (image.isNull())
-        fail(path, QStringLiteral("corrupt BMP data (%1)").arg(reader.errorString()));
+    if (image.isNull()) fail(path, QStringLiteral("corrupt or truncated %1 data").arg(name));
     image = image.convertToFormat(QImage::Format_RGBA8888);
     QByteArray packed;
     packed.resize(static_cast<qsizetype>(image.width()) * image.height() * 4);
@@ -72,8 +80,7 @@ VImage decode_bmp(const QString& path, const QByteArray& data) {
 // file's bytes alive.
 VImage open_lazily(Format format, const vips::VSource& source) {
     // Without fail_on libvips only warns about truncated or damaged data and fills in grey.
-    // libjpeg reports corrupt entropy data only as a warning, so JPEG fails on warnings too;
-    // libpng warns about harmless things (odd colour profiles), so PNG fails on errors only.
+    // libjpeg reports corrupt entropy data only as a warning, so JPEG fails on warnings too.
     const auto options = [](VipsFailOn level) {
         return vips::VImage::option()->set("fail_on", level);
     };
@@ -125,7 +132,8 @@ VImage decode_image(const QString& path) {
 
     const std::optional<Format> format = sniff(data);
     if (!format) fail(path, QStringLiteral("not a JPEG, PNG, BMP, WEBP, TIFF or GIF image"));
-    if (*format == Format::Bmp) return decode_bmp(path, data);
+    if (*format == Format::Bmp || *format == Format::Png)
+        return decode_with_qt(path, data, *format);
 
     try {
         const VImage header =

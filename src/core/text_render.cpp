@@ -83,11 +83,21 @@ public:
                 fail(_font_path, ft_message(e));
         }
         const auto* bg = reinterpret_cast<FT_BitmapGlyph>(glyph.glyph);
-        Ink ink;
-        ink.rect = QRect(ix + bg->left, -iy - bg->top, static_cast<int>(bg->bitmap.width),
-                         static_cast<int>(bg->bitmap.rows));
-        if (ink.rect.isEmpty()) return;
-        ink.coverage = coverage_of(bg->bitmap);
+        const QRect placed(ix + bg->left, -iy - bg->top, static_cast<int>(bg->bitmap.width),
+                           static_cast<int>(bg->bitmap.rows));
+        if (placed.isEmpty()) return;
+        const std::vector<unsigned char> cover = coverage_of(bg->bitmap);
+        // Bitmaps may carry blank rows or columns; the layer's margins count from real ink.
+        QRect inked;
+        for (int y = 0; y < placed.height(); ++y)
+            for (int x = 0; x < placed.width(); ++x)
+                if (cover[y * placed.width() + x]) inked |= QRect(x, y, 1, 1);
+        if (inked.isEmpty()) return;
+        Ink ink{inked.translated(placed.topLeft()), {}};
+        ink.coverage.reserve(static_cast<size_t>(inked.width()) * inked.height());
+        for (int y = inked.top(); y <= inked.bottom(); ++y)
+            for (int x = inked.left(); x <= inked.right(); ++x)
+                ink.coverage.push_back(cover[y * placed.width() + x]);
         _box |= ink.rect;
         _inks.push_back(std::move(ink));
     }

@@ -1,0 +1,170 @@
+// SPDX-License-Identifier: MIT
+// The tiled text watermark layer: square size, tile steps, paste-with-mask values, the centred
+// crop, quarter turns, and the tiled step of the pipeline.
+#include "core/builders.h"
+#include "core/processor.h"
+#include "testutil.h"
+#include "testutil_engine.h"
+
+#include <QApplication>
+#include <QTest>
+#include <functional>
+#include <stdexcept>
+
+using namespace testutil;
+using vips::VImage;
+
+namespace {
+
+// Where the layer pixel X, Y reads the square, for a clockwise quarter turn about the square's
+// centre (d - 1) / 2, given the crop's left, top.
+QPoint square_source(int turns, int d, int left, int top, int x, int y) {
+    const int sx = x + left, sy = y + top, last = d - 1;
+    switch (turns) {
+    case 1:
+        return {sy, last - sx};
+    case 2:
+        return {last - sx, last - sy};
+    case 3:
+        return {last - sy, sx};
+    default:
+        return {sx, sy};
+    }
+}
+
+} // namespace
+
+class TestEngineTile : public QObject {
+    Q_OBJECT
+
+private slots:
+    // An opaque block: the layer's alpha must be exactly the tile grid seen through the crop.
+    void tile_grid_and_crop_data() {
+        QTest::addColumn<QSize>("canvas");
+        QTest::addColumn<QSize>("block");
+        QTest::addColumn<int>("spacing");
+        QTest::addColumn<int>("turns");
+        QTest::addColumn<int>("d");
+        QTest::addColumn<QPoint>("crop");
+        // d = int(721.1) + 2 = 723; crop from 361 - 300, 361 - 200
+        QTest::newRow("600x400 steps 300 and 240")
+            << QSize(600, 400) << QSize(100, 40) << 200 << 0 << 723 << QPoint(61, 161);
+        // d = int(1280.6) + 2 = 1282; crop from 641 - 500, 641 - 400
+        QTest::newRow("1000x800 steps 60 and 40")
+            << QSize(1000, 800) << QSize(50, 30) << 10 << 0 << 1282 << QPoint(141, 241);
+        QTest::newRow("odd 333x71")
+            << QSize(333, 71) << QSize(17, 9) << 13 << 0 << 342 << QPoint(5, 136);
+        QTest::newRow("quarter turn")
+            << QSize(600, 400) << QSize(100, 40) << 200 << 1 << 723 << QPoint(61, 161);
+        QTest::newRow("half turn")
+            << QSize(600, 400) << QSize(100, 40) << 200 << 2 << 723 << QPoint(61, 161);
+        QTest::newRow("three quarters")
+            << QSize(333, 71) << QSize(17, 9) << 13 << 3 << 342 << QPoint(5, 136);
+    }
+    void tile_grid_and_crop() {
+        QFETCH(QSize, canvas);
+        QFETCH(QSize, block);
+        QFETCH(int, spacing);
+        QFETCH(int, turns);
+        QFETCH(int, d);
+        QFETCH(QPoint, crop);
+        const VImage tile = from_qimage(solid(block.width(), block.height(), QColor(200, 10, 10)));
+        const QImage layer =
+            to_qimage(builders::make_tile_layer(canvas, tile, spacing, 90.0 * turns));
+        QCOMPARE(layer.size(), canvas);
+        const int step_x = block.width() + spacing, step_y = block.height() + spacing;
+        for (int y = 0; y < canvas.height(); ++y)
+            for (int x = 0; x < canvas.width(); ++x) {
+                const QPoint s = square_source(turns, d, crop.x(), crop.y(), x, y);
+                const bool inside = s.x() >= 0 && s.y() >= 0 && s.x() < d && s.y() < d;
+                const bool covered =
+                    inside && s.x() % step_x < block.width() && s.y() % step_y < block.height();
+                if (qAlpha(layer.pixel(x, y)) != (covered ? 255 : 0))
+                    QFAIL(qPrintable(QStringLiteral("pixel %1,%2").arg(x).arg(y)));
+            }
+    }
+
+    // Pasted onto the transparent square with its own alpha as mask, each channel, alpha
+    // included, becomes round(v * a / 255).
+    void paste_with_mask_values_data() {
+        QTest::addColumn<QColor>("block");
+        QTest::addColumn<QColor>("expected");
+        QTest::newRow("opaque kept") << QColor(200, 100, 7, 255) << QColor(200, 100, 7, 255);
+        // 200 * 128 / 255 = 100.39, 128 * 128 / 255 = 64.25
+        QTest::newRow("half alpha") << QColor(200, 100, 7, 128) << QColor(100, 50, 4, 64);
+        // 250 * 200 / 255 = 196.08, 200 * 200 / 255 = 156.86
+        QTest::newRow("rounds up") << QColor(250, 3, 0, 200) << QColor(196, 2, 0, 157);
+        QTest::newRow("faint vanishes") << QColor(255, 255, 255, 1) << QColor(1, 1, 1, 0);
+    }
+    void paste_with_mask_values() {
+        QFETCH(QColor, block);
+        QFETCH(QColor, expected);
+        const VImage tile = from_qimage(solid(100, 40, block));
+        const QImage layer = to_qimage(builders::make_tile_layer({600, 400}, tile, 200, 0));
+        // The square's tile at 300, 240 lands on 300 - 61, 240 - 161 in the layer.
+        QCOMPARE(layer.pixelColor(239, 79), expected);
+        QCOMPARE(layer.pixelColor(238, 79), QColor(0, 0, 0, 0));
+    }
+
+    void any_angle_keeps_the_canvas_size() {
+        const VImage tile = from_qimage(solid(30, 12, Qt::white));
+        const VImage layer = builders::make_tile_layer({257, 101}, tile, 10, 30);
+        QCOMPARE(QSize(layer.width(), layer.height()), QSize(257, 101));
+        QVERIFY(ink_box(to_qimage(layer)) == QRect(0, 0, 257, 101));
+    }
+
+    void negative_spacing_is_refused() {
+        const VImage tile = from_qimage(solid(30, 12, Qt::white));
+        QVERIFY_THROWS_EXCEPTION(std::invalid_argument,
+                                 builders::make_tile_layer({100, 100}, tile, -1, 0));
+    }
+
+    // The pipeline's tiled step: spacing max(10, int(spacing * scale)), opacity over the whole
+    // layer, no geometry entry.
+    void tiled_step_data() {
+        QTest::addColumn<int>("spacing");
+        QTest::addColumn<double>("scale");
+        QTest::addColumn<int>("expected_spacing");
+        QTest::newRow("spacing 200") << 200 << 1.0 << 200;
+        QTest::newRow("spacing 50 at 0.1 minimum 10") << 50 << 0.1 << 10;
+        QTest::newRow("spacing 75 at 0.5 truncates") << 75 << 0.5 << 37;
+    }
+    void tiled_step() {
+        QFETCH(int, spacing);
+        QFETCH(double, scale);
+        QFETCH(int, expected_spacing);
+        LayerParams p;
+        p.content = " Tile\n";
+        p.font_path = DEJAVU;
+        p.font_size = 40;
+        p.tile = true;
+        p.tile_spacing = spacing;
+        p.rotation = 90;
+        p.position = "tl"; // ignored when tiled
+        const QImage base = solid(240, 180, QColor(0, 0, 0));
+        GeometryMap geometry;
+        const QImage out = to_qimage(processor::process_image(
+            from_qimage(base), {{OverlayKind::TextWatermark, p}}, scale, std::nullopt, &geometry));
+        QVERIFY(geometry.empty());
+
+        const VImage block = builders::render_text_layer(
+            "Tile", DEJAVU, builders::scaled_font_size(40, scale), {255, 255, 255});
+        const VImage layer = builders::apply_opacity(
+            builders::make_tile_layer(base.size(), block, expected_spacing, 90), 50);
+        const QImage expected = to_qimage(processor::process_image(from_qimage(base), {}))
+                                    .convertToFormat(QImage::Format_RGBA8888);
+        QImage composed = expected;
+        const QImage tiles = to_qimage(layer);
+        for (int y = 0; y < base.height(); ++y)
+            for (int x = 0; x < base.width(); ++x) {
+                // Grey c at alpha a over opaque black: c * a / 255, rounded.
+                const QColor t = tiles.pixelColor(x, y);
+                const int v = (t.red() * t.alpha() + 127) / 255;
+                composed.setPixelColor(x, y, QColor(v, v, v));
+            }
+        QCOMPARE(out, composed);
+    }
+};
+
+TESSARIN_TEST_MAIN(TestEngineTile)
+#include "tst_engine_tile.moc"
