@@ -40,7 +40,7 @@ JSON
 # The two variants alternate, so load from other processes on a shared machine hits both alike;
 # CPU time (user + system) is reported beside the wall time because it is far less sensitive to
 # that load.
-echo "variant wall_s cpu_s peak_kib" >"$work/runs.txt"
+: >"$work/runs.txt"
 for run in $(seq 0 "$runs"); do
     for which in none layers; do
         rm -rf "$work/out"
@@ -54,17 +54,18 @@ for run in $(seq 0 "$runs"); do
     done
 done
 
-python3 - "$work/runs.txt" <<'PY'
-import statistics, sys
-rows = [l.split() for l in open(sys.argv[1]).read().splitlines()[1:]]
-stats = {}
-for which in ("none", "layers"):
-    r = [(float(w), float(c), int(m)) for v, w, c, m in rows if v == which]
-    stats[which] = (min(x[0] for x in r), statistics.median(x[0] for x in r),
-                    statistics.mean(x[1] for x in r), max(x[2] for x in r))
-    print(f"{which:6}: wall min {stats[which][0]:.2f} s, median {stats[which][1]:.2f} s; "
-          f"cpu {stats[which][2]:.2f} s; peak RSS {stats[which][3] // 1024} MiB ({len(r)} runs)")
-f, l = stats["none"], stats["layers"]
-print(f"layers / floor: wall (min) {l[0] / f[0]:.3f}, wall (median) {l[1] / f[1]:.3f}, "
-      f"cpu {l[2] / f[2]:.3f}   (target <= 1.15)")
-PY
+summary() { # variant -> "min median mean_cpu peak_kib runs"
+    awk -v v="$1" '$1 == v {print $2, $3, $4}' "$work/runs.txt" | sort -n | awk '
+        {wall[NR] = $1; cpu += $2; if ($3 > peak) peak = $3}
+        END {median = NR % 2 ? wall[(NR + 1) / 2] : (wall[NR / 2] + wall[NR / 2 + 1]) / 2
+             print wall[1], median, cpu / NR, peak, NR}'
+}
+read -r f_min f_med f_cpu f_peak n <<<"$(summary none)"
+read -r l_min l_med l_cpu l_peak _ <<<"$(summary layers)"
+printf 'floor : wall min %.2f s, median %.2f s; cpu %.2f s; peak RSS %d MiB (%d runs)\n' \
+    "$f_min" "$f_med" "$f_cpu" $((f_peak / 1024)) "$n"
+printf 'layers: wall min %.2f s, median %.2f s; cpu %.2f s; peak RSS %d MiB (%d runs)\n' \
+    "$l_min" "$l_med" "$l_cpu" $((l_peak / 1024)) "$n"
+awk -v a="$l_min" -v b="$f_min" -v c="$l_med" -v d="$f_med" -v e="$l_cpu" -v f="$f_cpu" 'BEGIN {
+    printf "layers / floor: wall (min) %.3f, wall (median) %.3f, cpu %.3f   (target <= 1.15)\n",
+           a / b, c / d, e / f}'

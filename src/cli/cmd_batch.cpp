@@ -127,7 +127,8 @@ int cmd_batch(const QStringList& args) {
         opts.format = _choice(parser, "format", {FORMAT_ORIGINAL, FORMAT_JPEG, FORMAT_PNG});
         opts.dup_policy = _choice(parser, "dup", {DUP_RENAME, DUP_OVERWRITE, DUP_SKIP});
         opts.quality = _quality(parser);
-        if (parser.isSet("lang")) i18n::use_language(_choice(parser, "lang", {"en", "zh"}));
+        if (parser.isSet("lang"))
+            i18n::use_language(_choice(parser, "lang", {i18n::LANG_EN, i18n::LANG_ZH}));
 
         OverlayParams params;
         try {
