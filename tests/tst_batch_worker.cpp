@@ -89,10 +89,11 @@ private slots:
             QVERIFY(QDir(_in.path()).mkpath(QString("d%1").arg(i)));
             QVERIFY(testutil::write_fixture(src(QString("d%1/same.png").arg(i)), 20 + i, 6));
         }
+        // Large enough that the pool cannot finish them all before the worker sees the cancel.
         QVERIFY(QDir(_in.path()).mkdir("many"));
         for (int i = 0; i < 40; ++i)
             QVERIFY(testutil::write_fixture(src(QString("many/p%1.jpg").arg(i, 2, 10, QChar('0'))),
-                                            320, 240));
+                                            1200, 900));
     }
 
     void pool_size_data() {
