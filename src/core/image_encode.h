@@ -15,7 +15,7 @@ namespace image_encode {
 //   ".bmp"           the colour bands, 24-bit BMP
 //   ".webp"          RGBA WEBP, lossy
 // `quality` (1 to 100) applies to JPEG and WEBP only. Nothing but pixels is written: no metadata,
-// no resolution. Throws std::runtime_error for another extension or when encoding fails.
+// no resolution. Throws a std::exception for another extension or when encoding fails.
 QByteArray encode_image(const vips::VImage& rgba, const QString& ext, int quality);
 
 } // namespace image_encode
