@@ -1,0 +1,83 @@
+// SPDX-License-Identifier: MIT
+#include "core/image_encode.h"
+
+#include <QBuffer>
+#include <QImage>
+#include <glib.h>
+#include <memory>
+#include <stdexcept>
+
+namespace image_encode {
+
+namespace {
+
+using GBytes = std::unique_ptr<void, decltype(&g_free)>;
+
+QByteArray _vips_encode(const vips::VImage& image, const char* suffix, vips::VOption* options) {
+    void* buf = nullptr;
+    size_t size = 0;
+    image.write_to_buffer(suffix, &buf, &size, options->set("strip", true));
+    const GBytes owner(buf, &g_free);
+    return QByteArray(static_cast<const char*>(buf), qsizetype(size));
+}
+
+quint32 _le32(const char* p) {
+    return quint32(quint8(p[0])) | quint32(quint8(p[1])) << 8 | quint32(quint8(p[2])) << 16 |
+           quint32(quint8(p[3])) << 24;
+}
+
+void _put_le32(char* p, quint32 v) {
+    for (int i = 0; i < 4; ++i)
+        p[i] = char(v >> (8 * i));
+}
+
+// libvips 8.14's WEBP saver writes an EXIF chunk even when told to strip, so the ICCP, EXIF and
+// XMP chunks are cut from the container here, with their flags in the VP8X header.
+QByteArray _drop_webp_metadata(const QByteArray& in) {
+    constexpr char ICC = 0x20, EXIF = 0x08, XMP = 0x04;
+    if (in.size() < 12 || !in.startsWith("RIFF") || in.mid(8, 4) != "WEBP") return in;
+    QByteArray out = in.left(12);
+    for (qsizetype at = 12; at + 8 <= in.size();) {
+        const QByteArray fourcc = in.mid(at, 4);
+        const qsizetype chunk = 8 + qsizetype(_le32(in.constData() + at + 4) + 1) / 2 * 2;
+        if (fourcc == "VP8X" && at + 8 < in.size()) {
+            QByteArray vp8x = in.mid(at, chunk);
+            vp8x[8] = char(vp8x[8] & ~(ICC | EXIF | XMP));
+            out += vp8x;
+        } else if (fourcc != "ICCP" && fourcc != "EXIF" && fourcc != "XMP ") {
+            out += in.mid(at, chunk);
+        }
+        at += chunk;
+    }
+    _put_le32(out.data() + 4, quint32(out.size() - 8));
+    return out;
+}
+
+// libvips has no BMP saver; Qt's writer gives a plain 24-bit file.
+QByteArray _bmp_encode(const vips::VImage& rgb) {
+    size_t size = 0;
+    const GBytes pixels(rgb.write_to_memory(&size), &g_free);
+    const QImage view(static_cast<const uchar*>(pixels.get()), rgb.width(), rgb.height(),
+                      qsizetype(rgb.width()) * 3, QImage::Format_RGB888);
+    QByteArray out;
+    QBuffer device(&out);
+    if (!device.open(QIODevice::WriteOnly) || !view.save(&device, "BMP"))
+        throw std::runtime_error("BMP encoder failed");
+    return out;
+}
+
+} // namespace
+
+QByteArray encode_image(const vips::VImage& rgba, const QString& ext, int quality) {
+    const vips::VImage rgb = rgba.extract_band(0, vips::VImage::option()->set("n", 3));
+    if (ext == QLatin1String(".jpg") || ext == QLatin1String(".jpeg"))
+        return _vips_encode(rgb, ".jpg", vips::VImage::option()->set("Q", quality));
+    if (ext == QLatin1String(".png")) return _vips_encode(rgba, ".png", vips::VImage::option());
+    if (ext == QLatin1String(".webp"))
+        return _drop_webp_metadata(
+            _vips_encode(rgba, ".webp", vips::VImage::option()->set("Q", quality)));
+    if (ext == QLatin1String(".bmp")) return _bmp_encode(rgb);
+    throw std::runtime_error("no encoder for " + ext.toStdString());
+}
+
+} // namespace image_encode

@@ -1,0 +1,21 @@
+// SPDX-License-Identifier: MIT
+// Encoding of finished composites into the four output formats.
+#pragma once
+
+#include "core/vips_include.h"
+
+#include <QByteArray>
+#include <QString>
+
+namespace image_encode {
+
+// Encodes an 8-bit RGBA image by the output extension (lower case, with its dot):
+//   ".jpg", ".jpeg"  the three colour bands as they are (alpha dropped, nothing blended), JPEG
+//   ".png"           RGBA PNG
+//   ".bmp"           the colour bands, 24-bit BMP
+//   ".webp"          RGBA WEBP, lossy
+// `quality` (1 to 100) applies to JPEG and WEBP only. Nothing but pixels is written: no metadata,
+// no resolution. Throws a std::exception for another extension or when encoding fails.
+QByteArray encode_image(const vips::VImage& rgba, const QString& ext, int quality);
+
+} // namespace image_encode

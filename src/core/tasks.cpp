@@ -1,0 +1,76 @@
+// SPDX-License-Identifier: MIT
+#include "core/tasks.h"
+
+#include "core/image_encode.h"
+#include "core/image_io.h"
+#include "core/name_claims.h"
+#include "core/output_path.h"
+#include "core/processor.h"
+#include "core/staged_file.h"
+
+#include <QFileInfo>
+#include <exception>
+
+namespace tasks {
+
+namespace {
+
+// libvips messages end in a newline and may span lines; a log line must not.
+QString _one_line(const char* message) {
+    return QString::fromUtf8(message).trimmed().replace(u'\n', QStringLiteral("; "));
+}
+
+std::optional<QString> _resolve(const QString& src_path, const OutputOptions& opts, int seq,
+                                NameClaims* claims) {
+    return build_output_path(src_path, opts.out_dir, opts.naming, opts.format, seq, opts.dup_policy,
+                             claims);
+}
+
+// Puts the staged file at `path`, or at the next name the policy allows when a file appeared
+// there after the name was resolved; `path` follows. False when the job is now skipped.
+bool _place(StagedFile& staged, QString& path, const QString& src_path, const OutputOptions& opts,
+            int seq, NameClaims* claims) {
+    const bool replace = opts.dup_policy != DUP_RENAME && opts.dup_policy != DUP_SKIP;
+    while (!staged.place(path, replace)) {
+        const std::optional<QString> next = _resolve(src_path, opts, seq, claims);
+        if (!next) return false;
+        path = *next;
+    }
+    return true;
+}
+
+JobResult _run(const QString& src_path, const OverlayParams& params, const OutputOptions& opts,
+               int seq, NameClaims* claims) {
+    vips::VImage composite = processor::process_image(image_io::decode_image(src_path), params);
+    const std::optional<QString> resolved = _resolve(src_path, opts, seq, claims);
+    if (!resolved) return {true, SKIPPED_PREFIX + src_path};
+    QString path = *resolved;
+    try {
+        const QString ext = u'.' + QFileInfo(path).suffix().toLower();
+        QByteArray bytes = image_encode::encode_image(composite, ext, opts.quality);
+        composite = vips::VImage();
+        StagedFile staged(opts.out_dir, bytes);
+        bytes = QByteArray();
+        if (!_place(staged, path, src_path, opts, seq, claims))
+            return {true, SKIPPED_PREFIX + src_path};
+        return {true, path};
+    } catch (...) {
+        if (claims) claims->release(path);
+        throw;
+    }
+}
+
+} // namespace
+
+JobResult process_one_file(const QString& src_path, const OverlayParams& params,
+                           const OutputOptions& opts, int seq, NameClaims* claims) {
+    try {
+        return _run(src_path, params, opts, seq, claims);
+    } catch (const std::exception& e) {
+        return {false, src_path + QStringLiteral(" :: ") + _one_line(e.what())};
+    } catch (...) {
+        return {false, src_path + QStringLiteral(" :: unknown error")};
+    }
+}
+
+} // namespace tasks

@@ -1,0 +1,32 @@
+// SPDX-License-Identifier: MIT
+// The per-file job of a batch run: decode, composite at full size, name, encode, save.
+#pragma once
+
+#include "core/output_options.h"
+#include "core/overlay_params.h"
+
+#include <QString>
+
+class NameClaims;
+
+namespace tasks {
+
+// Marks the text of a job that the duplicate policy skipped; the source path follows.
+inline const QString SKIPPED_PREFIX = QStringLiteral("SKIPPED:");
+
+// ok with the output path, ok with SKIPPED_PREFIX + source path, or failure with
+// "<source path> :: <message>".
+struct JobResult {
+    bool ok = false;
+    QString text;
+};
+
+// Never throws. The output appears under its final name only once it is complete: a failing job
+// leaves no file, and "overwrite" keeps the old file until the new one is in place. Under "rename"
+// and "skip" a file that appears at the chosen name meanwhile is never replaced: the job moves on
+// to the next free number, or is skipped. `claims` (shared by the jobs of one run) keeps two jobs
+// from settling on the same name; see build_output_path.
+JobResult process_one_file(const QString& src_path, const OverlayParams& params,
+                           const OutputOptions& opts, int seq, NameClaims* claims = nullptr);
+
+} // namespace tasks

@@ -1,0 +1,71 @@
+// SPDX-License-Identifier: MIT
+#include "testutil_fixtures.h"
+
+#include "core/image_io.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+namespace testutil {
+
+bool write_fixture(const QString& path, const QImage& image) {
+    if (QFileInfo(path).suffix().toLower() == "bmp") return image.save(path, "BMP");
+    image_io::init_vips();
+    const QImage rgba = image.convertToFormat(QImage::Format_RGBA8888);
+    try {
+        const vips::VImage v =
+            vips::VImage::new_from_memory(const_cast<uchar*>(rgba.constBits()),
+                                          size_t(rgba.sizeInBytes()), rgba.width(), rgba.height(),
+                                          4, VIPS_FORMAT_UCHAR)
+                .copy(vips::VImage::option()->set("interpretation", VIPS_INTERPRETATION_sRGB));
+        const bool jpeg = path.endsWith(".jpg", Qt::CaseInsensitive) ||
+                          path.endsWith(".jpeg", Qt::CaseInsensitive);
+        (jpeg ? v.extract_band(0, vips::VImage::option()->set("n", 3)) : v)
+            .write_to_file(QFile::encodeName(path).constData());
+        return true;
+    } catch (const vips::VError&) {
+        return false;
+    }
+}
+
+bool write_fixture(const QString& path, int w, int h, QColor fill) {
+    QImage image(w, h, QImage::Format_RGBA8888);
+    image.fill(fill);
+    return write_fixture(path, image);
+}
+
+QByteArray read_bytes(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+QString sniff_format(const QByteArray& bytes) {
+    if (bytes.startsWith("\xFF\xD8\xFF")) return "jpeg";
+    if (bytes.startsWith("\x89PNG\r\n\x1A\n")) return "png";
+    if (bytes.startsWith("BM")) return "bmp";
+    if (bytes.startsWith("RIFF") && bytes.mid(8, 4) == "WEBP")
+        return bytes.contains("VP8 ") ? "webp-lossy" : "webp-lossless";
+    return {};
+}
+
+int jpeg_dc_quant(const QByteArray& bytes) {
+    // Marker FF DB, two length bytes, the precision/table byte, then the 64 values.
+    const qsizetype at = bytes.indexOf("\xFF\xDB");
+    return at < 0 || at + 5 >= bytes.size() ? -1 : quint8(bytes[at + 5]);
+}
+
+vips::VImage decode_written(const QString& path) {
+    image_io::init_vips();
+    if (QFileInfo(path).suffix().toLower() != "bmp")
+        return vips::VImage::new_from_file(QFile::encodeName(path).constData());
+    const QImage image = QImage(path).convertToFormat(QImage::Format_RGB888);
+    // Qt pads rows to four bytes; libvips wants them packed.
+    QByteArray packed;
+    for (int y = 0; y < image.height(); ++y)
+        packed.append(reinterpret_cast<const char*>(image.constScanLine(y)), image.width() * 3);
+    return vips::VImage::new_from_memory(packed.data(), size_t(packed.size()), image.width(),
+                                         image.height(), 3, VIPS_FORMAT_UCHAR)
+        .copy_memory();
+}
+
+} // namespace testutil

@@ -1,0 +1,31 @@
+// SPDX-License-Identifier: MIT
+// Small fixture images written by the batch tests, and readers for what the batch wrote.
+#pragma once
+
+#include "core/vips_include.h"
+
+#include <QByteArray>
+#include <QColor>
+#include <QImage>
+#include <QString>
+
+namespace testutil {
+
+// Writes `image` in the format of the path's extension: BMP through Qt, everything else through
+// libvips (so GIF works too). No assertion inside: check the returned flag.
+bool write_fixture(const QString& path, const QImage& image);
+// A w×h image of one colour (alpha included).
+bool write_fixture(const QString& path, int w, int h, QColor fill = QColor(40, 120, 200));
+
+QByteArray read_bytes(const QString& path);
+
+// "jpeg", "png", "bmp", "webp-lossy", "webp-lossless" or "" by the leading bytes.
+QString sniff_format(const QByteArray& bytes);
+// First value of the first quantisation table of a JPEG (luminance DC), -1 when there is none.
+// libjpeg scales a fixed table by the quality: 3 at quality 90, 10 at 70.
+int jpeg_dc_quant(const QByteArray& bytes);
+
+// Decodes the written bytes with libvips (a BMP through Qt), keeping the bands as stored.
+vips::VImage decode_written(const QString& path);
+
+} // namespace testutil

@@ -1,0 +1,164 @@
+// SPDX-License-Identifier: MIT
+// tessarin-cli batch end to end: path expansion, output, summary, exit codes.
+#include "testutil_fixtures.h"
+
+#include "core/image_io.h"
+#include "testutil.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTest>
+
+namespace {
+
+struct CliRun {
+    int exit_code = -1;
+    QStringList out; // stdout lines
+    QString err;
+};
+
+CliRun run_cli(const QStringList& args) {
+    QProcess p;
+    p.start(QStringLiteral(TESSARIN_CLI), QStringList{"batch"} + args);
+    CliRun r;
+    if (!p.waitForFinished(120000)) return r;
+    r.exit_code = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    r.out = QString::fromUtf8(p.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+    r.err = QString::fromUtf8(p.readAllStandardError());
+    return r;
+}
+
+} // namespace
+
+class TestCliBatch : public QObject {
+    Q_OBJECT
+    QTemporaryDir _in;
+    QString _params;
+
+    QString src(const QString& name) const { return _in.filePath(name); }
+
+private slots:
+    void initTestCase() {
+        image_io::init_vips();
+        QVERIFY(QDir(_in.path()).mkpath("folder/deeper"));
+        // Name order b, c, d differs from the order the widths suggest.
+        QVERIFY(testutil::write_fixture(src("folder/c.png"), 31, 8));
+        QVERIFY(testutil::write_fixture(src("folder/b.jpg"), 32, 8));
+        QVERIFY(testutil::write_fixture(src("folder/d.webp"), 30, 8));
+        QVERIFY(testutil::write_fixture(src("folder/deeper/e.png"), 29, 8));
+        QVERIFY(testutil::write_fixture(src("loose.bmp"), 28, 8));
+        QFile note(src("folder/notes.txt"));
+        QVERIFY(note.open(QIODevice::WriteOnly));
+        QFile fake(src("fake.png"));
+        QVERIFY(fake.open(QIODevice::WriteOnly));
+        fake.write("not an image");
+        _params = src("params.json");
+        QFile params(_params);
+        QVERIFY(params.open(QIODevice::WriteOnly));
+        params.write("{}");
+    }
+
+    // A folder gives its images one level deep in name order; the sequence numbers show it.
+    void folder_and_files() {
+        QTemporaryDir out;
+        const CliRun r =
+            run_cli({"--params", _params, "--out", out.filePath("new/dir"), "--naming", "sequence",
+                     "--format", "png", src("folder"), src("loose.bmp"), src("missing.png")});
+        QCOMPARE(r.exit_code, 0);
+        QCOMPARE(r.out.size(), 5);
+        QCOMPARE(r.out.filter(QRegularExpression("^\\[OK\\] ")).size(), 4);
+        QCOMPARE(r.out.last(), "Finished: total 4, success 4, failed 0");
+        QVERIFY2(r.err.contains("missing.png"), qPrintable(r.err));
+        const QDir dir(out.filePath("new/dir"));
+        const QList<int> widths = {32, 31, 30, 28}; // b.jpg, c.png, d.webp, loose.bmp
+        QCOMPARE(
+            dir.entryList(QDir::Files | QDir::Hidden),
+            (QStringList{"Image_0001.png", "Image_0002.png", "Image_0003.png", "Image_0004.png"}));
+        for (int k = 0; k < 4; ++k)
+            QCOMPARE(testutil::decode_written(
+                         dir.filePath(QString("Image_%1.png").arg(k + 1, 4, 10, QChar('0'))))
+                         .width(),
+                     widths[k]);
+    }
+
+    void failed_file_exits_1() {
+        QTemporaryDir out;
+        const CliRun r = run_cli({"--params", _params, "--out", out.path(), "--format", "jpeg",
+                                  "--quality", "70", src("fake.png"), src("loose.bmp")});
+        QCOMPARE(r.exit_code, 1);
+        const QString failure = src("fake.png") + " :: ";
+        QCOMPARE(r.out.filter("[Failed] " + failure).size(), 1);
+        QCOMPARE(r.out.filter("[OK] loose.bmp").size(), 1);
+        QVERIFY(r.out.contains("Finished: total 2, success 1, failed 1"));
+        QVERIFY2(r.out.last().startsWith("[Failure] " + failure), qPrintable(r.out.last()));
+        const QByteArray written = testutil::read_bytes(out.filePath("loose_processed.jpg"));
+        QCOMPARE(testutil::jpeg_dc_quant(written), 10); // quality 70
+    }
+
+    // --lang switches this run only; no settings file is written.
+    void chinese_summary() {
+        QTemporaryDir out;
+        const CliRun r = run_cli({"--params", _params, "--out", out.path(), "--dup", "skip",
+                                  "--lang", "zh", src("loose.bmp")});
+        QCOMPARE(r.exit_code, 0);
+        QCOMPARE(r.out, (QStringList{"[成功] loose.bmp", "处理结束：总数 1，成功 1，失败 0"}));
+        QVERIFY(QDir(testutil::isolate_appdata().path())
+                    .entryList(QDir::NoDotAndDotDot | QDir::AllEntries)
+                    .isEmpty());
+    }
+
+    void usage_errors_data() {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<QString>("complaint");
+        const QString p = "--params", o = "--out";
+        QTest::newRow("no path") << QStringList{p, "P", o, "OUT"} << "PATH";
+        QTest::newRow("no --out") << QStringList{p, "P", "IN"} << "--out";
+        QTest::newRow("no --params") << QStringList{o, "OUT", "IN"} << "--params";
+        QTest::newRow("unknown naming")
+            << QStringList{p, "P", o, "OUT", "--naming", "Suffix", "IN"} << "--naming";
+        QTest::newRow("unknown format")
+            << QStringList{p, "P", o, "OUT", "--format", "webp", "IN"} << "--format";
+        QTest::newRow("unknown policy")
+            << QStringList{p, "P", o, "OUT", "--dup", "keep", "IN"} << "--dup";
+        QTest::newRow("quality 0")
+            << QStringList{p, "P", o, "OUT", "--quality", "0", "IN"} << "--quality";
+        QTest::newRow("quality 101")
+            << QStringList{p, "P", o, "OUT", "--quality", "101", "IN"} << "--quality";
+        QTest::newRow("quality not a number")
+            << QStringList{p, "P", o, "OUT", "--quality", "high", "IN"} << "--quality";
+        QTest::newRow("unknown language")
+            << QStringList{p, "P", o, "OUT", "--lang", "fr", "IN"} << "--lang";
+        QTest::newRow("unknown option") << QStringList{p, "P", o, "OUT", "--fast", "IN"} << "fast";
+        QTest::newRow("no supported image")
+            << QStringList{p, "P", o, "OUT", "NOTES"} << "supported image";
+        QTest::newRow("params not JSON") << QStringList{p, "BAD", o, "OUT", "IN"} << "bad.json";
+    }
+
+    void usage_errors() {
+        QFETCH(QStringList, args);
+        QFETCH(QString, complaint);
+        QTemporaryDir out;
+        QFile bad(out.filePath("bad.json"));
+        QVERIFY(bad.open(QIODevice::WriteOnly));
+        bad.write("{ not json");
+        bad.close();
+        const QMap<QString, QString> fill = {{"P", _params},
+                                             {"OUT", out.filePath("result")},
+                                             {"IN", src("loose.bmp")},
+                                             {"NOTES", src("folder/notes.txt")},
+                                             {"BAD", bad.fileName()}};
+        for (QString& a : args)
+            a = fill.value(a, a);
+        const CliRun r = run_cli(args);
+        QCOMPARE(r.exit_code, 2);
+        // The usage text follows the complaint and names every option, so look before it.
+        QVERIFY2(r.err.section("Usage:", 0, 0).contains(complaint), qPrintable(r.err));
+        QVERIFY(r.out.isEmpty());
+        QVERIFY(!QFileInfo::exists(out.filePath("result")));
+    }
+};
+
+TESSARIN_TEST_MAIN(TestCliBatch)
+#include "tst_cli_batch.moc"

@@ -1,0 +1,180 @@
+// SPDX-License-Identifier: MIT
+// Output names: naming rule, format, duplicate policy, and claims shared by the jobs of a run.
+#include "core/name_claims.h"
+#include "core/output_options.h"
+#include "core/output_path.h"
+#include "testutil.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QTest>
+
+using namespace tasks;
+
+class TestOutputPath : public QObject {
+    Q_OBJECT
+
+    // A name ending in "/" is made a folder.
+    static void touch(const QString& dir, const QStringList& names) {
+        for (const QString& name : names) {
+            if (name.endsWith(u'/')) {
+                QVERIFY(QDir(dir).mkdir(name));
+                continue;
+            }
+            QFile f(QDir(dir).filePath(name));
+            QVERIFY(f.open(QIODevice::WriteOnly));
+        }
+    }
+
+private slots:
+    void build_output_path_data() {
+        QTest::addColumn<QString>("src");
+        QTest::addColumn<QString>("naming");
+        QTest::addColumn<QString>("fmt");
+        QTest::addColumn<int>("seq");
+        QTest::addColumn<QString>("dup");
+        QTest::addColumn<QStringList>("existing");
+        QTest::addColumn<QString>("expected"); // empty: skipped
+
+        const QStringList none;
+        QTest::newRow("upper-case JPG, suffix")
+            << "/in/photo.JPG" << NAMING_SUFFIX << FORMAT_ORIGINAL << 1 << DUP_RENAME << none
+            << "photo_processed.jpg";
+        QTest::newRow("upper-case JPEG keeps its spelling")
+            << "/in/shot.JPEG" << NAMING_SUFFIX << FORMAT_ORIGINAL << 1 << DUP_RENAME << none
+            << "shot_processed.jpeg";
+        QTest::newRow("tiff, prefix") << "/in/scan.tiff" << NAMING_PREFIX << FORMAT_ORIGINAL << 1
+                                      << DUP_RENAME << none << "new_scan.jpg";
+        QTest::newRow("gif becomes jpeg") << "/in/anim.gif" << NAMING_SUFFIX << FORMAT_ORIGINAL << 1
+                                          << DUP_RENAME << none << "anim_processed.jpg";
+        QTest::newRow("bmp stays bmp") << "/in/b.bmp" << NAMING_SUFFIX << FORMAT_ORIGINAL << 1
+                                       << DUP_RENAME << none << "b_processed.bmp";
+        QTest::newRow("webp stays webp") << "/in/art.webp" << NAMING_SUFFIX << FORMAT_ORIGINAL << 1
+                                         << DUP_RENAME << none << "art_processed.webp";
+        QTest::newRow("png to jpeg") << "/in/logo.png" << NAMING_SUFFIX << FORMAT_JPEG << 1
+                                     << DUP_RENAME << none << "logo_processed.jpg";
+        QTest::newRow("jpeg to png") << "/in/a.jpeg" << NAMING_PREFIX << FORMAT_PNG << 1
+                                     << DUP_RENAME << none << "new_a.png";
+        QTest::newRow("only the last dot") << "/in/a.b.c.png" << NAMING_SUFFIX << FORMAT_ORIGINAL
+                                           << 1 << DUP_RENAME << none << "a.b.c_processed.png";
+        QTest::newRow("no extension") << "/in/raw" << NAMING_SUFFIX << FORMAT_ORIGINAL << 1
+                                      << DUP_RENAME << none << "raw_processed.jpg";
+        QTest::newRow("unknown naming keeps the stem")
+            << "/in/a.png"
+            << "other" << FORMAT_ORIGINAL << 1 << DUP_RENAME << none << "a.png";
+        QTest::newRow("sequence 7") << "/in/zz.png" << NAMING_SEQUENCE << FORMAT_ORIGINAL << 7
+                                    << DUP_RENAME << none << "Image_0007.png";
+        QTest::newRow("sequence 123") << "/in/zz.tiff" << NAMING_SEQUENCE << FORMAT_ORIGINAL << 123
+                                      << DUP_RENAME << none << "Image_0123.jpg";
+        QTest::newRow("sequence of five digits is not cut")
+            << "/in/zz.png" << NAMING_SEQUENCE << FORMAT_JPEG << 12345 << DUP_RENAME << none
+            << "Image_12345.jpg";
+        QTest::newRow("rename, name taken")
+            << "/in/a.jpg" << NAMING_SUFFIX << FORMAT_ORIGINAL << 1 << DUP_RENAME
+            << QStringList{"a_processed.jpg"} << "a_processed_1.jpg";
+        QTest::newRow("rename chain")
+            << "/in/a.jpg" << NAMING_SUFFIX << FORMAT_ORIGINAL << 1 << DUP_RENAME
+            << QStringList{"a_processed.jpg", "a_processed_1.jpg", "a_processed_3.jpg"}
+            << "a_processed_2.jpg";
+        QTest::newRow("rename ignores other extensions")
+            << "/in/a.jpg" << NAMING_SUFFIX << FORMAT_ORIGINAL << 1 << DUP_RENAME
+            << QStringList{"a_processed.png"} << "a_processed.jpg";
+        QTest::newRow("skip, name taken") << "/in/a.jpg" << NAMING_SUFFIX << FORMAT_ORIGINAL << 1
+                                          << DUP_SKIP << QStringList{"a_processed.jpg"} << "";
+        QTest::newRow("skip, name free") << "/in/a.jpg" << NAMING_SUFFIX << FORMAT_ORIGINAL << 1
+                                         << DUP_SKIP << none << "a_processed.jpg";
+        QTest::newRow("overwrite, name taken")
+            << "/in/a.jpg" << NAMING_SUFFIX << FORMAT_ORIGINAL << 1 << DUP_OVERWRITE
+            << QStringList{"a_processed.jpg"} << "a_processed.jpg";
+        QTest::newRow("a folder takes the name too")
+            << "/in/a.jpg" << NAMING_SUFFIX << FORMAT_ORIGINAL << 1 << DUP_SKIP
+            << QStringList{"a_processed.jpg/"} << "";
+    }
+
+    void build_output_path() {
+        QFETCH(QString, src);
+        QFETCH(QString, naming);
+        QFETCH(QString, fmt);
+        QFETCH(int, seq);
+        QFETCH(QString, dup);
+        QFETCH(QStringList, existing);
+        QFETCH(QString, expected);
+        QTemporaryDir out;
+        touch(out.path(), existing);
+
+        const std::optional<QString> path =
+            tasks::build_output_path(src, out.path(), naming, fmt, seq, dup);
+        if (expected.isEmpty()) {
+            QVERIFY2(!path, qPrintable(path.value_or(QString())));
+        } else {
+            QVERIFY(path);
+            QCOMPARE(*path, QDir(out.path()).filePath(expected));
+        }
+    }
+
+    // A second job of the run arriving at a name the first one holds, nothing on disk yet.
+    void claimed_name_data() {
+        QTest::addColumn<QString>("dup");
+        QTest::addColumn<QString>("expected"); // empty: skipped
+        QTest::newRow("rename takes the next number") << DUP_RENAME << "a_processed_1.jpg";
+        QTest::newRow("skip skips") << DUP_SKIP << "";
+        QTest::newRow("overwrite spares the other job's file")
+            << DUP_OVERWRITE << "a_processed_1.jpg";
+    }
+
+    void claimed_name() {
+        QFETCH(QString, dup);
+        QFETCH(QString, expected);
+        QTemporaryDir out;
+        NameClaims claims;
+        const auto resolve = [&](const QString& src) {
+            return tasks::build_output_path(src, out.path(), NAMING_SUFFIX, FORMAT_JPEG, 1, dup,
+                                            &claims);
+        };
+        QCOMPARE(resolve("/one/a.png"), QDir(out.path()).filePath("a_processed.jpg"));
+        const std::optional<QString> second = resolve("/two/a.jpg");
+        if (expected.isEmpty()) {
+            QVERIFY(!second);
+        } else {
+            QCOMPARE(second, QDir(out.path()).filePath(expected));
+            // The numbered name is claimed as well.
+            QCOMPARE(resolve("/three/a.gif"), QDir(out.path()).filePath("a_processed_2.jpg"));
+        }
+    }
+
+    void released_name_is_free_again() {
+        QTemporaryDir out;
+        NameClaims claims;
+        const auto resolve = [&] {
+            return tasks::build_output_path("/in/a.png", out.path(), NAMING_SUFFIX, FORMAT_ORIGINAL,
+                                            1, DUP_RENAME, &claims);
+        };
+        const std::optional<QString> first = resolve();
+        QVERIFY(first);
+        claims.release(*first);
+        QCOMPARE(resolve(), first);
+    }
+
+    void supported_input_ext_data() {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<bool>("supported");
+        QTest::newRow("jpg") << "/a/b.jpg" << true;
+        QTest::newRow("upper case") << "/a/B.JPEG" << true;
+        QTest::newRow("tiff") << "/a/b.tiff" << true;
+        QTest::newRow("tif is not on the list") << "/a/b.tif" << false;
+        QTest::newRow("gif") << "/a/b.Gif" << true;
+        QTest::newRow("svg") << "/a/b.svg" << false;
+        QTest::newRow("no extension") << "/a/jpg" << false;
+        QTest::newRow("dotted folder") << "/a.png/readme" << false;
+    }
+
+    void supported_input_ext() {
+        QFETCH(QString, path);
+        QFETCH(bool, supported);
+        QCOMPARE(has_supported_ext(path), supported);
+    }
+};
+
+TESSARIN_TEST_MAIN(TestOutputPath)
+#include "tst_output_path.moc"

@@ -1,0 +1,210 @@
+// SPDX-License-Identifier: MIT
+// One batch job: decode, composite, name, encode and save one file.
+#include "testutil_fixtures.h"
+
+#include "core/image_io.h"
+#include "core/output_options.h"
+#include "core/tasks.h"
+#include "testutil.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QTest>
+
+using namespace tasks;
+
+namespace {
+
+// The colour hidden under the transparent half of logo.png.
+const QColor HIDDEN(200, 30, 60, 0);
+
+OutputOptions options(const QString& out_dir, const QString& naming = NAMING_SUFFIX,
+                      const QString& format = FORMAT_ORIGINAL, const QString& dup = DUP_RENAME,
+                      int quality = 90) {
+    return {out_dir, naming, format, quality, dup};
+}
+
+QStringList entries(const QString& dir) {
+    return QDir(dir).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+} // namespace
+
+class TestProcessOneFile : public QObject {
+    Q_OBJECT
+    QTemporaryDir _in;
+
+    QString src(const QString& name) const { return _in.filePath(name); }
+
+private slots:
+    void initTestCase() {
+        image_io::init_vips();
+        QImage logo(32, 16, QImage::Format_RGBA8888);
+        logo.fill(QColor(20, 160, 40));
+        for (int y = 0; y < 16; ++y)
+            for (int x = 0; x < 16; ++x)
+                logo.setPixelColor(x, y, HIDDEN);
+        QVERIFY(testutil::write_fixture(src("logo.png"), logo));
+        QVERIFY(testutil::write_fixture(src("photo.JPG"), 40, 30));
+        QVERIFY(testutil::write_fixture(src("scan.tiff"), 24, 20));
+        QVERIFY(testutil::write_fixture(src("art.webp"), 24, 20, QColor(90, 90, 200, 128)));
+        QVERIFY(testutil::write_fixture(src("pic.bmp"), 21, 13));
+        QVERIFY(testutil::write_fixture(src("anim.gif"), 16, 16));
+        QFile fake(src("fake.png"));
+        QVERIFY(fake.open(QIODevice::WriteOnly));
+        fake.write("this is not a picture\n");
+    }
+
+    void writes_data() {
+        QTest::addColumn<QString>("source");
+        QTest::addColumn<QString>("naming");
+        QTest::addColumn<QString>("format");
+        QTest::addColumn<int>("quality");
+        QTest::addColumn<int>("seq");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("kind"); // by the file's bytes
+        QTest::addColumn<int>("bands");    // 4: alpha kept
+        QTest::addColumn<int>("dc_quant"); // JPEG only, -1 otherwise
+
+        QTest::newRow("photo.JPG suffix")
+            << "photo.JPG" << NAMING_SUFFIX << FORMAT_ORIGINAL << 90 << 1 << "photo_processed.jpg"
+            << "jpeg" << 3 << 3;
+        QTest::newRow("scan.tiff prefix")
+            << "scan.tiff" << NAMING_PREFIX << FORMAT_ORIGINAL << 90 << 1 << "new_scan.jpg"
+            << "jpeg" << 3 << 3;
+        QTest::newRow("logo.png to jpeg drops alpha")
+            << "logo.png" << NAMING_SUFFIX << FORMAT_JPEG << 90 << 1 << "logo_processed.jpg"
+            << "jpeg" << 3 << 3;
+        QTest::newRow("logo.png keeps alpha")
+            << "logo.png" << NAMING_SUFFIX << FORMAT_ORIGINAL << 90 << 1 << "logo_processed.png"
+            << "png" << 4 << -1;
+        QTest::newRow("jpeg at quality 70")
+            << "photo.JPG" << NAMING_PREFIX << FORMAT_ORIGINAL << 70 << 1 << "new_photo.jpg"
+            << "jpeg" << 3 << 10;
+        QTest::newRow("art.webp quality 70 lossy with alpha")
+            << "art.webp" << NAMING_SUFFIX << FORMAT_ORIGINAL << 70 << 1 << "art_processed.webp"
+            << "webp-lossy" << 4 << -1;
+        QTest::newRow("bmp as 24-bit bmp")
+            << "pic.bmp" << NAMING_SUFFIX << FORMAT_ORIGINAL << 90 << 1 << "pic_processed.bmp"
+            << "bmp" << 3 << -1;
+        QTest::newRow("gif sequence 7")
+            << "anim.gif" << NAMING_SEQUENCE << FORMAT_ORIGINAL << 90 << 7 << "Image_0007.jpg"
+            << "jpeg" << 3 << 3;
+        QTest::newRow("sequence 12345 to png")
+            << "photo.JPG" << NAMING_SEQUENCE << FORMAT_PNG << 90 << 12345 << "Image_12345.png"
+            << "png" << 4 << -1;
+    }
+
+    void writes() {
+        QFETCH(QString, source);
+        QFETCH(QString, naming);
+        QFETCH(QString, format);
+        QFETCH(int, quality);
+        QFETCH(int, seq);
+        QFETCH(QString, name);
+        QFETCH(QString, kind);
+        QFETCH(int, bands);
+        QFETCH(int, dc_quant);
+        QTemporaryDir out;
+        const JobResult r = process_one_file(
+            src(source), {}, options(out.path(), naming, format, DUP_RENAME, quality), seq);
+        QVERIFY2(r.ok, qPrintable(r.text));
+        QCOMPARE(r.text, out.filePath(name));
+        QCOMPARE(entries(out.path()), QStringList{name});
+
+        const QByteArray bytes = testutil::read_bytes(r.text);
+        QCOMPARE(testutil::sniff_format(bytes), kind);
+        QCOMPARE(testutil::jpeg_dc_quant(bytes), dc_quant);
+        const vips::VImage written = testutil::decode_written(r.text);
+        const vips::VImage original = testutil::decode_written(src(source));
+        QCOMPARE(written.bands(), bands);
+        QCOMPARE(QSize(written.width(), written.height()),
+                 QSize(original.width(), original.height()));
+        // Nothing but pixels: no EXIF, XMP or ICC block.
+        QVERIFY(!written.get_typeof("exif-data") && !written.get_typeof("xmp-data") &&
+                !written.get_typeof("icc-profile-data"));
+    }
+
+    void jpeg_keeps_colour_under_transparency() {
+        QTemporaryDir out;
+        const JobResult r = process_one_file(src("logo.png"), {},
+                                             options(out.path(), NAMING_SUFFIX, FORMAT_JPEG), 1);
+        QVERIFY2(r.ok, qPrintable(r.text));
+        const std::vector<double> hidden = testutil::decode_written(r.text).getpoint(6, 8);
+        const std::vector<double> expected = {200, 30, 60};
+        for (int b = 0; b < 3; ++b)
+            QVERIFY2(qAbs(hidden[b] - expected[b]) <= 6,
+                     qPrintable(QString("band %1: %2").arg(b).arg(hidden[b])));
+    }
+
+    // An existing a_processed.jpg and a_processed_1.jpg in the output folder.
+    void duplicates_data() {
+        QTest::addColumn<QString>("dup");
+        QTest::addColumn<QString>("result"); // file name, or "SKIPPED"
+        QTest::addColumn<QStringList>("untouched");
+        QTest::newRow("rename chain")
+            << DUP_RENAME << "photo_processed_2.jpg"
+            << QStringList{"photo_processed.jpg", "photo_processed_1.jpg"};
+        QTest::newRow("skip writes nothing")
+            << DUP_SKIP << "SKIPPED" << QStringList{"photo_processed.jpg", "photo_processed_1.jpg"};
+        QTest::newRow("overwrite replaces")
+            << DUP_OVERWRITE << "photo_processed.jpg" << QStringList{"photo_processed_1.jpg"};
+    }
+
+    void duplicates() {
+        QFETCH(QString, dup);
+        QFETCH(QString, result);
+        QFETCH(QStringList, untouched);
+        QTemporaryDir out;
+        for (const char* name : {"photo_processed.jpg", "photo_processed_1.jpg"}) {
+            QFile f(out.filePath(name));
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("old");
+        }
+        const JobResult r = process_one_file(
+            src("photo.JPG"), {}, options(out.path(), NAMING_SUFFIX, FORMAT_ORIGINAL, dup), 1);
+        QVERIFY2(r.ok, qPrintable(r.text));
+        for (const QString& name : untouched)
+            QCOMPARE(testutil::read_bytes(out.filePath(name)), QByteArray("old"));
+        if (result == "SKIPPED") {
+            QCOMPARE(r.text, "SKIPPED:" + src("photo.JPG"));
+            QCOMPARE(entries(out.path()).size(), 2);
+            return;
+        }
+        QCOMPARE(r.text, out.filePath(result));
+        QCOMPARE(testutil::sniff_format(testutil::read_bytes(r.text)), "jpeg");
+        QCOMPARE(entries(out.path()).size(), dup == DUP_OVERWRITE ? 2 : 3);
+    }
+
+    void failures_data() {
+        QTest::addColumn<QString>("source");
+        QTest::addColumn<bool>("out_below_file");
+        QTest::addColumn<QString>("message_part"); // something the message must name
+        QTest::newRow("not an image") << "fake.png" << false << "fake.png";
+        QTest::newRow("missing source") << "gone.jpg" << false << "gone.jpg";
+        QTest::newRow("unwritable output folder") << "photo.JPG" << true << "Not a directory";
+    }
+
+    void failures() {
+        QFETCH(QString, source);
+        QFETCH(bool, out_below_file);
+        QFETCH(QString, message_part);
+        QTemporaryDir out;
+        QString out_dir = out.path();
+        if (out_below_file) {
+            QFile blocker(out.filePath("file"));
+            QVERIFY(blocker.open(QIODevice::WriteOnly));
+            out_dir = blocker.fileName() + "/sub";
+        }
+        const JobResult r = process_one_file(src(source), {}, options(out_dir), 1);
+        QVERIFY(!r.ok);
+        const QString prefix = src(source) + " :: ";
+        QVERIFY2(r.text.startsWith(prefix), qPrintable(r.text));
+        const QString message = r.text.mid(prefix.size());
+        QVERIFY2(message.contains(message_part) && !message.contains('\n'), qPrintable(message));
+        QCOMPARE(entries(out.path()).size(), out_below_file ? 1 : 0);
+    }
+};
+
+TESSARIN_TEST_MAIN(TestProcessOneFile)
+#include "tst_process_one_file.moc"
