@@ -125,14 +125,18 @@ private slots:
         QTest::addColumn<int>("spacing");
         QTest::addColumn<double>("scale");
         QTest::addColumn<int>("expected_spacing");
-        QTest::newRow("spacing 200") << 200 << 1.0 << 200;
-        QTest::newRow("spacing 50 at 0.1 minimum 10") << 50 << 0.1 << 10;
-        QTest::newRow("spacing 75 at 0.5 truncates") << 75 << 0.5 << 37;
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("spacing 200") << 200 << 1.0 << 200 << QSize(240, 180);
+        QTest::newRow("spacing 50 at 0.1 minimum 10") << 50 << 0.1 << 10 << QSize(240, 180);
+        QTest::newRow("spacing 75 at 0.5 truncates") << 75 << 0.5 << 37 << QSize(240, 180);
+        // Over four million pixels the working image is lazy until the tiles need all of it.
+        QTest::newRow("large image") << 200 << 1.0 << 200 << QSize(2100, 2000);
     }
     void tiled_step() {
         QFETCH(int, spacing);
         QFETCH(double, scale);
         QFETCH(int, expected_spacing);
+        QFETCH(QSize, size);
         LayerParams p;
         p.content = " Tile\n";
         p.font_path = DEJAVU;
@@ -141,7 +145,7 @@ private slots:
         p.tile_spacing = spacing;
         p.rotation = 90;
         p.position = "tl"; // ignored when tiled
-        const QImage base = solid(240, 180, QColor(0, 0, 0));
+        const QImage base = solid(size.width(), size.height(), QColor(0, 0, 0));
         GeometryMap geometry;
         const QImage out = to_qimage(processor::process_image(
             from_qimage(base), {{OverlayKind::TextWatermark, p}}, scale, std::nullopt, &geometry));
