@@ -139,6 +139,7 @@ private slots:
         // cx = 10.0: int(-2.5) is -2, not -3
         QTest::newRow("truncation toward zero") << 0.1 << 0.0 << QPoint(-2, -5);
         QTest::newRow("past the right edge") << 1.1 << 1.0 << QPoint(97, 45);
+        QTest::newRow("far outside") << 1e7 << -1e7 << QPoint(999'999'987, -500'000'005);
     }
     void custom_placement() {
         QFETCH(double, fx);
@@ -158,6 +159,17 @@ private slots:
         for (int y = 0; y < out.height(); ++y)
             for (int x = 0; x < out.width(); ++x)
                 QCOMPARE(out.pixelColor(x, y), drawn.contains(x, y) ? INK : BASE);
+    }
+
+    void absurd_custom_centre_draws_nothing() {
+        LayerParams p = image_layer(_ink_50x20, 25);
+        p.pos_mode = "custom";
+        p.custom_pos = std::make_pair(1e300, -1e300);
+        GeometryMap geometry;
+        const QImage out =
+            render(solid(100, 50, BASE), {{OverlayKind::Sticker, p}}, 1.0, std::nullopt, &geometry);
+        QCOMPARE(out, solid(100, 50, BASE));
+        QCOMPARE(geometry[OverlayKind::Sticker].cx, 1e302);
     }
 
     void geometry_entries_data() {

@@ -6,6 +6,7 @@
 #include "core/parallel.h"
 #include "core/pixel_math.h"
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -166,11 +167,18 @@ RgbaPixels affine(const RgbaPixels& source, const Mapping& m, int width, int hei
 VImage rotate_expanded(const VImage& rgba, double angle_degrees) {
     const std::array<double, 4> m = clockwise(angle_degrees);
     if (m == std::array<double, 4>{1, 0, 0, 1}) return rgba;
+    const RgbaPixels src = vips_glue::read_pixels(rgba);
     if (m[0] == 0 || m[1] == 0) { // quarter turns: pixels move, nothing is resampled
-        const VipsAngle turn = m[0] == -1  ? VIPS_ANGLE_D180
-                               : m[2] == 1 ? VIPS_ANGLE_D90
-                                           : VIPS_ANGLE_D270;
-        return rgba.rot(turn).copy_memory();
+        const bool half = m[0] == -1;
+        RgbaPixels out(half ? src.width : src.height, half ? src.height : src.width);
+        for (int y = 0; y < src.height; ++y)
+            for (int x = 0; x < src.width; ++x) {
+                // Clockwise by 90: (x, y) goes to (h - 1 - y, x); by 270: to (y, w - 1 - x).
+                const int ox = half ? src.width - 1 - x : m[2] == 1 ? src.height - 1 - y : y;
+                const int oy = half ? src.height - 1 - y : m[2] == 1 ? x : src.width - 1 - x;
+                std::copy_n(src.pixel(x, y), 4, out.pixel(ox, oy));
+            }
+        return vips_glue::to_image(std::move(out));
     }
     const double w = rgba.width(), h = rgba.height();
     // A hair below the exact extent, so that rounding noise does not add a column.
@@ -180,7 +188,7 @@ VImage rotate_expanded(const VImage& rgba, double angle_degrees) {
     // w-wide image is at (w - 1) / 2.
     const Mapping mapping{
         {m[0], m[2], m[1], m[3]}, (w - 1) / 2, (h - 1) / 2, (rw - 1) / 2.0, (rh - 1) / 2.0};
-    return vips_glue::to_image(affine(vips_glue::read_pixels(rgba), mapping, rw, rh));
+    return vips_glue::to_image(affine(src, mapping, rw, rh));
 }
 
 VImage shear_right(const VImage& rgba, double slope, int width) {

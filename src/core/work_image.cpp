@@ -14,8 +14,7 @@ namespace {
 // Source-over of `layer` (from its pixel lx, ly on) onto a w x h area of `target` at tx, ty.
 void over_area(RgbaPixels& target, int tx, int ty, const VImage& layer, int lx, int ly, int w,
                int h) {
-    const VImage rgba = layer; // keeps the pixels alive while read
-    const auto* src = static_cast<const unsigned char*>(vips_image_get_data(rgba.get_image()));
+    const auto* src = static_cast<const unsigned char*>(vips_image_get_data(layer.get_image()));
     if (!src) throw vips::VError();
     const size_t stride = static_cast<size_t>(layer.width()) * 4;
     for (int row = 0; row < h; ++row) {
@@ -69,8 +68,11 @@ WorkImage::WorkImage(const VImage& image) : _width(image.width()), _height(image
 }
 
 void WorkImage::composite(const VImage& layer, int x, int y) {
+    // Far-off positions (custom centres are not bounded) must not overflow QRect's edges.
+    if (x >= _width || y >= _height || static_cast<long long>(x) + layer.width() <= 0 ||
+        static_cast<long long>(y) + layer.height() <= 0)
+        return;
     const QRect visible = QRect(x, y, layer.width(), layer.height()) & QRect(0, 0, _width, _height);
-    if (visible.isEmpty()) return;
     if (_pixels.data) {
         over_area(_pixels, visible.x(), visible.y(), layer, visible.x() - x, visible.y() - y,
                   visible.width(), visible.height());
