@@ -115,8 +115,8 @@ void init_vips() {
         g_log_set_handler(
             "VIPS", G_LOG_LEVEL_WARNING,
             [](const gchar*, GLogLevelFlags, const gchar*, gpointer) {}, nullptr);
-        vips_cache_set_max(100);
-        vips_cache_set_max_mem(256 * 1024 * 1024);
+        vips_cache_set_max(50);
+        vips_cache_set_max_mem(64 * 1024 * 1024);
         vips_cache_set_max_files(16);
         // Qt's default allocation limit would refuse BMPs well below our own pixel limit.
         QImageReader::setAllocationLimit(static_cast<int>(MAX_PIXELS * 4 / (1024 * 1024)) + 1);
