@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <functional>
 #include <vector>
 
@@ -82,6 +83,23 @@ double ms_of(const std::function<void()>& f) {
         .count();
 }
 
+double cpu_ms() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
+}
+
+// Wall-clock and processor time (all threads) of one call. On a machine shared with other work
+// the processor time is the steadier measure of what the call costs.
+struct Cost {
+    double wall, cpu;
+};
+Cost cost_of(const std::function<void()>& f) {
+    const double cpu = cpu_ms();
+    const double wall = ms_of(f);
+    return {wall, cpu_ms() - cpu};
+}
+
 double median(std::vector<double> v) {
     std::sort(v.begin(), v.end());
     return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
@@ -98,26 +116,35 @@ void full_size(const QString& photo, int rounds) {
     const OverlayParams layers = four_layers(), turned = four_layers_watermark_turned(),
                         tiles = tiled();
     processor::process_image(image_io::decode_image(photo), turned); // fonts, overlay caches
-    std::vector<double> base, placed, placed_turned, tiled_ms;
+    struct Series {
+        std::vector<double> wall, cpu;
+        void add(Cost c) { wall.push_back(c.wall), cpu.push_back(c.cpu); }
+    } base, placed, placed_turned, tiled_cost;
     const auto composite = [&](const OverlayParams& p) {
-        return ms_of(
+        return cost_of(
             [&] { encode_jpeg(processor::process_image(image_io::decode_image(photo), p)); });
     };
     for (int i = 0; i < rounds; ++i) {
-        base.push_back(ms_of([&] { encode_jpeg(image_io::decode_image(photo)); }));
-        placed.push_back(composite(layers));
-        placed_turned.push_back(composite(turned));
-        tiled_ms.push_back(composite(tiles));
+        base.add(cost_of([&] { encode_jpeg(image_io::decode_image(photo)); }));
+        placed.add(composite(layers));
+        placed_turned.add(composite(turned));
+        tiled_cost.add(composite(tiles));
     }
-    const double b = median(base), p = median(placed), pt = median(placed_turned),
-                 t = median(tiled_ms);
-    std::printf("%s, %d rounds\n", qPrintable(QFileInfo(photo).fileName()), rounds);
-    std::printf("  decode + encode (JPEG q90)     %7.1f ms\n", b);
-    std::printf("  four placed layers             %7.1f ms  ratio %.3f  (target <= 1.15: %s)\n", p,
-                p / b, verdict(p / b <= 1.15));
-    std::printf("    the same, watermark turned   %7.1f ms  ratio %.3f\n", pt, pt / b);
-    std::printf("  tiled text at 30 degrees       %7.1f ms  ratio %.3f  (target <= 1.50: %s)\n", t,
-                t / b, verdict(t / b <= 1.50));
+    const double bw = median(base.wall), bc = median(base.cpu);
+    std::printf("%s, %d rounds; wall clock, then processor time of all threads\n",
+                qPrintable(QFileInfo(photo).fileName()), rounds);
+    std::printf("  decode + encode (JPEG q90)   %7.1f ms            %7.1f ms\n", bw, bc);
+    const auto row = [&](const char* name, const Series& s, double target) {
+        const double w = median(s.wall), c = median(s.cpu);
+        std::printf("  %-28s %7.1f ms  x%.3f  %7.1f ms  x%.3f", name, w, w / bw, c, c / bc);
+        if (target > 0)
+            std::printf("  (target x%.2f on processor time: %s)", target,
+                        verdict(c / bc <= target));
+        std::printf("\n");
+    };
+    row("four placed layers", placed, 1.15);
+    row("  the same, watermark turned", placed_turned, 0);
+    row("tiled text at 30 degrees", tiled_cost, 1.50);
 }
 
 // The preview renders a copy at most 1000 pixels on its longest side, decoded once.

@@ -57,6 +57,13 @@ inline void over(unsigned char* d, const unsigned char* s) {
         d[0] = s[0], d[1] = s[1], d[2] = s[2], d[3] = 255;
         return;
     }
+    if (d[3] == 255) {
+        // The general formula below with da = 255, reduced: the same results, no division
+        // by a variable (photos are opaque, so this is the common case).
+        for (int k = 0; k < 3; ++k)
+            d[k] = static_cast<unsigned char>((s[k] * sa + d[k] * (255 - sa) + 127) / 255);
+        return;
+    }
     // Weights scaled by 255: source sa * 255, destination da * (255 - sa).
     const unsigned dw = d[3] * (255 - sa);
     const unsigned aw = sa * 255 + dw;

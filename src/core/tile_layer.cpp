@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <stdexcept>
 #include <vector>
 
@@ -93,9 +94,25 @@ struct Axis {
             cells[i] = at >= 0 && at < d && c < size ? c : -1;
         }
     }
-    // All 4 taps between two tiles, or all outside the square.
-    bool blank(int d, int size) const {
-        return first + 3 < 0 || first >= d || (cell >= size && cell + 3 < step);
+    // When all 4 taps lie between two tiles or outside the square: how many further pixels
+    // along the row certainly stay so, the position moving by `delta` per pixel (rounded down,
+    // less one, so that rounding never skips a pixel with ink). -1 when not blank.
+    int blank_run(double position, double delta, int d, int size) const {
+        double lo = 0, hi = 0; // the positions over which this stretch stays blank
+        if (first + 3 < 0) {
+            lo = -INFINITY, hi = -2;
+        } else if (first >= d) {
+            lo = d + 1, hi = INFINITY;
+        } else if (cell >= size && cell + 3 < step) {
+            lo = first - (cell - size) + 1;
+            hi = first + (step - 4 - cell) + 2;
+        } else {
+            return -1;
+        }
+        const double room = delta > 0   ? (hi - position) / delta
+                            : delta < 0 ? (position - lo) / -delta
+                                        : INFINITY;
+        return static_cast<int>(std::clamp(std::floor(room) - 1, 0.0, 1e9));
     }
 };
 
@@ -107,46 +124,53 @@ void draw_rotated(RgbaPixels& target, const Square& sq, const RgbaPixels& tile, 
             q[static_cast<size_t>(y) * tile.width + x] = pixel_math::premultiply(tile.pixel(x, y));
     const std::array<double, 4> m = resample::clockwise(angle);
     const double c = (sq.d - 1) / 2.0; // centre of the square in pixel-index coordinates
-    parallel::for_rows(
-        target.height, static_cast<long long>(target.width) * 16, [&](int y0, int y1) {
-            Axis ax{0, 0, sq.step_x}, ay{0, 0, sq.step_y};
-            for (int y = y0; y < y1; ++y) {
-                // The inverse of a rotation is its transpose; along a row the position moves by
-                // (m[0], m[1]) per pixel.
-                const double dx0 = sq.left - c, dy = y + sq.top - c;
-                double u = m[0] * dx0 + m[2] * dy + c, v = m[1] * dx0 + m[3] * dy + c;
-                ax.start(u);
-                ay.start(v);
-                for (int x = 0; x < target.width; ++x, u += m[0], v += m[1]) {
-                    if (x > 0) {
-                        ax.move_to(u);
-                        ay.move_to(v);
-                    }
-                    // Most pixels lie between tiles: skip them before any arithmetic.
-                    if (ax.blank(sq.d, tile.width) || ay.blank(sq.d, tile.height)) continue;
-                    int cols[4], rows[4];
-                    ax.taps(sq.d, tile.width, cols);
-                    ay.taps(sq.d, tile.height, rows);
-                    const auto wx =
-                        pixel_math::bicubic_weights(static_cast<float>(u - (ax.first + 1)));
-                    const auto wy =
-                        pixel_math::bicubic_weights(static_cast<float>(v - (ay.first + 1)));
-                    Float4 acc{0, 0, 0, 0};
-                    for (int j = 0; j < 4; ++j) {
-                        if (rows[j] < 0) continue;
-                        const Float4* row = q.data() + static_cast<size_t>(rows[j]) * tile.width;
-                        Float4 line{0, 0, 0, 0};
-                        for (int i = 0; i < 4; ++i)
-                            if (cols[i] >= 0) line += wx[i] * row[cols[i]];
-                        acc += wy[j] * line;
-                    }
-                    unsigned char px[4];
-                    pixel_math::unpremultiply(acc, px);
-                    px[3] = alpha[px[3]];
-                    store(target.pixel(x, y), px, mode);
+    const auto draw_rows = [&](int y0, int y1) {
+        Axis ax{0, 0, sq.step_x}, ay{0, 0, sq.step_y};
+        for (int y = y0; y < y1; ++y) {
+            // The inverse of a rotation is its transpose; along a row the position moves by
+            // (m[0], m[1]) per pixel.
+            const double dx0 = sq.left - c, dy = y + sq.top - c;
+            const double u0 = m[0] * dx0 + m[2] * dy + c, v0 = m[1] * dx0 + m[3] * dy + c;
+            bool jumped = true;
+            for (int x = 0; x < target.width; ++x) {
+                const double u = u0 + x * m[0], v = v0 + x * m[1];
+                if (jumped) {
+                    ax.start(u);
+                    ay.start(v);
+                } else {
+                    ax.move_to(u);
+                    ay.move_to(v);
                 }
+                // Most pixels lie between tiles: skip whole stretches of them.
+                const int run = std::max(ax.blank_run(u, m[0], sq.d, tile.width),
+                                         ay.blank_run(v, m[1], sq.d, tile.height));
+                jumped = run > 0;
+                if (run >= 0) {
+                    x += run;
+                    continue;
+                }
+                int cols[4], rows[4];
+                ax.taps(sq.d, tile.width, cols);
+                ay.taps(sq.d, tile.height, rows);
+                const auto wx = pixel_math::bicubic_weights(static_cast<float>(u - (ax.first + 1)));
+                const auto wy = pixel_math::bicubic_weights(static_cast<float>(v - (ay.first + 1)));
+                Float4 acc{0, 0, 0, 0};
+                for (int j = 0; j < 4; ++j) {
+                    if (rows[j] < 0) continue;
+                    const Float4* row = q.data() + static_cast<size_t>(rows[j]) * tile.width;
+                    Float4 line{0, 0, 0, 0};
+                    for (int i = 0; i < 4; ++i)
+                        if (cols[i] >= 0) line += wx[i] * row[cols[i]];
+                    acc += wy[j] * line;
+                }
+                unsigned char px[4];
+                pixel_math::unpremultiply(acc, px);
+                px[3] = alpha[px[3]];
+                store(target.pixel(x, y), px, mode);
             }
-        });
+        }
+    };
+    parallel::for_rows(target.height, static_cast<long long>(target.width) * 16, draw_rows);
 }
 
 } // namespace
