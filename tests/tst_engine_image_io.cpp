@@ -213,6 +213,25 @@ private slots:
         QVERIFY2(top_left.red() > 180 && top_left.blue() < 60, qPrintable(top_left.name()));
     }
 
+    void transparency_decides_the_bands_data() {
+        QTest::addColumn<QString>("format");
+        QTest::addColumn<bool>("alpha");
+        QTest::newRow("png opaque") << "png" << false;
+        QTest::newRow("png with alpha") << "png" << true;
+        QTest::newRow("bmp") << "bmp" << false; // Qt writes BMP without alpha
+    }
+    void transparency_decides_the_bands() {
+        QFETCH(QString, format);
+        QFETCH(bool, alpha);
+        QImage image(5, 3, alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+        image.fill(QColor(10, 20, 30, alpha ? 100 : 255));
+        const QString path = _dir.filePath("bands." + format);
+        QVERIFY(image.save(path, qPrintable(format)));
+        const vips::VImage decoded = image_io::decode_image(path);
+        QCOMPARE(decoded.bands(), alpha ? 4 : 3);
+        QCOMPARE(to_qimage(decoded).pixelColor(2, 1), QColor(10, 20, 30, alpha ? 100 : 255));
+    }
+
     void decoded_image_outlives_the_file() {
         const QString path =
             write_bytes(_dir.filePath("brief.png"), read_all(data_path("engine/sample.png")));

@@ -101,6 +101,9 @@ private slots:
         // 300 x 150 block on 200 x 100: starts at the corner, overhangs right and bottom
         QTest::newRow("block wider than image")
             << QSize(200, 100) << 150 << "br" << 0 << 1.0 << QPointF(150, 75);
+        // Over four million pixels the working image stays lazy and is drawn on in patches.
+        QTest::newRow("large image")
+            << QSize(2100, 2000) << 10 << "br" << 30 << 1.0 << QPointF(1965, 1917.5);
     }
     void grid_placement() {
         QFETCH(QSize, canvas);
@@ -136,6 +139,7 @@ private slots:
         // cx = 10.0: int(-2.5) is -2, not -3
         QTest::newRow("truncation toward zero") << 0.1 << 0.0 << QPoint(-2, -5);
         QTest::newRow("past the right edge") << 1.1 << 1.0 << QPoint(97, 45);
+        QTest::newRow("far outside") << 1e7 << -1e7 << QPoint(999'999'987, -500'000'005);
     }
     void custom_placement() {
         QFETCH(double, fx);
@@ -155,6 +159,17 @@ private slots:
         for (int y = 0; y < out.height(); ++y)
             for (int x = 0; x < out.width(); ++x)
                 QCOMPARE(out.pixelColor(x, y), drawn.contains(x, y) ? INK : BASE);
+    }
+
+    void absurd_custom_centre_draws_nothing() {
+        LayerParams p = image_layer(_ink_50x20, 25);
+        p.pos_mode = "custom";
+        p.custom_pos = std::make_pair(1e300, -1e300);
+        GeometryMap geometry;
+        const QImage out =
+            render(solid(100, 50, BASE), {{OverlayKind::Sticker, p}}, 1.0, std::nullopt, &geometry);
+        QCOMPARE(out, solid(100, 50, BASE));
+        QCOMPARE(geometry[OverlayKind::Sticker].cx, 1e302);
     }
 
     void geometry_entries_data() {
@@ -203,15 +218,30 @@ private slots:
         QCOMPARE(got, recorded);
     }
 
+    void no_layers_gives_the_input_as_rgba_data() {
+        QTest::addColumn<int>("bands");
+        QTest::addColumn<bool>("in_memory");
+        QTest::newRow("rgb computed on demand") << 3 << false;
+        QTest::newRow("rgb in memory") << 3 << true;
+        QTest::newRow("rgba in memory") << 4 << true;
+        QTest::newRow("grey") << 1 << true;
+    }
     void no_layers_gives_the_input_as_rgba() {
-        QImage base(7, 5, QImage::Format_RGB888);
+        QFETCH(int, bands);
+        QFETCH(bool, in_memory);
+        QImage base(7, 5, QImage::Format_RGBA8888);
         for (int y = 0; y < 5; ++y)
             for (int x = 0; x < 7; ++x)
-                base.setPixelColor(x, y, QColor(x * 30, y * 40, 99));
-        const vips::VImage rgb =
-            from_qimage(base).extract_band(0, vips::VImage::option()->set("n", 3));
-        const QImage out = to_qimage(processor::process_image(rgb, {}));
-        QCOMPARE(out, base.convertToFormat(QImage::Format_RGBA8888));
+                base.setPixelColor(x, y,
+                                   bands == 1 ? QColor(x * 30, x * 30, x * 30)
+                                              : QColor(x * 30, y * 40, 99, bands == 4 ? 200 : 255));
+        vips::VImage input =
+            from_qimage(base).extract_band(0, vips::VImage::option()->set("n", bands));
+        if (bands == 1)
+            input =
+                input.copy(vips::VImage::option()->set("interpretation", VIPS_INTERPRETATION_B_W));
+        if (in_memory) input = input.copy_memory();
+        QCOMPARE(to_qimage(processor::process_image(input, {})), base);
     }
 
     void input_image_is_not_modified() {

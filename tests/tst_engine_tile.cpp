@@ -8,8 +8,11 @@
 
 #include <QApplication>
 #include <QTest>
+#include <array>
+#include <cmath>
 #include <functional>
 #include <stdexcept>
+#include <vector>
 
 using namespace testutil;
 using vips::VImage;
@@ -30,6 +33,58 @@ QPoint square_source(int turns, int d, int left, int top, int x, int y) {
     default:
         return {sx, sy};
     }
+}
+
+// The layer as defined, the slow way: the whole d x d square of pasted tiles, turned with
+// Catmull-Rom bicubic on premultiplied colour (transparent outside), then cropped.
+QImage reference_layer(QSize canvas, const QImage& block, int spacing, double angle) {
+    const int d = int(std::sqrt(double(canvas.width()) * canvas.width() +
+                                double(canvas.height()) * canvas.height())) +
+                  2;
+    std::vector<std::array<double, 4>> square(size_t(d) * d, {0, 0, 0, 0});
+    for (int ty = 0; ty < d; ty += block.height() + spacing)
+        for (int tx = 0; tx < d; tx += block.width() + spacing)
+            for (int y = 0; y < block.height() && ty + y < d; ++y)
+                for (int x = 0; x < block.width() && tx + x < d; ++x) {
+                    const QColor c = block.pixelColor(x, y);
+                    const auto paste = [&](int v) { return (v * c.alpha() + 127) / 255; };
+                    const double a = paste(c.alpha());
+                    square[size_t(ty + y) * d + tx + x] = {paste(c.red()) * a / 255,
+                                                           paste(c.green()) * a / 255,
+                                                           paste(c.blue()) * a / 255, a};
+                }
+    const auto at = [&](int x, int y) {
+        return x < 0 || y < 0 || x >= d || y >= d ? std::array<double, 4>{0, 0, 0, 0}
+                                                  : square[size_t(y) * d + x];
+    };
+    const auto weights = [](double t) {
+        return std::array<double, 4>{
+            -0.5 * t * t * t + t * t - 0.5 * t, 1.5 * t * t * t - 2.5 * t * t + 1,
+            -1.5 * t * t * t + 2 * t * t + 0.5 * t, 0.5 * t * t * t - 0.5 * t * t};
+    };
+    const double r = angle * M_PI / 180, cs = std::cos(r), sn = std::sin(r), c = (d - 1) / 2.0;
+    const int left = d / 2 - canvas.width() / 2, top = d / 2 - canvas.height() / 2;
+    QImage out(canvas, QImage::Format_RGBA8888);
+    for (int y = 0; y < canvas.height(); ++y)
+        for (int x = 0; x < canvas.width(); ++x) {
+            // Turning clockwise by the angle: the source point is the output point turned back.
+            const double dx = x + left - c, dy = y + top - c;
+            const double u = cs * dx + sn * dy + c, v = -sn * dx + cs * dy + c;
+            const int iu = int(std::floor(u)), iv = int(std::floor(v));
+            const auto wx = weights(u - iu), wy = weights(v - iv);
+            std::array<double, 4> sum{0, 0, 0, 0};
+            for (int j = 0; j < 4; ++j)
+                for (int i = 0; i < 4; ++i)
+                    for (int k = 0; k < 4; ++k)
+                        sum[k] += wy[j] * wx[i] * at(iu - 1 + i, iv - 1 + j)[k];
+            const auto byte = [](double v) { return int(std::clamp(v + 0.5, 0.0, 255.0)); };
+            const double a = sum[3];
+            out.setPixelColor(x, y,
+                              a <= 0 ? QColor(0, 0, 0, 0)
+                                     : QColor(byte(sum[0] * 255 / a), byte(sum[1] * 255 / a),
+                                              byte(sum[2] * 255 / a), byte(a)));
+        }
+    return out;
 }
 
 } // namespace
@@ -106,6 +161,43 @@ private slots:
         QCOMPARE(layer.pixelColor(238, 79), QColor(0, 0, 0, 0));
     }
 
+    // Any angle: every pixel as the definition gives it, within one level of rounding.
+    void matches_the_square_turned_data() {
+        QTest::addColumn<QSize>("canvas");
+        QTest::addColumn<int>("spacing");
+        QTest::addColumn<double>("angle");
+        QTest::newRow("30 degrees") << QSize(120, 80) << 7 << 30.0;
+        QTest::newRow("-137.5 degrees") << QSize(97, 133) << 4 << -137.5;
+        QTest::newRow("1 degree, no gap") << QSize(150, 40) << 0 << 1.0;
+    }
+    void matches_the_square_turned() {
+        QFETCH(QSize, canvas);
+        QFETCH(int, spacing);
+        QFETCH(double, angle);
+        QImage block(23, 9, QImage::Format_RGBA8888);
+        for (int y = 0; y < block.height(); ++y)
+            for (int x = 0; x < block.width(); ++x)
+                block.setPixelColor(
+                    x, y, QColor(x * 11, 255 - y * 20, (x * y * 7) % 256, (x * 37 + y * 50) % 256));
+        const QImage got =
+            to_qimage(builders::make_tile_layer(canvas, from_qimage(block), spacing, angle));
+        const QImage want = reference_layer(canvas, block, spacing, angle);
+        for (int y = 0; y < canvas.height(); ++y)
+            for (int x = 0; x < canvas.width(); ++x) {
+                const QColor g = got.pixelColor(x, y), w = want.pixelColor(x, y);
+                // Colour is meaningless where nothing is left to see.
+                const bool close = qAbs(g.alpha() - w.alpha()) <= 1 &&
+                                   (w.alpha() < 8 || (qAbs(g.red() - w.red()) <= 1 &&
+                                                      qAbs(g.green() - w.green()) <= 1 &&
+                                                      qAbs(g.blue() - w.blue()) <= 1));
+                if (!close)
+                    QFAIL(qPrintable(QStringLiteral("%1,%2: %3 instead of %4")
+                                         .arg(x)
+                                         .arg(y)
+                                         .arg(g.name(QColor::HexArgb), w.name(QColor::HexArgb))));
+            }
+    }
+
     void any_angle_keeps_the_canvas_size() {
         const VImage tile = from_qimage(solid(30, 12, Qt::white));
         const VImage layer = builders::make_tile_layer({257, 101}, tile, 10, 30);
@@ -125,14 +217,18 @@ private slots:
         QTest::addColumn<int>("spacing");
         QTest::addColumn<double>("scale");
         QTest::addColumn<int>("expected_spacing");
-        QTest::newRow("spacing 200") << 200 << 1.0 << 200;
-        QTest::newRow("spacing 50 at 0.1 minimum 10") << 50 << 0.1 << 10;
-        QTest::newRow("spacing 75 at 0.5 truncates") << 75 << 0.5 << 37;
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("spacing 200") << 200 << 1.0 << 200 << QSize(240, 180);
+        QTest::newRow("spacing 50 at 0.1 minimum 10") << 50 << 0.1 << 10 << QSize(240, 180);
+        QTest::newRow("spacing 75 at 0.5 truncates") << 75 << 0.5 << 37 << QSize(240, 180);
+        // Over four million pixels the working image is lazy until the tiles need all of it.
+        QTest::newRow("large image") << 200 << 1.0 << 200 << QSize(2100, 2000);
     }
     void tiled_step() {
         QFETCH(int, spacing);
         QFETCH(double, scale);
         QFETCH(int, expected_spacing);
+        QFETCH(QSize, size);
         LayerParams p;
         p.content = " Tile\n";
         p.font_path = DEJAVU;
@@ -141,7 +237,7 @@ private slots:
         p.tile_spacing = spacing;
         p.rotation = 90;
         p.position = "tl"; // ignored when tiled
-        const QImage base = solid(240, 180, QColor(0, 0, 0));
+        const QImage base = solid(size.width(), size.height(), QColor(0, 0, 0));
         GeometryMap geometry;
         const QImage out = to_qimage(processor::process_image(
             from_qimage(base), {{OverlayKind::TextWatermark, p}}, scale, std::nullopt, &geometry));

@@ -6,7 +6,6 @@
 #include "core/image_io.h"
 #include "core/layer_defaults.h"
 #include "core/processor.h"
-#include "core/resample.h"
 
 #include <QFileInfo>
 #include <algorithm>
@@ -48,7 +47,7 @@ VImage sized_overlay(const LayerParams& p, QSize canvas_size, int default_percen
                 .arg(tw)
                 .arg(th)
                 .toStdString());
-    return resample::resize_to(overlay, tw, th);
+    return load_overlay_sized(*p.path, {tw, th});
 }
 
 } // namespace

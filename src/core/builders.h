@@ -13,7 +13,7 @@
 namespace builders {
 
 // The layer with every alpha a replaced by int(a * p / 100), p = max(0, opacity); colour kept.
-// Opacity 100 or more returns `layer` itself, not a copy. Lazy: computed when read.
+// Opacity 100 or more returns `layer` itself, not a copy.
 vips::VImage apply_opacity(const vips::VImage& layer, int opacity_percent);
 
 // The text (lines split at line breaks, left-aligned, stacked by the font's line height plus 4
@@ -27,7 +27,7 @@ vips::VImage render_text_layer(const QString& text, const QString& font_path, in
 // A canvas_size layer covered by copies of `block` every block size + spacing pixels, rotated
 // clockwise by `angle` about the centre. The tiles sit on a square of side int(diagonal) + 2
 // pasted with the block's alpha as mask, from which the centre is cut. Spacing must not be
-// negative (tiles never overlap). Lazy: pixels are computed when the layer is read.
+// negative (tiles never overlap).
 vips::VImage make_tile_layer(QSize canvas_size, const vips::VImage& block, int spacing,
                              double angle);
 
@@ -35,6 +35,10 @@ vips::VImage make_tile_layer(QSize canvas_size, const vips::VImage& block, int s
 // text and the file's modification time. Throws image_io::ImageError (naming the file) when it
 // cannot be read or decoded; a failed load leaves the cache unchanged.
 vips::VImage load_overlay_image(const QString& path);
+
+// The overlay resized (Lanczos3) to `size`, from a small memo of recent sizes that is checked
+// against the file's modification time like the cache above.
+vips::VImage load_overlay_sized(const QString& path, QSize size);
 
 // The block of one kind, or nullopt when the layer draws nothing (disabled, blank content, no
 // font, no path, no file at the path). Text sizes follow `scale`; image blocks follow the

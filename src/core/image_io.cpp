@@ -66,14 +66,16 @@ VImage decode_with_qt(const QString& path, const QByteArray& data, Format format
     check_pixels(path, size.width(), size.height());
     QImage image = reader.read();
     if (image.isNull()) fail(path, QStringLiteral("corrupt or truncated %1 data").arg(name));
-    image = image.convertToFormat(QImage::Format_RGBA8888);
-    QByteArray packed;
-    packed.resize(static_cast<qsizetype>(image.width()) * image.height() * 4);
-    const qsizetype row_bytes = static_cast<qsizetype>(image.width()) * 4;
+    // Like libvips' loaders: three bands without transparency, four with it.
+    const int bands = image.hasAlphaChannel() ? 4 : 3;
+    image = image.convertToFormat(bands == 4 ? QImage::Format_RGBA8888 : QImage::Format_RGB888);
+    const size_t row_bytes = static_cast<size_t>(image.width()) * bands;
+    auto* packed = static_cast<unsigned char*>(g_malloc(row_bytes * image.height()));
     for (int y = 0; y < image.height(); ++y)
-        std::memcpy(packed.data() + y * row_bytes, image.constScanLine(y), row_bytes);
-    return vips_glue::from_rgba_bytes(reinterpret_cast<const unsigned char*>(packed.constData()),
-                                      image.width(), image.height());
+        std::memcpy(packed + y * row_bytes, image.constScanLine(y), row_bytes);
+    return vips_glue::tag_srgb(VImage::new_from_memory_steal(packed, row_bytes * image.height(),
+                                                             image.width(), image.height(), bands,
+                                                             VIPS_FORMAT_UCHAR));
 }
 
 // Source loaders stay out of libvips' operation cache, which would otherwise keep every
@@ -113,8 +115,8 @@ void init_vips() {
         g_log_set_handler(
             "VIPS", G_LOG_LEVEL_WARNING,
             [](const gchar*, GLogLevelFlags, const gchar*, gpointer) {}, nullptr);
-        vips_cache_set_max(100);
-        vips_cache_set_max_mem(256 * 1024 * 1024);
+        vips_cache_set_max(50);
+        vips_cache_set_max_mem(64 * 1024 * 1024);
         vips_cache_set_max_files(16);
         // Qt's default allocation limit would refuse BMPs well below our own pixel limit.
         QImageReader::setAllocationLimit(static_cast<int>(MAX_PIXELS * 4 / (1024 * 1024)) + 1);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "core/vips_include.h"
+
 #include <QByteArray>
 #include <QString>
 #include <stdexcept>

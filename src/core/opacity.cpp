@@ -1,10 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "core/builders.h"
 
+#include "core/pixel_math.h"
 #include "core/vips_glue.h"
-
-#include <algorithm>
-#include <vector>
 
 using vips::VImage;
 
@@ -12,17 +10,12 @@ namespace builders {
 
 VImage apply_opacity(const VImage& layer, int opacity_percent) {
     if (opacity_percent >= 100) return layer;
-    const int p = std::max(0, opacity_percent);
-    // int(a * p / 100) in floating point: a * p is exact, so only the division rounds.
-    std::vector<unsigned char> lut(256);
-    for (int a = 0; a < 256; ++a)
-        lut[a] = static_cast<unsigned char>(static_cast<double>(a * p) / 100.0);
-    VipsImage* raw =
-        vips_image_new_from_memory_copy(lut.data(), lut.size(), 256, 1, 1, VIPS_FORMAT_UCHAR);
-    if (!raw) throw vips::VError();
-    const VImage alpha = layer.extract_band(3).maplut(VImage(raw));
-    return vips_glue::tag_srgb(
-        layer.extract_band(0, VImage::option()->set("n", 3)).bandjoin(alpha));
+    const std::array<unsigned char, 256> alpha = pixel_math::opacity_table(opacity_percent);
+    vips_glue::RgbaPixels copy = vips_glue::read_pixels(layer);
+    unsigned char* px = copy.data.get();
+    for (size_t i = 3; i < copy.size(); i += 4)
+        px[i] = alpha[px[i]];
+    return vips_glue::to_image(std::move(copy));
 }
 
 } // namespace builders

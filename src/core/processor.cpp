@@ -8,6 +8,7 @@
 #include "core/layer_defaults.h"
 #include "core/processor_steps.h"
 #include "core/resample.h"
+#include "core/tile_layer.h"
 #include "core/vips_glue.h"
 
 #include <algorithm>
@@ -87,10 +88,11 @@ void _apply_text_watermark(WorkImage& work, const LayerParams& p, double scale,
     const int spacing =
         std::max(defaults::MIN_TILE_SPACING,
                  engine_math::trunc_int(p.tile_spacing.value_or(defaults::TILE_SPACING) * scale));
-    const VImage tiles = builders::make_tile_layer({work.width(), work.height()}, block, spacing,
-                                                   p.rotation.value_or(0.0));
-    work.composite(
-        builders::apply_opacity(tiles, p.opacity.value_or(defaults::TEXT_WATERMARK_OPACITY)), 0, 0);
+    // The same pixels as compositing apply_opacity(make_tile_layer(...)), without the layer.
+    work.draw_all([&](vips_glue::RgbaPixels& pixels) {
+        tile_layer::draw_tiles(pixels, block, spacing, p.rotation.value_or(0.0),
+                               p.opacity.value_or(defaults::TEXT_WATERMARK_OPACITY));
+    });
 }
 
 void _apply_image_watermark(WorkImage& work, const LayerParams& p, double scale,
@@ -132,7 +134,7 @@ VImage process_image(const VImage& image, const OverlayParams& params, double sc
                 break;
             }
         }
-        return work.release();
+        return work.take_result();
     } catch (const vips::VError& e) {
         throw RenderError(vips_glue::error_text(e).toStdString());
     }

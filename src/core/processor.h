@@ -3,8 +3,8 @@
 #pragma once
 
 #include "core/overlay_params.h"
-
 #include "core/vips_include.h"
+
 #include <QPoint>
 #include <QSize>
 #include <optional>
@@ -19,10 +19,12 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-// Returns a new RGBA (8-bit, unpremultiplied) image; `image` is never modified. `scale` is the
-// rendered width over the full-resolution width. `skip` leaves one kind out; `geometry`, when
-// given, receives one entry per layer placed as a block. Errors while building a layer (font or
-// overlay that cannot be loaded) propagate as exceptions whose what() names the file.
+// Returns a new RGBA (8-bit, unpremultiplied) image; `image` is never modified. For a large
+// image the result is computed as it is read (by an encoder, say), holding on to `image` until
+// then; read it once. `scale` is the rendered width over the full-resolution width. `skip` leaves
+// one kind out; `geometry`, when given, receives one entry per layer placed as a block. Errors
+// while building a layer (font or overlay that cannot be loaded) propagate as exceptions whose
+// what() names the file.
 vips::VImage process_image(const vips::VImage& image, const OverlayParams& params,
                            double scale = 1.0, std::optional<OverlayKind> skip = std::nullopt,
                            GeometryMap* geometry = nullptr);

@@ -35,9 +35,30 @@ constexpr double ITALIC_SLOPE = 0.28;
     throw processor::RenderError(QStringLiteral("%1: %2").arg(path, cause).toStdString());
 }
 
+QString ft_message(FT_Error error);
+
+// A failure while turning glyphs into pixels, after the font itself loaded.
+[[noreturn]] void draw_fail(const QString& path, FT_Error error) {
+    fail(path, QStringLiteral("cannot draw the text (%1)").arg(ft_message(error)));
+}
+
 QString ft_message(FT_Error error) {
-    const char* text = FT_Error_String(error);
-    return text ? QString::fromUtf8(text) : QStringLiteral("FreeType error %1").arg(error);
+    // FreeType's own table of messages, which its library build may leave out.
+#undef FTERRORS_H_
+#define FT_ERRORDEF(e, v, s) {e, s},
+#define FT_ERROR_START_LIST {
+#define FT_ERROR_END_LIST                                                                          \
+    { 0, nullptr }                                                                                 \
+    }                                                                                              \
+    ;
+    static const struct {
+        int code;
+        const char* text;
+    } messages[] =
+#include FT_ERRORS_H
+        for (const auto& m :
+             messages) if (m.text && m.code == error) return QString::fromLatin1(m.text);
+    return QStringLiteral("FreeType error %1").arg(error);
 }
 
 template <auto Release> struct Releaser {
@@ -80,7 +101,7 @@ public:
             if (static_cast<qint64>(_bound.width()) * _bound.height() > image_io::MAX_PIXELS)
                 fail(_font_path, QStringLiteral("the text is too large to draw"));
             if (FT_Error e = FT_Glyph_To_Bitmap(&glyph.glyph, FT_RENDER_MODE_NORMAL, &frac, 1))
-                fail(_font_path, ft_message(e));
+                draw_fail(_font_path, e);
         }
         const auto* bg = reinterpret_cast<FT_BitmapGlyph>(glyph.glyph);
         const QRect placed(ix + bg->left, -iy - bg->top, static_cast<int>(bg->bitmap.width),
@@ -118,8 +139,7 @@ private:
         }
         FT_Bitmap gray;
         FT_Bitmap_Init(&gray);
-        if (FT_Error e = FT_Bitmap_Convert(_library, &source, &gray, 1))
-            fail(_font_path, ft_message(e));
+        if (FT_Error e = FT_Bitmap_Convert(_library, &source, &gray, 1)) draw_fail(_font_path, e);
         const int levels = std::max(2, static_cast<int>(gray.num_grays)) - 1;
         for (unsigned y = 0; y < h; ++y)
             for (unsigned x = 0; x < w; ++x)
@@ -164,15 +184,14 @@ void draw_line(const QString& line, FT_Face face, hb_font_t* font, FT_Stroker st
     FT_Pos pen_x = 0, pen_y = -static_cast<FT_Pos>(baseline) * 64;
     for (unsigned i = 0; i < count; ++i) {
         if (FT_Error e = FT_Load_Glyph(face, info[i].codepoint, FT_LOAD_DEFAULT | FT_LOAD_COLOR))
-            fail(font_path, ft_message(e));
+            draw_fail(font_path, e);
         const FT_Pos x = pen_x + pos[i].x_offset, y = pen_y + pos[i].y_offset;
         Glyph fill;
-        if (FT_Error e = FT_Get_Glyph(face->glyph, &fill.glyph)) fail(font_path, ft_message(e));
+        if (FT_Error e = FT_Get_Glyph(face->glyph, &fill.glyph)) draw_fail(font_path, e);
         if (stroker && fill.glyph->format == FT_GLYPH_FORMAT_OUTLINE) {
             Glyph outline;
-            FT_Glyph_Copy(fill.glyph, &outline.glyph);
-            if (FT_Error e = FT_Glyph_Stroke(&outline.glyph, stroker, 1))
-                fail(font_path, ft_message(e));
+            if (FT_Error e = FT_Glyph_Copy(fill.glyph, &outline.glyph)) draw_fail(font_path, e);
+            if (FT_Error e = FT_Glyph_Stroke(&outline.glyph, stroker, 1)) draw_fail(font_path, e);
             out.add(outline, x, y);
         }
         out.add(fill, x, y);
@@ -223,11 +242,14 @@ VImage render_text_layer(const QString& text, const QString& font_path, int font
                 c = std::max(c, glyph.coverage[y * glyph.rect.width() + x]);
             }
     std::vector<unsigned char> rgba(cover.size() * 4);
+    const auto channel = [&](int k) {
+        return static_cast<unsigned char>(std::clamp(color[k], 0, 255));
+    };
     for (size_t i = 0; i < cover.size(); ++i)
         if (cover[i]) {
-            rgba[i * 4] = static_cast<unsigned char>(color[0]);
-            rgba[i * 4 + 1] = static_cast<unsigned char>(color[1]);
-            rgba[i * 4 + 2] = static_cast<unsigned char>(color[2]);
+            rgba[i * 4] = channel(0);
+            rgba[i * 4 + 1] = channel(1);
+            rgba[i * 4 + 2] = channel(2);
             rgba[i * 4 + 3] = cover[i];
         }
     const VImage layer = vips_glue::from_rgba_bytes(rgba.data(), w, h);

@@ -2,6 +2,7 @@
 #include "core/vips_glue.h"
 
 #include <QStringList>
+#include <cstring>
 
 using vips::VImage;
 
@@ -39,6 +40,26 @@ VImage from_rgba_bytes(const unsigned char* data, int width, int height) {
         vips_image_new_from_memory_copy(data, size, width, height, 4, VIPS_FORMAT_UCHAR);
     if (!raw) throw vips::VError();
     return tag_srgb(VImage(raw));
+}
+
+RgbaPixels::RgbaPixels(int w, int h)
+    : width(w), height(h), data(static_cast<unsigned char*>(g_malloc0(size()))) {}
+
+RgbaPixels read_pixels(const VImage& rgba) {
+    RgbaPixels out(rgba.width(), rgba.height());
+    // An image already in memory is read directly: starting libvips' worker threads for a copy
+    // would cost more than the copy.
+    const void* data = vips_image_get_data(rgba.get_image());
+    if (!data) throw vips::VError();
+    std::memcpy(out.data.get(), data, out.size());
+    return out;
+}
+
+VImage to_image(RgbaPixels&& pixels) {
+    const size_t size = pixels.size();
+    const VImage image = VImage::new_from_memory_steal(pixels.data.release(), size, pixels.width,
+                                                       pixels.height, 4, VIPS_FORMAT_UCHAR);
+    return tag_srgb(image);
 }
 
 QString error_text(const vips::VError& error) {

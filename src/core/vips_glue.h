@@ -4,6 +4,8 @@
 
 #include "core/vips_include.h"
 #include <QString>
+#include <glib.h>
+#include <memory>
 
 namespace vips_glue {
 
@@ -17,8 +19,33 @@ vips::VImage tag_srgb(const vips::VImage& image);
 // A new RGBA image holding a copy of `width` x `height` tightly packed RGBA bytes.
 vips::VImage from_rgba_bytes(const unsigned char* data, int width, int height);
 
-// libvips' message for a failed call, lines joined; clears its global error buffer so that a
-// later failure does not repeat this one.
+// 8-bit RGBA pixels in plain memory, for the engine's own pixel kernels. The buffer comes from
+// GLib's allocator, so that it moves into and out of libvips without a copy.
+struct RgbaPixels {
+    struct GFree {
+        void operator()(void* p) const { g_free(p); }
+    };
+    int width = 0;
+    int height = 0;
+    std::unique_ptr<unsigned char, GFree> data; // tightly packed, 4 bytes per pixel
+
+    RgbaPixels() = default;
+    // Fully transparent.
+    RgbaPixels(int w, int h);
+    size_t size() const { return static_cast<size_t>(width) * height * 4; }
+    unsigned char* pixel(int x, int y) {
+        return data.get() + (static_cast<size_t>(y) * width + x) * 4;
+    }
+    const unsigned char* pixel(int x, int y) const {
+        return data.get() + (static_cast<size_t>(y) * width + x) * 4;
+    }
+};
+// A copy of the pixels of `rgba` (8-bit, 4 bands), which is computed into memory first unless
+// it is there already.
+RgbaPixels read_pixels(const vips::VImage& rgba);
+// Hands the buffer over to a new image.
+vips::VImage to_image(RgbaPixels&& pixels);
+
 QString error_text(const vips::VError& error);
 
 } // namespace vips_glue

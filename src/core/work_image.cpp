@@ -1,60 +1,101 @@
 // SPDX-License-Identifier: MIT
 #include "core/work_image.h"
 
-#include "core/vips_glue.h"
+#include "core/pixel_math.h"
+
+#include <QRect>
+#include <cstring>
 
 using vips::VImage;
+using vips_glue::RgbaPixels;
 
 namespace {
 
-// Straight-alpha source-over of one pixel; exact for the opaque and transparent cases.
-inline void over(unsigned char* d, const unsigned char* s) {
-    const unsigned sa = s[3];
-    if (sa == 0) return;
-    if (sa == 255) {
-        d[0] = s[0], d[1] = s[1], d[2] = s[2], d[3] = 255;
-        return;
+// Source-over of `layer` (from its pixel lx, ly on) onto a w x h area of `target` at tx, ty.
+void over_area(RgbaPixels& target, int tx, int ty, const VImage& layer, int lx, int ly, int w,
+               int h) {
+    const auto* src = static_cast<const unsigned char*>(vips_image_get_data(layer.get_image()));
+    if (!src) throw vips::VError();
+    const size_t stride = static_cast<size_t>(layer.width()) * 4;
+    for (int row = 0; row < h; ++row) {
+        const unsigned char* s = src + (ly + row) * stride + static_cast<size_t>(lx) * 4;
+        unsigned char* d = target.pixel(tx, ty + row);
+        for (int col = 0; col < w; ++col, s += 4, d += 4)
+            pixel_math::over(d, s);
     }
-    // Weights scaled by 255: source sa * 255, destination da * (255 - sa).
-    const unsigned dw = d[3] * (255 - sa);
-    const unsigned aw = sa * 255 + dw;
-    for (int k = 0; k < 3; ++k)
-        d[k] = static_cast<unsigned char>((s[k] * sa * 255 + d[k] * dw + aw / 2) / aw);
-    d[3] = static_cast<unsigned char>((aw + 127) / 255);
+}
+
+// 8-bit sRGB or RGBA pixels that are in memory already: converted by a plain loop, without
+// waking libvips' worker threads (which, on a busy machine, costs more than the loop).
+bool copy_plain(const VImage& image, RgbaPixels& out) {
+    const VipsImage* raw = image.get_image();
+    const bool in_memory =
+        raw->dtype == VIPS_IMAGE_SETBUF || raw->dtype == VIPS_IMAGE_SETBUF_FOREIGN;
+    if (!in_memory || image.format() != VIPS_FORMAT_UCHAR ||
+        image.interpretation() != VIPS_INTERPRETATION_sRGB ||
+        (image.bands() != 3 && image.bands() != 4))
+        return false;
+    const auto* src = static_cast<const unsigned char*>(raw->data);
+    const size_t pixels = static_cast<size_t>(out.width) * out.height;
+    unsigned char* dst = out.data.get();
+    if (image.bands() == 4) {
+        std::memcpy(dst, src, pixels * 4);
+        return true;
+    }
+    for (size_t i = 0; i < pixels; ++i, src += 3, dst += 4)
+        dst[0] = src[0], dst[1] = src[1], dst[2] = src[2], dst[3] = 255;
+    return true;
 }
 
 } // namespace
 
-WorkImage::WorkImage(const VImage& image) {
-    // write_to_memory always allocates a fresh buffer, even for an image that is one already.
-    const VImage rgba = vips_glue::to_rgba(image);
-    _pixels.reset(static_cast<unsigned char*>(rgba.write_to_memory(&_size)));
-    _width = rgba.width();
-    _height = rgba.height();
+WorkImage::WorkImage(const VImage& image) : _width(image.width()), _height(image.height()) {
+    if (static_cast<long long>(_width) * _height > IN_MEMORY_PIXELS) {
+        _lazy = vips_glue::to_rgba(image);
+        return;
+    }
+    // Always a buffer of our own, so the input is never drawn on.
+    RgbaPixels own(_width, _height);
+    if (copy_plain(image, own)) {
+        _pixels = std::move(own);
+        return;
+    }
+    size_t size = 0;
+    _pixels.data.reset(
+        static_cast<unsigned char*>(vips_glue::to_rgba(image).write_to_memory(&size)));
+    _pixels.width = _width;
+    _pixels.height = _height;
 }
 
 void WorkImage::composite(const VImage& layer, int x, int y) {
+    // Far-off positions (custom centres are not bounded) must not overflow QRect's edges.
+    if (x >= _width || y >= _height || static_cast<long long>(x) + layer.width() <= 0 ||
+        static_cast<long long>(y) + layer.height() <= 0)
+        return;
     const QRect visible = QRect(x, y, layer.width(), layer.height()) & QRect(0, 0, _width, _height);
-    if (visible.isEmpty()) return;
-    const VImage part =
-        layer.crop(visible.x() - x, visible.y() - y, visible.width(), visible.height());
-    size_t size = 0;
-    const std::unique_ptr<unsigned char, GFree> src(
-        static_cast<unsigned char*>(part.write_to_memory(&size)));
-    const size_t src_stride = static_cast<size_t>(visible.width()) * 4;
-    const size_t dst_stride = static_cast<size_t>(_width) * 4;
-    for (int row = 0; row < visible.height(); ++row) {
-        const unsigned char* s = src.get() + row * src_stride;
-        unsigned char* d = _pixels.get() + (visible.y() + row) * dst_stride + visible.x() * 4;
-        for (int col = 0; col < visible.width(); ++col, s += 4, d += 4)
-            over(d, s);
+    if (_pixels.data) {
+        over_area(_pixels, visible.x(), visible.y(), layer, visible.x() - x, visible.y() - y,
+                  visible.width(), visible.height());
+        return;
     }
+    RgbaPixels patch = vips_glue::read_pixels(
+        _lazy.crop(visible.x(), visible.y(), visible.width(), visible.height()));
+    over_area(patch, 0, 0, layer, visible.x() - x, visible.y() - y, visible.width(),
+              visible.height());
+    _lazy = _lazy.insert(vips_glue::to_image(std::move(patch)), visible.x(), visible.y());
 }
 
-VImage WorkImage::release() {
-    VImage out = VImage::new_from_memory_steal(_pixels.release(), _size, _width, _height, 4,
-                                               VIPS_FORMAT_UCHAR);
-    _size = 0;
-    _width = _height = 0;
-    return vips_glue::tag_srgb(out);
+void WorkImage::draw_all(const std::function<void(RgbaPixels&)>& draw) {
+    if (!_pixels.data) {
+        size_t size = 0;
+        _pixels.data.reset(static_cast<unsigned char*>(_lazy.write_to_memory(&size)));
+        _pixels.width = _width;
+        _pixels.height = _height;
+        _lazy = VImage();
+    }
+    draw(_pixels);
+}
+
+VImage WorkImage::take_result() {
+    return _pixels.data ? vips_glue::to_image(std::move(_pixels)) : _lazy;
 }

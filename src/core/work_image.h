@@ -1,34 +1,38 @@
 // SPDX-License-Identifier: MIT
-// The pipeline's working image: a private RGBA buffer that layers are composited into in place,
-// so that each layer costs in proportion to its own area and pixels outside it stay untouched.
+// The pipeline's working image. A large image stays a lazy libvips pipeline on top of the input:
+// each placed layer computes and replaces only the patch it covers, so a layer costs in
+// proportion to its own area and the result streams straight into an encoder. A small image
+// (a preview) is converted into memory once and drawn on in place, which is cheaper there.
 #pragma once
 
-#include "core/vips_include.h"
-#include <QRect>
-#include <glib.h>
-#include <memory>
+#include "core/vips_glue.h"
+
+#include <functional>
 
 class WorkImage {
 public:
-    // Converts `image` to RGBA into a buffer of its own; `image` is never modified.
+    // Above this many pixels the image stays lazy.
+    static constexpr long long IN_MEMORY_PIXELS = 4'000'000;
+
+    // The input converted to RGBA; `image` itself is never modified.
     explicit WorkImage(const vips::VImage& image);
 
     int width() const { return _width; }
     int height() const { return _height; }
 
     // Source-over of an 8-bit RGBA layer with its top-left corner at x, y. The layer may lie
-    // partly or wholly outside; only the part inside is drawn.
+    // partly or wholly outside; only the part inside is computed and drawn.
     void composite(const vips::VImage& layer, int x, int y);
 
-    // Hands the buffer over as an RGBA image; the WorkImage is empty afterwards.
-    vips::VImage release();
+    // Lets `draw` change every pixel in place, for a layer that covers the whole image.
+    void draw_all(const std::function<void(vips_glue::RgbaPixels&)>& draw);
+
+    // The composited image; the WorkImage is spent afterwards.
+    vips::VImage take_result();
 
 private:
-    struct GFree {
-        void operator()(void* p) const { g_free(p); }
-    };
-    std::unique_ptr<unsigned char, GFree> _pixels;
-    size_t _size = 0;
     int _width = 0;
     int _height = 0;
+    vips::VImage _lazy;            // when large
+    vips_glue::RgbaPixels _pixels; // when small, or once a layer covered everything
 };

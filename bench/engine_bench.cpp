@@ -1,0 +1,187 @@
+// SPDX-License-Identifier: MIT
+// Cost of the compositing engine on real photos, as ratios against decoding and encoding alone,
+// plus preview-size render times. Scenarios run interleaved, so that load from elsewhere on the
+// machine hits them alike; medians are reported.
+#include "core/image_io.h"
+#include "core/processor.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <ctime>
+#include <functional>
+#include <vector>
+
+namespace {
+
+const QString PHOTOS[] = {"/usr/share/backgrounds/mate/abstract/Elephants_3840x2160.jpg",
+                          "/usr/share/backgrounds/mate/abstract/Elephants_5640x3172.jpg"};
+const QString WATERMARK = "/usr/share/backgrounds/mate/abstract/Gulp.png"; // 1920 x 1200
+const QString STICKER = "/usr/share/backgrounds/mate/abstract/Spring.png"; // 1600 x 1200
+const QString FONT = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+const QString CJK_FONT = "/usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc";
+
+// All four layers placed: a turned text watermark, the image watermark in its corner, a sticker
+// turned a quarter, a bold italic Chinese free text.
+OverlayParams four_layers() {
+    OverlayParams p;
+    LayerParams& text = p[OverlayKind::TextWatermark];
+    text.content = "© Tessarin 2024";
+    text.font_path = FONT;
+    text.font_size = 120;
+    text.rotation = 30;
+    p[OverlayKind::ImageWatermark].path = WATERMARK;
+    LayerParams& sticker = p[OverlayKind::Sticker];
+    sticker.path = STICKER;
+    sticker.scale_percent = 20;
+    sticker.rotation = 90;
+    sticker.pos_mode = "custom";
+    sticker.custom_pos = std::make_pair(0.3, 0.6);
+    LayerParams& free = p[OverlayKind::FreeText];
+    free.content = "自由文本\nFree text";
+    free.font_path = CJK_FONT;
+    free.font_size = 100;
+    free.bold = true;
+    free.italic = true;
+    return p;
+}
+
+// The same with the large image watermark turned as well, which resamples all of it.
+OverlayParams four_layers_watermark_turned() {
+    OverlayParams p = four_layers();
+    p[OverlayKind::ImageWatermark].rotation = -15;
+    return p;
+}
+
+OverlayParams tiled() {
+    OverlayParams p;
+    LayerParams& text = p[OverlayKind::TextWatermark];
+    text.content = "© Tessarin";
+    text.font_path = FONT;
+    text.font_size = 80;
+    text.tile = true;
+    text.rotation = 30;
+    return p;
+}
+
+// What a batch job does around the engine: JPEG at quality 90, without alpha.
+void encode_jpeg(const vips::VImage& image) {
+    const vips::VImage rgb =
+        image.bands() == 4 ? image.extract_band(0, vips::VImage::option()->set("n", 3)) : image;
+    void* buffer = nullptr;
+    size_t size = 0;
+    rgb.write_to_buffer(".jpg", &buffer, &size, vips::VImage::option()->set("Q", 90));
+    g_free(buffer);
+}
+
+double ms_of(const std::function<void()>& f) {
+    const auto start = std::chrono::steady_clock::now();
+    f();
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+        .count();
+}
+
+double cpu_ms() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
+}
+
+// Wall-clock and processor time (all threads) of one call. On a machine shared with other work
+// the processor time is the steadier measure of what the call costs.
+struct Cost {
+    double wall, cpu;
+};
+Cost cost_of(const std::function<void()>& f) {
+    const double cpu = cpu_ms();
+    const double wall = ms_of(f);
+    return {wall, cpu_ms() - cpu};
+}
+
+double median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
+}
+
+bool all_met = true;
+
+const char* verdict(bool met) {
+    all_met = all_met && met;
+    return met ? "met" : "MISSED";
+}
+
+void full_size(const QString& photo, int rounds) {
+    const OverlayParams layers = four_layers(), turned = four_layers_watermark_turned(),
+                        tiles = tiled();
+    processor::process_image(image_io::decode_image(photo), turned); // fonts, overlay caches
+    struct Series {
+        std::vector<double> wall, cpu;
+        void add(Cost c) { wall.push_back(c.wall), cpu.push_back(c.cpu); }
+    } base, placed, placed_turned, tiled_cost;
+    const auto composite = [&](const OverlayParams& p) {
+        return cost_of(
+            [&] { encode_jpeg(processor::process_image(image_io::decode_image(photo), p)); });
+    };
+    for (int i = 0; i < rounds; ++i) {
+        base.add(cost_of([&] { encode_jpeg(image_io::decode_image(photo)); }));
+        placed.add(composite(layers));
+        placed_turned.add(composite(turned));
+        tiled_cost.add(composite(tiles));
+    }
+    const double bw = median(base.wall), bc = median(base.cpu);
+    std::printf("%s, %d rounds; wall clock, then processor time of all threads\n",
+                qPrintable(QFileInfo(photo).fileName()), rounds);
+    std::printf("  decode + encode (JPEG q90)   %7.1f ms            %7.1f ms\n", bw, bc);
+    const auto row = [&](const char* name, const Series& s, double target) {
+        const double w = median(s.wall), c = median(s.cpu);
+        std::printf("  %-28s %7.1f ms  x%.3f  %7.1f ms  x%.3f", name, w, w / bw, c, c / bc);
+        if (target > 0)
+            std::printf("  (target x%.2f on processor time: %s)", target,
+                        verdict(c / bc <= target));
+        std::printf("\n");
+    };
+    row("four placed layers", placed, 1.15);
+    row("  the same, watermark turned", placed_turned, 0);
+    row("tiled text at 30 degrees", tiled_cost, 1.50);
+}
+
+// The preview renders a copy at most 1000 pixels on its longest side, decoded once.
+void preview(const QString& photo, int rounds) {
+    const vips::VImage full = image_io::decode_image(photo);
+    const vips::VImage copy =
+        full.resize(1000.0 / std::max(full.width(), full.height())).copy_memory();
+    const double scale = static_cast<double>(copy.width()) / full.width();
+    OverlayParams layers = four_layers();
+    std::vector<double> warm, resized;
+    for (int i = 0; i < 10 * rounds; ++i) {
+        layers[OverlayKind::ImageWatermark].scale_percent.reset();
+        warm.push_back(ms_of([&] { processor::process_image(copy, layers, scale); }));
+        // A new overlay size every time, as while dragging a size slider: no resize is reused.
+        layers[OverlayKind::ImageWatermark].scale_percent = 31 + i % 40;
+        resized.push_back(ms_of([&] { processor::process_image(copy, layers, scale); }));
+    }
+    const double w = median(warm);
+    std::printf("  preview %dx%d, four layers     %5.1f ms  (target < 30 ms: %s)\n", copy.width(),
+                copy.height(), w, verdict(w < 30));
+    std::printf("    watermark size changing      %5.1f ms\n", median(resized));
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    image_io::init_vips();
+    const int rounds = argc > 1 ? std::max(1, atoi(argv[1])) : 5;
+    for (const QString& photo : PHOTOS) {
+        if (!QFileInfo::exists(photo)) {
+            std::fprintf(stderr, "missing %s (TESSARIN_BENCH=1 scripts/setup.sh installs it)\n",
+                         qPrintable(photo));
+            return 2;
+        }
+        full_size(photo, rounds);
+        preview(photo, rounds);
+    }
+    return all_met ? 0 : 1;
+}
