@@ -5,8 +5,12 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QStringList>
+#include <algorithm>
+#include <climits>
 #include <cmath>
 #include <functional>
+#include <type_traits>
+#include <vector>
 
 namespace params_json {
 namespace {
