@@ -11,6 +11,8 @@ QTemporaryDir& isolate_appdata() {
     return dir;
 }
 
-QString data_path(const QString& name) { return QDir(QStringLiteral(TESSARIN_TEST_DATA)).filePath(name); }
+QString data_path(const QString& name) {
+    return QDir(QStringLiteral(TESSARIN_TEST_DATA)).filePath(name);
+}
 
 } // namespace testutil

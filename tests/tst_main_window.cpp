@@ -74,7 +74,8 @@ private slots:
         MainWindow w;
         auto ids = [](QComboBox* c) {
             QStringList out;
-            for (int i = 0; i < c->count(); ++i) out << c->itemData(i).toString();
+            for (int i = 0; i < c->count(); ++i)
+                out << c->itemData(i).toString();
             return out;
         };
         QCOMPARE(ids(w.cmb_naming), (QStringList{"suffix", "prefix", "sequence"}));
@@ -87,7 +88,8 @@ private slots:
     void statusbar_text_data() {
         QTest::addColumn<QString>("lang");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("en") << "en" << "Images: 0    |    Preview: None";
+        QTest::newRow("en") << "en"
+                            << "Images: 0    |    Preview: None";
         QTest::newRow("zh") << "zh" << QString::fromUtf8("图片：0 张    |    当前预览：无");
     }
     void statusbar_text() {

@@ -43,8 +43,8 @@ private slots:
         QVERIFY(_dir.isValid());
         QDir(_dir.path()).mkpath("pics/z");
         QDir(_dir.path()).mkpath("empty");
-        for (const char* f : {"pics/b.png", "pics/A.jpg", "pics/notes.txt", "pics/z/deep.png",
-                              "y.png", "a.jpg"})
+        for (const char* f :
+             {"pics/b.png", "pics/A.jpg", "pics/notes.txt", "pics/z/deep.png", "y.png", "a.jpg"})
             touch(p(f));
     }
 

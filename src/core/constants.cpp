@@ -3,7 +3,11 @@
 
 namespace constants {
 
-QString app_version() { return QStringLiteral(TESSARIN_VERSION); }
-QString official_website() { return QStringLiteral(TESSARIN_WEBSITE); }
+QString app_version() {
+    return QStringLiteral(TESSARIN_VERSION);
+}
+QString official_website() {
+    return QStringLiteral(TESSARIN_WEBSITE);
+}
 
 } // namespace constants

@@ -72,7 +72,8 @@ struct Table {
 
     explicit Table(detail::Entries e) : entries(std::move(e)) {
         index.reserve(entries.size());
-        for (const auto& [key, text] : entries) index.insert(key, text);
+        for (const auto& [key, text] : entries)
+            index.insert(key, text);
     }
 };
 
@@ -136,7 +137,9 @@ void ensure_loaded() {
     g_loaded.store(true, std::memory_order_release);
 }
 
-const Table& table_of(int lang) { return lang == ZH ? chinese_table() : english_table(); }
+const Table& table_of(int lang) {
+    return lang == ZH ? chinese_table() : english_table();
+}
 
 void write_settings(const QString& path, const QString& code) {
     if (!QDir().mkpath(QFileInfo(path).absolutePath())) return;
@@ -188,7 +191,8 @@ QStringList keys(const QString& code) {
     QStringList out;
     const auto& entries = table_of(lang).entries;
     out.reserve(entries.size());
-    for (const auto& entry : entries) out.append(entry.first);
+    for (const auto& entry : entries)
+        out.append(entry.first);
     return out;
 }
 

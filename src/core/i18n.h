@@ -32,18 +32,22 @@ QString tr(const QString& key);
 // brace gives the unformatted text; extra arguments are ignored.
 QString tr_args(const QString& key, const QStringList& args);
 
-inline QString arg_text(const QString& s) { return s; }
-inline QString arg_text(const char* s) { return QString::fromUtf8(s); }
-inline QString arg_text(const std::exception& e) { return QString::fromUtf8(e.what()); }
+inline QString arg_text(const QString& s) {
+    return s;
+}
+inline QString arg_text(const char* s) {
+    return QString::fromUtf8(s);
+}
+inline QString arg_text(const std::exception& e) {
+    return QString::fromUtf8(e.what());
+}
 template <typename T>
-    requires std::is_integral_v<T>
-QString arg_text(T n) {
+requires std::is_integral_v<T> QString arg_text(T n) {
     return QString::number(n);
 }
 
 template <typename... Args>
-    requires(sizeof...(Args) > 0)
-QString tr(const QString& key, const Args&... args) {
+requires(sizeof...(Args) > 0) QString tr(const QString& key, const Args&... args) {
     return tr_args(key, QStringList{arg_text(args)...});
 }
 

@@ -22,12 +22,12 @@ QStringList expand_command_line(const QStringList& args) {
             continue;
         }
         // QDir's own name sort folds case on some platforms; code-point order is wanted here.
-        QStringList names = QDir(arg).entryList(QDir::AllEntries | QDir::NoDotAndDotDot |
-                                                    QDir::Hidden | QDir::System,
-                                                QDir::Unsorted);
+        QStringList names = QDir(arg).entryList(
+            QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System, QDir::Unsorted);
         std::sort(names.begin(), names.end());
         const QDir dir(arg);
-        for (const QString& name : names) out << dir.filePath(name);
+        for (const QString& name : names)
+            out << dir.filePath(name);
     }
     return out;
 }

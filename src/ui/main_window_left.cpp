@@ -32,7 +32,8 @@ QLabel* section_title(const QString& text, QWidget* parent) {
 QComboBox* id_combo(std::initializer_list<std::pair<const char*, const char*>> items,
                     QWidget* parent) {
     auto* c = new QComboBox(parent);
-    for (const auto& [key, id] : items) c->addItem(i18n::tr(key), QString::fromLatin1(id));
+    for (const auto& [key, id] : items)
+        c->addItem(i18n::tr(key), QString::fromLatin1(id));
     return c;
 }
 
@@ -93,14 +94,13 @@ QWidget* MainWindow::_build_output_group() {
     dir_row->addWidget(browse);
     form->addRow(i18n::tr("out_dir"), dir_row);
 
-    cmb_naming = id_combo({{"naming_suffix", "suffix"},
-                           {"naming_prefix", "prefix"},
-                           {"naming_sequence", "sequence"}},
-                          box);
+    cmb_naming = id_combo(
+        {{"naming_suffix", "suffix"}, {"naming_prefix", "prefix"}, {"naming_sequence", "sequence"}},
+        box);
     form->addRow(i18n::tr("naming"), cmb_naming);
 
-    cmb_format = id_combo(
-        {{"fmt_original", "original"}, {"fmt_jpeg", "jpeg"}, {"fmt_png", "png"}}, box);
+    cmb_format =
+        id_combo({{"fmt_original", "original"}, {"fmt_jpeg", "jpeg"}, {"fmt_png", "png"}}, box);
     connect(cmb_format, &QComboBox::currentIndexChanged, this, &MainWindow::_on_format_changed);
     form->addRow(i18n::tr("out_format"), cmb_format);
 
@@ -116,7 +116,9 @@ QWidget* MainWindow::_build_output_group() {
     return box;
 }
 
-void MainWindow::_switch_panel(int idx) { stack->setCurrentIndex(idx); }
+void MainWindow::_switch_panel(int idx) {
+    stack->setCurrentIndex(idx);
+}
 
 QString MainWindow::_default_outdir() {
     return QDir(QDir::homePath()).filePath(QStringLiteral("Pictures/Processed"));

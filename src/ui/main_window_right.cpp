@@ -69,6 +69,10 @@ QWidget* MainWindow::_build_right() {
     return right;
 }
 
-void MainWindow::_toggle_log(bool show) { log_panel->setVisible(show); }
+void MainWindow::_toggle_log(bool show) {
+    log_panel->setVisible(show);
+}
 
-void MainWindow::log(const QString& text) { log_box->appendPlainText(text); }
+void MainWindow::log(const QString& text) {
+    log_box->appendPlainText(text);
+}

@@ -93,9 +93,9 @@ void MainWindow::switch_language(const QString& code) {
     if (code == i18n::get_language()) return;
     i18n::set_language(code);
     // Asked in the new language: the switch is already in force for new texts.
-    const auto answer = QMessageBox::question(this, i18n::tr("lang_switch_title"),
-                                              i18n::tr("lang_switch_msg"),
-                                              QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes);
+    const auto answer =
+        QMessageBox::question(this, i18n::tr("lang_switch_title"), i18n::tr("lang_switch_msg"),
+                              QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes);
     if (answer == QMessageBox::Yes) _restart_app();
 }
 

@@ -46,15 +46,16 @@ QPixmap draw_image() {
     sub.setBold(false);
     p.setFont(sub);
     p.setPen(QColor(theme::C_TEXT_DIM));
-    p.drawText(QRect(24, 92, 432, 24), Qt::AlignLeft | Qt::AlignVCenter,
-               i18n::tr("app_subtitle"));
+    p.drawText(QRect(24, 92, 432, 24), Qt::AlignLeft | Qt::AlignVCenter, i18n::tr("app_subtitle"));
     p.fillRect(QRect(24, 128, 48, 3), QColor(theme::C_ACCENT));
     return pix;
 }
 
 } // namespace
 
-void install(Service* service) { g_service = service; }
+void install(Service* service) {
+    g_service = service;
+}
 
 void _splash_text(const QString& msg) {
     try {
@@ -71,6 +72,8 @@ void _close_splash() {
     }
 }
 
-std::unique_ptr<Service> show_startup_image() { return std::make_unique<ScreenService>(draw_image()); }
+std::unique_ptr<Service> show_startup_image() {
+    return std::make_unique<ScreenService>(draw_image());
+}
 
 } // namespace splash
