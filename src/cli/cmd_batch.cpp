@@ -6,9 +6,9 @@
 #include "core/i18n.h"
 #include "core/output_options.h"
 #include "core/params_json.h"
+#include "core/startup.h"
 
 #include <QCoreApplication>
-#include <QDir>
 #include <QEventLoop>
 #include <QFileInfo>
 #include <QTimer>
@@ -56,24 +56,18 @@ int _quality(const QCommandLineParser& parser) {
     return quality;
 }
 
-// Files as given, folders by their supported entries in name order; anything else is dropped
-// with a note on stderr.
+// Files as given, folders by their supported entries in name order; a given path that is missing
+// or not a supported image is dropped with a note on stderr.
 QStringList _expand(const QStringList& paths) {
-    QStringList files;
     for (const QString& path : paths) {
         const QFileInfo info(path);
-        if (info.isDir()) {
-            const QDir dir(path);
-            for (const QString& name :
-                 dir.entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name))
-                if (tasks::has_supported_ext(name)) files << dir.filePath(name);
-        } else if (info.isFile() && tasks::has_supported_ext(path)) {
-            files << path;
-        } else {
+        if (!info.exists() || (!info.isDir() && !tasks::has_supported_ext(path)))
             std::fprintf(stderr, "tessarin-cli: ignored (%s): %s\n",
                          info.exists() ? "not a supported image" : "not found", qPrintable(path));
-        }
     }
+    QStringList files;
+    for (const QString& path : startup::expand_command_line(paths))
+        if (QFileInfo(path).isFile() && tasks::has_supported_ext(path)) files << path;
     return files;
 }
 
