@@ -29,15 +29,14 @@ inline constexpr int PREVIEW_MAX_SIDE = 1000;
 
 struct MenuItem {
     const char* label_key;
-    const char* panel_attr;
-    OverlayKind kind;
+    OverlayKind kind; // the layer whose panel sits on this page
 };
 // Feature menu rows; the index is the button id and the panel stack page.
 inline constexpr std::array<MenuItem, 4> MENU_ITEMS = {{
-    {"menu_text", "panel_text", OverlayKind::TextWatermark},
-    {"menu_image", "panel_image", OverlayKind::ImageWatermark},
-    {"menu_sticker", "panel_sticker", OverlayKind::Sticker},
-    {"menu_free", "panel_free", OverlayKind::FreeText},
+    {"menu_text", OverlayKind::TextWatermark},
+    {"menu_image", OverlayKind::ImageWatermark},
+    {"menu_sticker", OverlayKind::Sticker},
+    {"menu_free", OverlayKind::FreeText},
 }};
 
 } // namespace main_window
