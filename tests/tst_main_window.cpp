@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: MIT
 #include "core/i18n.h"
 #include "testutil.h"
+#include "ui/dialogs.h"
 #include "ui/main_window.h"
 #include "ui/theme.h"
 
-#include <QAbstractButton>
 #include <QAction>
 #include <QActionGroup>
 #include <QApplication>
@@ -17,7 +17,6 @@
 #include <QStackedWidget>
 #include <QStatusBar>
 #include <QTest>
-#include <QTimer>
 #include <functional>
 
 namespace {
@@ -28,15 +27,14 @@ QAction* lang_action(MainWindow& w, const QString& code) {
     return nullptr;
 }
 
-// Answers the next modal message box with `button` and reports its title and text.
+// Answers the next message box with `button` and reports its title and text.
 void answer_next_box(QMessageBox::StandardButton button, QString* title, QString* text) {
-    QTimer::singleShot(0, [=] {
-        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        if (!box) return;
-        *title = box->windowTitle();
-        *text = box->text();
-        box->button(button)->click();
-    });
+    dialogs::seam().exec_box = [=](QMessageBox& box) {
+        *title = box.windowTitle();
+        *text = box.text();
+        dialogs::reset();
+        return int(button);
+    };
 }
 
 } // namespace
@@ -47,7 +45,10 @@ class TestMainWindow : public QObject {
 private slots:
     // Sizes depend on the style sheet (splitter handle, paddings): test the themed window.
     void initTestCase() { theme::apply_theme(*qApp); }
-    void init() { i18n::use_language(i18n::LANG_EN); }
+    void init() {
+        i18n::use_language(i18n::LANG_EN);
+        dialogs::reset();
+    }
 
     void quality_enabled_for_jpeg_only_data() {
         QTest::addColumn<QString>("format");

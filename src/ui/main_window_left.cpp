@@ -3,11 +3,11 @@
 #include "ui/main_window.h"
 
 #include "core/i18n.h"
+#include "ui/dialogs.h"
 
 #include <QButtonGroup>
 #include <QComboBox>
 #include <QDir>
-#include <QFileDialog>
 #include <QFormLayout>
 #include <QFrame>
 #include <QGroupBox>
@@ -126,7 +126,7 @@ QString MainWindow::_default_outdir() {
 
 void MainWindow::choose_outdir() {
     const QString dir =
-        QFileDialog::getExistingDirectory(this, i18n::tr("dlg_outdir"), edt_outdir->text());
+        dialogs::seam().existing_dir(this, i18n::tr("dlg_outdir"), edt_outdir->text());
     if (!dir.isEmpty()) edt_outdir->setText(dir);
 }
 

@@ -4,6 +4,7 @@
 
 #include "core/constants.h"
 #include "core/i18n.h"
+#include "ui/dialogs.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -93,10 +94,8 @@ void MainWindow::switch_language(const QString& code) {
     if (code == i18n::get_language()) return;
     i18n::set_language(code);
     // Asked in the new language: the switch is already in force for new texts.
-    const auto answer =
-        QMessageBox::question(this, i18n::tr("lang_switch_title"), i18n::tr("lang_switch_msg"),
-                              QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes);
-    if (answer == QMessageBox::Yes) _restart_app();
+    if (dialogs::question(this, i18n::tr("lang_switch_title"), i18n::tr("lang_switch_msg")))
+        _restart_app();
 }
 
 void MainWindow::_restart_app() {
