@@ -299,7 +299,7 @@ private slots:
                 QCOMPARE(parent, panel);
                 QVERIFY(dir.isEmpty());
             }();
-            return action == "pick" ? QStringLiteral(" /new.png ").trimmed() : QString();
+            return action == "pick" ? QStringLiteral("/new.png") : QString();
         };
         QSignalSpy spy(panel, &BasePanel::changed);
         (action == "clear" ? panel->btn_clear : panel->btn_pick)->click();

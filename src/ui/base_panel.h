@@ -7,6 +7,7 @@
 
 #include <QString>
 #include <QWidget>
+#include <initializer_list>
 #include <utility>
 
 class PositionGrid;

@@ -64,17 +64,16 @@ void TextPanel::set_font_size(int v) {
     spin_size->setValue(v);
 }
 
-bool TextPanel::_limit_content(int limit) {
+void TextPanel::_limit_content(int limit) {
     const QString text = edt_content->toPlainText();
     const QString kept = first_code_points(text, limit);
-    if (kept.size() == text.size()) return false;
+    if (kept.size() == text.size()) return;
     const QSignalBlocker block(edt_content);
     // Removing the tail keeps the undo history and a cursor that stood before the cut.
     QTextCursor cursor(edt_content->document());
     cursor.setPosition(int(kept.size()));
     cursor.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
     cursor.removeSelectedText();
-    return true;
 }
 
 void TextPanel::_text_params(LayerParams& p) const {

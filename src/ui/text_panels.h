@@ -36,8 +36,8 @@ protected:
     };
     TextPanel(const Setup& setup, const fonts::FontList& fonts, QWidget* parent);
 
-    // Cuts the editor's text to `limit` code points (signals blocked); true when it did.
-    bool _limit_content(int limit);
+    // Cuts the editor's text to its first `limit` code points, with its signals blocked.
+    void _limit_content(int limit);
     // "enabled", "content", "font_path", "font_size" and "color" of the record.
     void _text_params(LayerParams& p) const;
 };
