@@ -99,39 +99,52 @@ private slots:
     // The plan names every file as the run then writes it, and writes nothing itself.
     void plan_matches_run_data() {
         QTest::addColumn<QStringList>("options");
-        QTest::addColumn<QStringList>("taken"); // already in the output folder
+        QTest::addColumn<QStringList>("taken");  // already in the output folder
+        QTest::addColumn<QStringList>("inputs"); // images in the output folder, sources too
         QTest::addColumn<int>("seq");
         QTest::addColumn<QString>("expected"); // that file's planned target, or SKIP
         QTest::newRow("suffix rename, name taken")
-            << QStringList{"--dup", "rename"} << QStringList{"a_processed.jpg"} << 1
-            << "a_processed_1.jpg";
+            << QStringList{"--dup", "rename"} << QStringList{"a_processed.jpg"} << QStringList{}
+            << 1 << "a_processed_1.jpg";
         QTest::newRow("sequence rename, numbered name taken")
             << QStringList{"--naming", "sequence", "--dup", "rename"}
-            << QStringList{"Image_0001.jpg", "Image_0001_1.jpg"} << 1 << "Image_0001_2.jpg";
+            << QStringList{"Image_0001.jpg", "Image_0001_1.jpg"} << QStringList{} << 1
+            << "Image_0001_2.jpg";
         QTest::newRow("sequence png skip, name taken")
             << QStringList{"--naming", "sequence", "--format", "png", "--dup", "skip"}
-            << QStringList{"Image_0002.png"} << 2 << "SKIP";
+            << QStringList{"Image_0002.png"} << QStringList{} << 2 << "SKIP";
         QTest::newRow("prefix jpeg overwrite, name taken")
             << QStringList{"--naming", "prefix", "--format", "jpeg", "--dup", "overwrite"}
-            << QStringList{"new_b.jpg"} << 2 << "new_b.jpg";
+            << QStringList{"new_b.jpg"} << QStringList{} << 2 << "new_b.jpg";
         QTest::newRow("tiff and bmp under original")
-            << QStringList{"--quality", "60"} << QStringList{} << 7 << "g_processed.jpg";
+            << QStringList{"--quality", "60"} << QStringList{} << QStringList{} << 7
+            << "g_processed.jpg";
+        // x.png (source 9) would be written to new_x.png, which the run reads.
+        QTest::newRow("overwrite never hits an input")
+            << QStringList{"--naming", "prefix", "--dup", "overwrite"} << QStringList{}
+            << QStringList{"x.png", "new_x.png"} << 9 << "new_x_1.png";
     }
 
     void plan_matches_run() {
         QFETCH(QStringList, options);
         QFETCH(QStringList, taken);
+        QFETCH(QStringList, inputs);
         QFETCH(int, seq);
         QFETCH(QString, expected);
         QTemporaryDir out;
         for (const QString& name : taken)
             write_file(out.filePath(name), "taken");
-        const QStringList args =
+        QStringList args =
             QStringList{"--out", out.path()} + options + QStringList{"in", "broken/fake.png"};
+        for (const QString& name : inputs) {
+            QVERIFY(testutil::write_fixture(out.filePath(name), 20, 10));
+            args << out.filePath(name);
+        }
+        const QMap<QString, QByteArray> before = contents(out.path());
 
         const QMap<int, QStringList> plan = plan_lines(make_plan(args));
-        QCOMPARE(plan.size(), 8);
-        QCOMPARE(QDir(out.path()).entryList(QDir::Files | QDir::Hidden).size(), taken.size());
+        QCOMPARE(plan.size(), 8 + inputs.size());
+        QCOMPARE(contents(out.path()), before);
         const QString target = plan[seq][1];
         QCOMPARE(target == "SKIP" ? target : QFileInfo(target).fileName(), expected);
 
@@ -148,7 +161,9 @@ private slots:
             if (status == "skipped") QCOMPARE(line[1], "SKIP");
             if (status == "failed") QCOMPARE(line[0], path("broken/fake.png"));
         }
-        QCOMPARE(files, 8);
+        QCOMPARE(files, plan.size());
+        for (const QString& name : inputs)
+            QCOMPARE(testutil::read_bytes(out.filePath(name)), before[name]);
     }
 
     // Three shards through GNU parallel, started elsewhere, write exactly what one run writes.

@@ -134,14 +134,15 @@ Plan make_plan(const QStringList& files, OverlayParams params, tasks::OutputOpti
     }
     Plan plan{opts, std::move(params), {}};
     plan.files.reserve(size_t(files.size()));
-    NameClaims claims;
-    for (qsizetype i = 0; i < files.size(); ++i) {
-        const QString source = _carriable(_absolute(files[i]));
+    QStringList sources;
+    for (const QString& file : files)
+        sources << _carriable(_absolute(file));
+    // Claims as the run builds them, so its inputs are held back here too.
+    NameClaims claims(sources);
+    for (qsizetype i = 0; i < sources.size(); ++i) {
         const int seq = int(i) + 1;
         plan.files.push_back(
-            {seq, source,
-             tasks::build_output_path(source, opts.out_dir, opts.naming, opts.format, seq,
-                                      opts.dup_policy, &claims)});
+            {seq, sources[i], tasks::resolve_output_path(sources[i], plan.opts, seq, claims)});
     }
     return plan;
 }
