@@ -22,6 +22,8 @@ const char* const USAGE =
     "Composites every image with the layers of P.json and writes the results into DIR (created\n"
     "when missing). A folder contributes its images, one level deep, in name order. Defaults:\n"
     "--naming suffix, --format original, --quality 90 (JPEG and WEBP), --dup rename.\n"
+    "P.json may also be a preset saved by the window; its output settings then replace these\n"
+    "defaults, and the options given still win.\n"
     "With --plan (made by tessarin-cli plan) the layers, options and output names come from the\n"
     "plan; --shard K/N processes its lines K, K+N, K+2N, ... (1 <= K <= N), so that N shards\n"
     "together are the whole run. A planned target found on disk is replaced under overwrite and\n"

@@ -144,7 +144,7 @@ QJsonObject params_to_json(const OverlayParams& params) {
     return json;
 }
 
-OverlayParams load_params_file(const QString& path) {
+QJsonObject read_object(const QString& path) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) fail(path, file.errorString());
     QByteArray data = file.readAll();
@@ -156,8 +156,13 @@ OverlayParams load_params_file(const QString& path) {
                        .arg(error.offset)
                        .arg(error.errorString()));
     if (!doc.isObject()) fail(path, QStringLiteral("expected a JSON object keyed by layer kind"));
+    return doc.object();
+}
+
+OverlayParams load_params_file(const QString& path) {
+    const QJsonObject json = read_object(path);
     try {
-        return params_from_json(doc.object());
+        return params_from_json(json);
     } catch (const ParamsError& e) {
         fail(path, QString::fromUtf8(e.what()));
     }
