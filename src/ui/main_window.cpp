@@ -17,6 +17,7 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     setAcceptDrops(true);
     // Listed once; both text panels get the same list.
     _build_ui(fonts::list_system_fonts());
+    _keep_panel_defaults();
     _update_statusbar();
     _refresh_menu_marks();
 }

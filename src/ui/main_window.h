@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The program's only working window. Its implementation is spread over one source file per
 // area: main_window.cpp (state, layout, status bar), main_window_topbar.cpp,
-// main_window_left.cpp, main_window_right.cpp.
+// main_window_left.cpp, main_window_right.cpp, main_window_presets.cpp.
 #pragma once
 
 #include "ui/image_record.h"
@@ -12,6 +12,7 @@
 
 #include "core/fonts.h"
 #include "core/overlay_params.h"
+#include "core/preset.h"
 
 class BasePanel;
 class FreeTextPanel;
@@ -56,6 +57,7 @@ public:
 
     // Widgets other areas of the window (and tests) reach directly.
     QPushButton* btn_help = nullptr;
+    QPushButton* btn_presets = nullptr;
     QPushButton* btn_website = nullptr;
     QPushButton* btn_cancel = nullptr;
     QPushButton* btn_start = nullptr;
@@ -84,12 +86,24 @@ public slots:
     void open_website();
     void show_about();
     void switch_language(const QString& code);
+    // Presets menu: the file dialogs, then save_preset_file / load_preset_file.
+    void save_preset();
+    void load_preset();
+    // False when nothing was written (the error is shown in a box).
+    bool save_preset_file(const QString& path);
+    // Sets every panel and output control from the file; a bad file changes nothing and is
+    // reported in a box. False when nothing was loaded.
+    bool load_preset_file(const QString& path);
     // Every panel change lands here.
     void schedule_preview();
 
 private:
     void _build_ui(const fonts::FontList& fonts);
     QWidget* _build_topbar();
+    QPushButton* _build_presets_button(QWidget* bar);
+    void _keep_panel_defaults();
+    void _apply_layers(const OverlayParams& layers);
+    void _apply_output(const preset::OutputPart& output);
     QWidget* _build_left(const fonts::FontList& fonts);
     QWidget* _build_output_group();
     QWidget* _build_right();
@@ -107,4 +121,7 @@ private:
     QList<ImageRecord> _records;
     // Kind -> panel, derived from MENU_ITEMS when the stack is built.
     std::map<OverlayKind, BasePanel*> _panel_by_kind;
+    // Each panel's record as built; a preset's missing fields come from here.
+    OverlayParams _panel_defaults;
+    QString _preset_dir; // where the preset dialogs open
 };

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-// Top bar: product name, Help menu (language, About), website, Cancel and Start.
+// Top bar: product name, Help menu (language, About), Presets, website, Cancel and Start.
 #include "ui/main_window.h"
 
 #include "core/constants.h"
@@ -67,6 +67,7 @@ QWidget* MainWindow::_build_topbar() {
     menu->addAction(i18n::tr("help_about"), this, &MainWindow::show_about);
     btn_help->setMenu(menu);
     h->addWidget(btn_help);
+    h->addWidget(_build_presets_button(bar));
 
     btn_website = flat_button(i18n::tr("tb_website"), bar);
     connect(btn_website, &QPushButton::clicked, this, &MainWindow::open_website);
