@@ -60,8 +60,8 @@ QJsonValue fit(const QString& field, const Control& c, const QJsonValue& v,
         const QString text = v.toString();
         const QString kept = first_code_points(text, c.max_chars);
         if (kept.size() == text.size()) return v;
-        adjustments.push_back({field, QString::number(text.toUcs4().size()),
-                               QString::number(c.max_chars), true});
+        adjustments.push_back(
+            {field, QString::number(text.toUcs4().size()), QString::number(c.max_chars), true});
         return kept;
     }
     return v;
@@ -97,8 +97,8 @@ OverlayParams read_layers(const QJsonValue& json, std::vector<Adjustment>& adjus
         if (layer.isUndefined() || layer.isNull()) continue;
         if (!layer.isObject())
             fail(QStringLiteral("layers.") + name, QStringLiteral("expected an object"));
-        fitted.insert(name, fit_layer(QStringLiteral("layers.") + name, kind, layer.toObject(),
-                                      adjustments));
+        fitted.insert(
+            name, fit_layer(QStringLiteral("layers.") + name, kind, layer.toObject(), adjustments));
     }
     OverlayParams layers;
     try {
@@ -154,23 +154,25 @@ OutputPart read_output(const QJsonValue& json, std::vector<Adjustment>& adjustme
 
 const std::vector<Control>& controls(OverlayKind kind) {
     // The ranges of the panels' controls.
-    static const Control enabled{"enabled"}, font_path{"font_path"}, tile{"tile"},
-        bold{"bold"}, italic{"italic"}, path{"path"}, position{"position"},
-        pos_mode{"pos_mode"}, font_size{"font_size", 8, 200}, color{"color", 0, 255},
-        opacity{"opacity", 0, 100}, rotation{"rotation", -180, 180},
-        tile_spacing{"tile_spacing", 50, 500}, margin{"margin", 0, 500},
-        custom_pos{"custom_pos", 0, 1};
+    static const Control enabled{"enabled"}, font_path{"font_path"}, tile{"tile"}, bold{"bold"},
+        italic{"italic"}, path{"path"}, position{"position"}, pos_mode{"pos_mode"},
+        font_size{"font_size", 8, 200}, color{"color", 0, 255}, opacity{"opacity", 0, 100},
+        rotation{"rotation", -180, 180}, tile_spacing{"tile_spacing", 50, 500},
+        margin{"margin", 0, 500}, custom_pos{"custom_pos", 0, 1};
     static const std::vector<Control> text_watermark = {
-        enabled,  {"content", 0, 0, 50}, font_path, font_size, color,    opacity,   rotation,
-        tile,     tile_spacing,          position,  margin,    pos_mode, custom_pos};
+        enabled, {"content", 0, 0, 50}, font_path, font_size, color,    opacity,   rotation,
+        tile,    tile_spacing,          position,  margin,    pos_mode, custom_pos};
     static const std::vector<Control> image_watermark = {
-        enabled,  path,   {"scale_percent", 5, 200}, opacity, rotation,
-        position, margin, pos_mode,                  custom_pos};
+        enabled,  path,      {"scale_percent", 5, 200}, opacity, rotation, position, margin,
+        pos_mode, custom_pos};
     static const std::vector<Control> sticker = {
         enabled, path, {"scale_percent", 5, 100}, rotation, position, pos_mode, custom_pos};
-    static const std::vector<Control> free_text = {
-        enabled, {"content", 0, 0, 100}, font_path, font_size, color,     bold,
-        italic,  rotation,               position,  pos_mode,  custom_pos};
+    static const std::vector<Control> free_text = {enabled,   {"content", 0, 0, 100},
+                                                   font_path, font_size,
+                                                   color,     bold,
+                                                   italic,    rotation,
+                                                   position,  pos_mode,
+                                                   custom_pos};
     switch (kind) {
     case OverlayKind::TextWatermark:
         return text_watermark;

@@ -104,10 +104,9 @@ void MainWindow::_keep_panel_defaults() {
 
 void MainWindow::save_preset() {
     const QString dir = _preset_dir.isEmpty() ? QDir::homePath() : _preset_dir;
-    const QString path =
-        dialogs::seam().save_file(this, i18n::tr("dlg_save_preset"),
-                                  QDir(dir).filePath(QStringLiteral("preset.json")),
-                                  i18n::tr("filter_preset"));
+    const QString path = dialogs::seam().save_file(
+        this, i18n::tr("dlg_save_preset"), QDir(dir).filePath(QStringLiteral("preset.json")),
+        i18n::tr("filter_preset"));
     if (!path.isEmpty()) save_preset_file(path);
 }
 
