@@ -16,6 +16,7 @@ class QActionGroup;
 class QButtonGroup;
 class QComboBox;
 class QLineEdit;
+class PreviewWidget;
 class QPlainTextEdit;
 class QProgressBar;
 class QPushButton;
@@ -66,7 +67,7 @@ public:
     QComboBox* cmb_format = nullptr;
     QSpinBox* spin_quality = nullptr;
     QComboBox* cmb_dup = nullptr;
-    QWidget* preview = nullptr;
+    PreviewWidget* preview = nullptr;
     QProgressBar* progress = nullptr;
     QPushButton* btn_log_toggle = nullptr;
     QWidget* log_panel = nullptr;

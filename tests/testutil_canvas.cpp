@@ -1,0 +1,28 @@
+// SPDX-License-Identifier: MIT
+#include "testutil_canvas.h"
+
+#include "ui/preview_widget.h"
+
+#include <QPixmap>
+#include <QTest>
+
+namespace testutil {
+
+std::unique_ptr<PreviewWidget> make_canvas(QSize widget_size, const GeometryMap& geometry,
+                                           QColor fill) {
+    auto canvas = std::make_unique<PreviewWidget>();
+    canvas->resize(widget_size);
+    QPixmap pm(widget_size - QSize(16, 16));
+    pm.fill(fill);
+    canvas->set_pixmap(pm, geometry);
+    canvas->show();
+    canvas->activateWindow();
+    if (!QTest::qWaitForWindowActive(canvas.get())) qWarning("canvas window not active");
+    return canvas;
+}
+
+LayerGeometry layer_at(QPointF widget_centre, int w, int h, double angle) {
+    return {widget_centre.x() - 8.0, widget_centre.y() - 8.0, w, h, angle};
+}
+
+} // namespace testutil
