@@ -3,6 +3,8 @@
 
 #include "ui/preview_widget.h"
 
+#include <QApplication>
+#include <QMouseEvent>
 #include <QPixmap>
 #include <QTest>
 
@@ -23,6 +25,18 @@ std::unique_ptr<PreviewWidget> make_canvas(QSize widget_size, const GeometryMap&
 
 LayerGeometry layer_at(QPointF widget_centre, int w, int h, double angle) {
     return {widget_centre.x() - 8.0, widget_centre.y() - 8.0, w, h, angle};
+}
+
+void mouse_move(QWidget& w, QPoint at) {
+    QMouseEvent ev(QEvent::MouseMove, at, w.mapToGlobal(at), Qt::NoButton, Qt::NoButton,
+                   Qt::NoModifier);
+    QApplication::sendEvent(&w, &ev);
+}
+
+void double_click(QWidget& w, QPoint at) {
+    QTest::mouseClick(&w, Qt::LeftButton, Qt::NoModifier, at);
+    QTest::mouseDClick(&w, Qt::LeftButton, Qt::NoModifier, at);
+    QTest::mouseRelease(&w, Qt::LeftButton, Qt::NoModifier, at);
 }
 
 } // namespace testutil

@@ -38,7 +38,7 @@ QPixmap blank(QSize size) {
 // Opens the free text's editor the way a user does, with "Old text" as the panel's text.
 void open_free_text(PreviewWidget& w) {
     w.set_text_content("free_text", "Old text");
-    QTest::mouseDClick(&w, Qt::LeftButton, Qt::NoModifier, {480, 300});
+    testutil::double_click(w, {480, 300});
     QVERIFY(w._editor);
     QVERIFY(w._editor->hasFocus());
 }
@@ -116,7 +116,7 @@ private slots:
             order << "edit_end";
             w->set_pixmap(blank({800, 600}), layers());
         });
-        QTest::mouseDClick(w.get(), Qt::LeftButton, Qt::NoModifier, pos);
+        testutil::double_click(*w, pos);
         QCOMPARE(w->_editor_kind, opened);
         if (!opened) {
             QVERIFY(!w->_editor);
@@ -310,7 +310,7 @@ private slots:
         QVERIFY(!editor_seen);
         QCOMPARE(w->_text_cache[OverlayKind::FreeText], QString("Rendered"));
         // Reopened, it starts from the committed text.
-        QTest::mouseDClick(w.get(), Qt::LeftButton, Qt::NoModifier, {480, 300});
+        testutil::double_click(*w, {480, 300});
         QCOMPARE(w->_editor->toPlainText(), QString("Rendered"));
     }
 };

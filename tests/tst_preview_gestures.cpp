@@ -30,7 +30,7 @@ void release(QWidget& w, QPoint at, Qt::MouseButton b = Qt::LeftButton) {
     QTest::mouseRelease(&w, b, Qt::NoModifier, at);
 }
 void move(QWidget& w, QPoint at) {
-    QTest::mouseMove(&w, at);
+    testutil::mouse_move(w, at);
 }
 
 // Sends Escape straight to the canvas; true when the canvas consumed it.
@@ -286,6 +286,7 @@ private slots:
         press(*w, {600, 300}, Qt::RightButton);
         press(*w, {100, 500}, Qt::RightButton);
         QTest::mouseDClick(w.get(), Qt::RightButton, Qt::NoModifier, {300, 300});
+        release(*w, {300, 300}, Qt::RightButton);
         QCOMPARE(w->_mode, GestureMode::None);
         QCOMPARE(w->_selected, MaybeKind(OverlayKind::FreeText));
         QCOMPARE(sel.count() + begin.count(), 0);
@@ -330,7 +331,7 @@ private slots:
         QVERIFY(!wheel(w, 120));
         QCOMPARE(w._zoom, 1.0);
         press(w, {300, 300});
-        QTest::mouseDClick(&w, Qt::LeftButton, Qt::NoModifier, {300, 300});
+        testutil::double_click(w, {300, 300});
         QVERIFY(escape(w));
         QCOMPARE(sel.count(), 0);
         QVERIFY(!w._editor);

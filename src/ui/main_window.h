@@ -5,6 +5,7 @@
 #pragma once
 
 #include "ui/image_record.h"
+#include "ui/preview_widget.h"
 
 #include <QList>
 #include <QMainWindow>
@@ -16,7 +17,6 @@ class QActionGroup;
 class QButtonGroup;
 class QComboBox;
 class QLineEdit;
-class PreviewWidget;
 class QPlainTextEdit;
 class QProgressBar;
 class QPushButton;

@@ -3,7 +3,6 @@
 #include "ui/main_window.h"
 
 #include "core/i18n.h"
-#include "ui/preview_widget.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
