@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QImage>
 #include <QImageReader>
+#include <algorithm>
 #include <cstring>
 #include <mutex>
 #include <optional>
@@ -80,7 +81,7 @@ VImage decode_with_qt(const QString& path, const QByteArray& data, Format format
 
 // Source loaders stay out of libvips' operation cache, which would otherwise keep every
 // file's bytes alive.
-VImage open_lazily(Format format, const vips::VSource& source) {
+VImage open_lazily(Format format, const vips::VSource& source, int jpeg_shrink = 1) {
     // Without fail_on libvips only warns about truncated or damaged data and fills in grey.
     // libjpeg reports corrupt entropy data only as a warning, so JPEG fails on warnings too.
     const auto options = [](VipsFailOn level) {
@@ -88,7 +89,8 @@ VImage open_lazily(Format format, const vips::VSource& source) {
     };
     switch (format) {
     case Format::Jpeg:
-        return VImage::jpegload_source(source, options(VIPS_FAIL_ON_WARNING));
+        return VImage::jpegload_source(source,
+                                       options(VIPS_FAIL_ON_WARNING)->set("shrink", jpeg_shrink));
     case Format::Png:
         return VImage::pngload_source(source, options(VIPS_FAIL_ON_ERROR));
     case Format::Gif:
@@ -101,6 +103,51 @@ VImage open_lazily(Format format, const vips::VSource& source) {
         break;
     }
     throw ImageError("BMP is not read through libvips");
+}
+
+vips::VSource memory_source(const QByteArray& data) {
+    return vips::VSource::new_from_memory(data.constData(), static_cast<size_t>(data.size()));
+}
+
+// libjpeg scales while decoding by these factors only.
+int jpeg_shrink(const VImage& header, int fit_side) {
+    if (fit_side <= 0) return 1;
+    const int longer = std::max(header.width(), header.height());
+    int shrink = 1;
+    while (shrink < 8 && longer / (shrink * 2) >= 2 * fit_side)
+        shrink *= 2;
+    return shrink;
+}
+
+Reduced decode(const QString& path, int fit_side) {
+    init_vips();
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) fail(path, file.errorString());
+    const QByteArray data = file.readAll();
+    if (file.error() != QFileDevice::NoError) fail(path, file.errorString());
+    file.close();
+    if (data.isEmpty()) fail(path, QStringLiteral("the file is empty"));
+
+    const std::optional<Format> format = sniff(data);
+    if (!format) fail(path, QStringLiteral("not a JPEG, PNG, BMP, WEBP, TIFF or GIF image"));
+    if (*format == Format::Bmp || *format == Format::Png) {
+        VImage image = decode_with_qt(path, data, *format);
+        return {image, QSize(image.width(), image.height())};
+    }
+
+    try {
+        VImage header = open_lazily(*format, memory_source(data));
+        check_pixels(path, header.width(), header.height());
+        const QSize full_size(header.width(), header.height());
+        if (*format == Format::Jpeg) {
+            if (const int shrink = jpeg_shrink(header, fit_side); shrink > 1)
+                header = open_lazily(*format, memory_source(data), shrink);
+        }
+        // Decodes now, while `data` is alive; the result owns its pixels.
+        return {header.copy_memory(), full_size};
+    } catch (const vips::VError& e) {
+        fail(path, vips_glue::error_text(e));
+    }
 }
 
 } // namespace
@@ -124,29 +171,11 @@ void init_vips() {
 }
 
 VImage decode_image(const QString& path) {
-    init_vips();
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) fail(path, file.errorString());
-    const QByteArray data = file.readAll();
-    if (file.error() != QFileDevice::NoError) fail(path, file.errorString());
-    file.close();
-    if (data.isEmpty()) fail(path, QStringLiteral("the file is empty"));
+    return decode(path, 0).image;
+}
 
-    const std::optional<Format> format = sniff(data);
-    if (!format) fail(path, QStringLiteral("not a JPEG, PNG, BMP, WEBP, TIFF or GIF image"));
-    if (*format == Format::Bmp || *format == Format::Png)
-        return decode_with_qt(path, data, *format);
-
-    try {
-        const VImage header =
-            open_lazily(*format, vips::VSource::new_from_memory(data.constData(),
-                                                                static_cast<size_t>(data.size())));
-        check_pixels(path, header.width(), header.height());
-        // Decodes now, while `data` is alive; the result owns its pixels.
-        return header.copy_memory();
-    } catch (const vips::VError& e) {
-        fail(path, vips_glue::error_text(e));
-    }
+Reduced decode_reduced(const QString& path, int fit_side) {
+    return decode(path, fit_side);
 }
 
 QByteArray encode_png(const VImage& image) {
