@@ -21,6 +21,7 @@ class QProgressBar;
 class QPushButton;
 class QSpinBox;
 class QStackedWidget;
+class ThumbStrip;
 
 namespace main_window {
 
@@ -71,7 +72,11 @@ public:
     QPushButton* btn_log_toggle = nullptr;
     QWidget* log_panel = nullptr;
     QPlainTextEdit* log_box = nullptr;
-    QWidget* strip = nullptr;
+    ThumbStrip* strip = nullptr;
+
+protected:
+    // Stops the thumbnail loader.
+    void closeEvent(QCloseEvent* event) override;
 
 public slots:
     void choose_outdir();
