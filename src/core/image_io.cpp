@@ -2,6 +2,7 @@
 #include "core/image_io.h"
 
 #include "core/bmp_check.h"
+#include "core/jpeg_check.h"
 #include "core/vips_glue.h"
 
 #include <QBuffer>
@@ -79,18 +80,22 @@ VImage decode_with_qt(const QString& path, const QByteArray& data, Format format
                                                              VIPS_FORMAT_UCHAR));
 }
 
-// Source loaders stay out of libvips' operation cache, which would otherwise keep every
-// file's bytes alive.
-VImage open_lazily(Format format, const vips::VSource& source, int jpeg_shrink = 1) {
-    // Without fail_on libvips only warns about truncated or damaged data and fills in grey.
-    // libjpeg reports corrupt entropy data only as a warning, so JPEG fails on warnings too.
+vips::VSource memory_source(const QByteArray& data) {
+    return vips::VSource::new_from_memory(data.constData(), static_cast<size_t>(data.size()));
+}
+
+// Without fail_on libvips only warns about truncated or damaged data and fills in grey.
+// libjpeg reports corrupt entropy data only as a warning, so JPEG is first read failing on
+// warnings too (see decode_jpeg).
+VImage open_lazily(Format format, const QByteArray& data, VipsFailOn jpeg_level,
+                   int jpeg_shrink = 1) {
+    const vips::VSource source = memory_source(data);
     const auto options = [](VipsFailOn level) {
         return vips::VImage::option()->set("fail_on", level);
     };
     switch (format) {
     case Format::Jpeg:
-        return VImage::jpegload_source(source,
-                                       options(VIPS_FAIL_ON_WARNING)->set("shrink", jpeg_shrink));
+        return VImage::jpegload_source(source, options(jpeg_level)->set("shrink", jpeg_shrink));
     case Format::Png:
         return VImage::pngload_source(source, options(VIPS_FAIL_ON_ERROR));
     case Format::Gif:
@@ -105,10 +110,6 @@ VImage open_lazily(Format format, const vips::VSource& source, int jpeg_shrink =
     throw ImageError("BMP is not read through libvips");
 }
 
-vips::VSource memory_source(const QByteArray& data) {
-    return vips::VSource::new_from_memory(data.constData(), static_cast<size_t>(data.size()));
-}
-
 // libjpeg scales while decoding by these factors only.
 int jpeg_shrink(const VImage& header, int fit_side) {
     if (fit_side <= 0) return 1;
@@ -117,6 +118,40 @@ int jpeg_shrink(const VImage& header, int fit_side) {
     while (shrink < 8 && longer / (shrink * 2) >= 2 * fit_side)
         shrink *= 2;
     return shrink;
+}
+
+// Decodes now, while `data` is alive; the result owns its pixels. A JPEG is reduced while
+// decoding when `fit_side` allows it (see decode_reduced).
+Reduced decode_checked(const QString& path, Format format, const QByteArray& data,
+                       VipsFailOn jpeg_level = VIPS_FAIL_ON_WARNING, int fit_side = 0) {
+    VImage header = open_lazily(format, data, jpeg_level);
+    check_pixels(path, header.width(), header.height());
+    const QSize full_size(header.width(), header.height());
+    if (format == Format::Jpeg) {
+        if (const int shrink = jpeg_shrink(header, fit_side); shrink > 1)
+            header = open_lazily(format, data, jpeg_level, shrink);
+    }
+    return {header.copy_memory(), full_size};
+}
+
+// Many cameras and editors write files that libjpeg warns about harmlessly (stray bytes before a
+// marker, say). A file the strict read refused is looked at again: unknown header segments are
+// dropped, and it is read leniently unless libjpeg reports missing or damaged pixels.
+Reduced decode_jpeg(const QString& path, const QByteArray& data, int fit_side) {
+    try {
+        return decode_checked(path, Format::Jpeg, data, VIPS_FAIL_ON_WARNING, fit_side);
+    } catch (const vips::VError&) {
+        vips_error_clear();
+    }
+    try {
+        const QByteArray cleaned = jpeg_check::drop_unknown_markers(data);
+        const VImage header = open_lazily(Format::Jpeg, cleaned, VIPS_FAIL_ON_NONE);
+        check_pixels(path, header.width(), header.height());
+        if (const std::optional<QString> damage = jpeg_check::damage(cleaned)) fail(path, *damage);
+        return decode_checked(path, Format::Jpeg, cleaned, VIPS_FAIL_ON_NONE, fit_side);
+    } catch (const vips::VError& e) {
+        fail(path, vips_glue::error_text(e));
+    }
 }
 
 Reduced decode(const QString& path, int fit_side) {
@@ -131,20 +166,13 @@ Reduced decode(const QString& path, int fit_side) {
     const std::optional<Format> format = sniff(data);
     if (!format) fail(path, QStringLiteral("not a JPEG, PNG, BMP, WEBP, TIFF or GIF image"));
     if (*format == Format::Bmp || *format == Format::Png) {
-        VImage image = decode_with_qt(path, data, *format);
+        const VImage image = decode_with_qt(path, data, *format);
         return {image, QSize(image.width(), image.height())};
     }
 
+    if (*format == Format::Jpeg) return decode_jpeg(path, data, fit_side);
     try {
-        VImage header = open_lazily(*format, memory_source(data));
-        check_pixels(path, header.width(), header.height());
-        const QSize full_size(header.width(), header.height());
-        if (*format == Format::Jpeg) {
-            if (const int shrink = jpeg_shrink(header, fit_side); shrink > 1)
-                header = open_lazily(*format, memory_source(data), shrink);
-        }
-        // Decodes now, while `data` is alive; the result owns its pixels.
-        return {header.copy_memory(), full_size};
+        return decode_checked(path, *format, data);
     } catch (const vips::VError& e) {
         fail(path, vips_glue::error_text(e));
     }
