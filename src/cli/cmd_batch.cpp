@@ -22,10 +22,13 @@ namespace {
 const char* const USAGE =
     "Usage: tessarin-cli batch --params P.json --out DIR [--naming suffix|prefix|sequence]\n"
     "                          [--format original|jpeg|png] [--quality N]\n"
-    "                          [--dup rename|overwrite|skip] [--lang en|zh] PATH...\n"
+    "                          [--dup rename|overwrite|skip] [--keep-metadata] [--lang en|zh]\n"
+    "                          PATH...\n"
     "Composites every image with the layers of P.json and writes the results into DIR (created\n"
     "when missing). A folder contributes its images, one level deep, in name order. Defaults:\n"
     "--naming suffix, --format original, --quality 90 (JPEG and WEBP), --dup rename.\n"
+    "Outputs carry no metadata unless --keep-metadata: then JPEG, PNG and WEBP outputs keep the\n"
+    "source's EXIF (orientation reset, thumbnail dropped), XMP, IPTC (JPEG) and colour profile.\n"
     "Exit code 0 when no file failed, 1 when one did, 130 when interrupted.\n";
 
 constexpr int EXIT_INTERRUPTED = 130;
@@ -107,6 +110,7 @@ int cmd_batch(const QStringList& args) {
                            {"format", "", "format"},
                            {"quality", "", "N"},
                            {"dup", "", "policy"},
+                           {"keep-metadata", ""},
                            {"lang", "", "code"}});
         if (args.contains(QStringLiteral("--help"))) throw HelpRequested{};
         if (!parser.parse(QStringList{"batch"} + args))
@@ -121,6 +125,7 @@ int cmd_batch(const QStringList& args) {
         opts.format = _choice(parser, "format", {FORMAT_ORIGINAL, FORMAT_JPEG, FORMAT_PNG});
         opts.dup_policy = _choice(parser, "dup", {DUP_RENAME, DUP_OVERWRITE, DUP_SKIP});
         opts.quality = _quality(parser);
+        opts.keep_metadata = parser.isSet("keep-metadata");
         if (parser.isSet("lang"))
             i18n::use_language(_choice(parser, "lang", {i18n::LANG_EN, i18n::LANG_ZH}));
 
