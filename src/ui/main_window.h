@@ -28,6 +28,7 @@ class QSpinBox;
 class QStackedWidget;
 class StickerPanel;
 class TextWatermarkPanel;
+class ThumbStrip;
 
 namespace main_window {
 
@@ -78,7 +79,11 @@ public:
     QPushButton* btn_log_toggle = nullptr;
     QWidget* log_panel = nullptr;
     QPlainTextEdit* log_box = nullptr;
-    QWidget* strip = nullptr;
+    ThumbStrip* strip = nullptr;
+
+protected:
+    // Stops the thumbnail loader.
+    void closeEvent(QCloseEvent* event) override;
 
 public slots:
     void choose_outdir();
