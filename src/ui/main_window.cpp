@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QSplitter>
 #include <QStatusBar>
+#include <QTimer>
 #include <QVBoxLayout>
 
 MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
@@ -18,6 +19,10 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     // Listed once; both text panels get the same list.
     _build_ui(fonts::list_system_fonts());
     _update_statusbar();
+    _preview_timer = new QTimer(this);
+    _preview_timer->setSingleShot(true);
+    _preview_timer->setInterval(300);
+    connect(_preview_timer, &QTimer::timeout, this, &MainWindow::refresh_preview);
     _refresh_menu_marks();
 }
 
