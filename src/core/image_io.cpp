@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QImage>
 #include <QImageReader>
+#include <algorithm>
 #include <cstring>
 #include <mutex>
 #include <optional>
@@ -86,14 +87,15 @@ vips::VSource memory_source(const QByteArray& data) {
 // Without fail_on libvips only warns about truncated or damaged data and fills in grey.
 // libjpeg reports corrupt entropy data only as a warning, so JPEG is first read failing on
 // warnings too (see decode_jpeg).
-VImage open_lazily(Format format, const QByteArray& data, VipsFailOn jpeg_level) {
+VImage open_lazily(Format format, const QByteArray& data, VipsFailOn jpeg_level,
+                   int jpeg_shrink = 1) {
     const vips::VSource source = memory_source(data);
     const auto options = [](VipsFailOn level) {
         return vips::VImage::option()->set("fail_on", level);
     };
     switch (format) {
     case Format::Jpeg:
-        return VImage::jpegload_source(source, options(jpeg_level));
+        return VImage::jpegload_source(source, options(jpeg_level)->set("shrink", jpeg_shrink));
     case Format::Png:
         return VImage::pngload_source(source, options(VIPS_FAIL_ON_ERROR));
     case Format::Gif:
@@ -108,20 +110,36 @@ VImage open_lazily(Format format, const QByteArray& data, VipsFailOn jpeg_level)
     throw ImageError("BMP is not read through libvips");
 }
 
-// Decodes now, while `data` is alive; the result owns its pixels.
-VImage decode_checked(const QString& path, Format format, const QByteArray& data,
-                      VipsFailOn jpeg_level = VIPS_FAIL_ON_WARNING) {
-    const VImage header = open_lazily(format, data, jpeg_level);
+// libjpeg scales while decoding by these factors only.
+int jpeg_shrink(const VImage& header, int fit_side) {
+    if (fit_side <= 0) return 1;
+    const int longer = std::max(header.width(), header.height());
+    int shrink = 1;
+    while (shrink < 8 && longer / (shrink * 2) >= 2 * fit_side)
+        shrink *= 2;
+    return shrink;
+}
+
+// Decodes now, while `data` is alive; the result owns its pixels. A JPEG is reduced while
+// decoding when `fit_side` allows it (see decode_reduced).
+Reduced decode_checked(const QString& path, Format format, const QByteArray& data,
+                       VipsFailOn jpeg_level = VIPS_FAIL_ON_WARNING, int fit_side = 0) {
+    VImage header = open_lazily(format, data, jpeg_level);
     check_pixels(path, header.width(), header.height());
-    return header.copy_memory();
+    const QSize full_size(header.width(), header.height());
+    if (format == Format::Jpeg) {
+        if (const int shrink = jpeg_shrink(header, fit_side); shrink > 1)
+            header = open_lazily(format, data, jpeg_level, shrink);
+    }
+    return {header.copy_memory(), full_size};
 }
 
 // Many cameras and editors write files that libjpeg warns about harmlessly (stray bytes before a
 // marker, say). A file the strict read refused is looked at again: unknown header segments are
 // dropped, and it is read leniently unless libjpeg reports missing or damaged pixels.
-VImage decode_jpeg(const QString& path, const QByteArray& data) {
+Reduced decode_jpeg(const QString& path, const QByteArray& data, int fit_side) {
     try {
-        return decode_checked(path, Format::Jpeg, data);
+        return decode_checked(path, Format::Jpeg, data, VIPS_FAIL_ON_WARNING, fit_side);
     } catch (const vips::VError&) {
         vips_error_clear();
     }
@@ -130,7 +148,31 @@ VImage decode_jpeg(const QString& path, const QByteArray& data) {
         const VImage header = open_lazily(Format::Jpeg, cleaned, VIPS_FAIL_ON_NONE);
         check_pixels(path, header.width(), header.height());
         if (const std::optional<QString> damage = jpeg_check::damage(cleaned)) fail(path, *damage);
-        return header.copy_memory();
+        return decode_checked(path, Format::Jpeg, cleaned, VIPS_FAIL_ON_NONE, fit_side);
+    } catch (const vips::VError& e) {
+        fail(path, vips_glue::error_text(e));
+    }
+}
+
+Reduced decode(const QString& path, int fit_side) {
+    init_vips();
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) fail(path, file.errorString());
+    const QByteArray data = file.readAll();
+    if (file.error() != QFileDevice::NoError) fail(path, file.errorString());
+    file.close();
+    if (data.isEmpty()) fail(path, QStringLiteral("the file is empty"));
+
+    const std::optional<Format> format = sniff(data);
+    if (!format) fail(path, QStringLiteral("not a JPEG, PNG, BMP, WEBP, TIFF or GIF image"));
+    if (*format == Format::Bmp || *format == Format::Png) {
+        const VImage image = decode_with_qt(path, data, *format);
+        return {image, QSize(image.width(), image.height())};
+    }
+
+    if (*format == Format::Jpeg) return decode_jpeg(path, data, fit_side);
+    try {
+        return decode_checked(path, *format, data);
     } catch (const vips::VError& e) {
         fail(path, vips_glue::error_text(e));
     }
@@ -157,25 +199,11 @@ void init_vips() {
 }
 
 VImage decode_image(const QString& path) {
-    init_vips();
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) fail(path, file.errorString());
-    const QByteArray data = file.readAll();
-    if (file.error() != QFileDevice::NoError) fail(path, file.errorString());
-    file.close();
-    if (data.isEmpty()) fail(path, QStringLiteral("the file is empty"));
+    return decode(path, 0).image;
+}
 
-    const std::optional<Format> format = sniff(data);
-    if (!format) fail(path, QStringLiteral("not a JPEG, PNG, BMP, WEBP, TIFF or GIF image"));
-    if (*format == Format::Bmp || *format == Format::Png)
-        return decode_with_qt(path, data, *format);
-
-    if (*format == Format::Jpeg) return decode_jpeg(path, data);
-    try {
-        return decode_checked(path, *format, data);
-    } catch (const vips::VError& e) {
-        fail(path, vips_glue::error_text(e));
-    }
+Reduced decode_reduced(const QString& path, int fit_side) {
+    return decode(path, fit_side);
 }
 
 QByteArray encode_png(const VImage& image) {

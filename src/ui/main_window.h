@@ -32,6 +32,7 @@ class QStackedWidget;
 class QTimer;
 class StickerPanel;
 class TextWatermarkPanel;
+class ThumbStrip;
 
 namespace main_window {
 
@@ -100,7 +101,11 @@ public:
     QPushButton* btn_log_toggle = nullptr;
     QWidget* log_panel = nullptr;
     QPlainTextEdit* log_box = nullptr;
-    QWidget* strip = nullptr;
+    ThumbStrip* strip = nullptr;
+
+protected:
+    // Stops the thumbnail loader.
+    void closeEvent(QCloseEvent* event) override;
 
     // The image list; records keep one clean absolute spelling of each path.
     void _add_files(const QStringList& paths);
