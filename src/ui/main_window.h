@@ -6,6 +6,7 @@
 #pragma once
 
 #include "ui/image_record.h"
+#include "ui/preview_widget.h"
 
 #include <QList>
 #include <QMainWindow>
@@ -96,7 +97,7 @@ public:
     QComboBox* cmb_format = nullptr;
     QSpinBox* spin_quality = nullptr;
     QComboBox* cmb_dup = nullptr;
-    QWidget* preview = nullptr;
+    PreviewWidget* preview = nullptr;
     QProgressBar* progress = nullptr;
     QPushButton* btn_log_toggle = nullptr;
     QWidget* log_panel = nullptr;
