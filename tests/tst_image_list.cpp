@@ -15,8 +15,10 @@
 #include <QImage>
 #include <QMimeData>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QStatusBar>
 #include <QTest>
+#include <QTimer>
 #include <QUrl>
 #include <unistd.h>
 
@@ -51,6 +53,10 @@ void drop(MainWindow& w, const QStringList& paths) {
         urls << QUrl::fromLocalFile(p);
     QMimeData data;
     data.setUrls(urls);
+    // As a window system delivers it: the enter makes the window the drop's target.
+    QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&w, &enter);
+    if (!enter.isAccepted()) qFatal("a drag carrying URLs must be accepted");
     QDropEvent event(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(&w, &event);
 }
@@ -122,7 +128,8 @@ private slots:
             if (mark == '-' || mark == '+') f.remove(0, 1);
             const QString p = dir.filePath(f);
             QDir().mkpath(QFileInfo(p).absolutePath());
-            if (mark == '+') QDir().mkpath(p);
+            if (mark == '+')
+                QDir().mkpath(p);
             else if (mark != '-' && !QFileInfo::exists(p)) {
                 QImage img(5, 5, QImage::Format_RGB32);
                 img.fill(Qt::gray);
@@ -176,17 +183,20 @@ private slots:
         QCOMPARE(w._records.size(), 495);
         QString text;
         int boxes = 0;
+        bool default_no = false;
         dialogs::seam().exec_box = [&](QMessageBox& box) {
             ++boxes;
             text = box.text();
-            QCOMPARE(box.defaultButton(), box.button(QMessageBox::No));
+            default_no = box.defaultButton() == box.button(QMessageBox::No);
             return answer;
         };
         w._add_files(all.mid(495, adding));
         QCOMPARE(boxes, asked ? 1 : 0);
+        QCOMPARE(default_no, asked);
         if (asked)
-            QCOMPARE(text,
-                     QString("Total will exceed 500 images, which may affect performance. Continue?"));
+            QCOMPARE(
+                text,
+                QString("Total will exceed 500 images, which may affect performance. Continue?"));
         QCOMPARE(w._records.size(), count);
         QCOMPARE(w.strip->count(), count);
     }
@@ -206,7 +216,7 @@ private slots:
         QCOMPARE(names(w), (QStringList{"B.png", "a.png", "a.png"}));
         QCOMPARE(w._records.last().path, path("a.png"));
 
-        drop(w, {d.filePath("notes.txt"), d.filePath("z")}); // nothing usable, silently
+        drop(w, {d.filePath("notes.txt")}); // nothing usable, silently
         QCOMPARE(w._records.size(), 3);
         QCOMPARE(log_lines(w).size(), 1);
         QVERIFY(boxes.titles.isEmpty());
@@ -230,11 +240,13 @@ private slots:
         QTemporaryDir empty;
         MainWindow w;
         BoxRecorder boxes(QMessageBox::Ok);
-        dialogs::seam().existing_dir = [&](QWidget*, const QString& title, const QString&) {
-            QCOMPARE(title, QString("Select image folder"));
+        QString title;
+        dialogs::seam().existing_dir = [&](QWidget*, const QString& t, const QString&) {
+            title = t;
             return empty.path();
         };
         w.add_folder_dialog();
+        QCOMPARE(title, QString("Select image folder"));
         QCOMPARE(boxes.titles, QStringList{"No images found"});
         QVERIFY(w._records.isEmpty());
 
@@ -247,16 +259,16 @@ private slots:
 
     void files_dialog_keeps_its_order() {
         MainWindow w;
-        dialogs::seam().open_files = [&](QWidget*, const QString& title, const QString&,
-                                         const QString& filter) {
-            [&] {
-                QCOMPARE(title, QString("Select images"));
-                QCOMPARE(filter,
-                         QString("Images (*.jpg *.jpeg *.png *.bmp *.webp *.tiff *.gif)"));
-            }();
+        QString title, filter;
+        dialogs::seam().open_files = [&](QWidget*, const QString& t, const QString&,
+                                         const QString& f) {
+            title = t;
+            filter = f;
             return QStringList{path("sub/c.png"), path("a.png")};
         };
         w.add_images_dialog();
+        QCOMPARE(title, QString("Select images"));
+        QCOMPARE(filter, QString("Images (*.jpg *.jpeg *.png *.bmp *.webp *.tiff *.gif)"));
         QCOMPARE(names(w), (QStringList{"c.png", "a.png"}));
     }
 

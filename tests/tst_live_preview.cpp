@@ -57,15 +57,16 @@ private slots:
         QTest::addColumn<QSize>("size");
         QTest::addColumn<QSize>("base");
         QTest::addColumn<double>("scale");
-        QTest::newRow("1500x1000 reduced") << QSize(1500, 1000) << QSize(1000, 666) << 1000.0 / 1500;
+        QTest::newRow("1500x1000 reduced")
+            << QSize(1500, 1000) << QSize(1000, 666) << 1000.0 / 1500;
         QTest::newRow("800x600 kept") << QSize(800, 600) << QSize(800, 600) << 1.0;
     }
     void base_and_scale() {
         QFETCH(QSize, size);
         QFETCH(QSize, base);
         QFETCH(double, scale);
-        const QString p = image(QStringLiteral("scale_%1.png").arg(size.width()), size.width(),
-                                size.height());
+        const QString p =
+            image(QStringLiteral("scale_%1.png").arg(size.width()), size.width(), size.height());
         MainWindow w;
         w._add_files({p});
         w.refresh_preview();
@@ -75,18 +76,16 @@ private slots:
     }
 
     void header_without_size_gives_scale_one() {
-        // PNG bytes under a BMP name: Qt's reader, trusting the name, finds no size; the engine
-        // decodes by content.
-        const QString p = _tmp.filePath("misnamed.bmp");
-        QImage img(1200, 300, QImage::Format_RGB32);
-        img.fill(Qt::gray);
-        QVERIFY(img.save(p, "PNG"));
-        QCOMPARE(MainWindow::_read_dims(p), QSize(0, 0));
+        // The base stays cached while the file's header goes away: the probe finds no size.
+        const QString p = image("vanishing.png", 1500, 1000);
         MainWindow w;
         w._add_files({p});
         w.refresh_preview();
-        QCOMPARE(w._preview_cache.at(p).size(), QSize(1000, 250));
+        QVERIFY(QFile::remove(p));
+        QCOMPARE(MainWindow::_read_dims(p), QSize(0, 0));
         QCOMPARE(MainWindow::_preview_scale(p, w._preview_cache.at(p)), 1.0);
+        w.refresh_preview(); // still renders, from the cached base
+        QVERIFY(log_lines(w).filter("[Preview failed]").isEmpty());
     }
 
     void cache_holds_nine() {

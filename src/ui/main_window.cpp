@@ -49,17 +49,13 @@ void MainWindow::_build_ui(const fonts::FontList& fonts) {
     setCentralWidget(central);
 }
 
-QString MainWindow::_selected_path() const {
-    return strip->selected_path();
-}
-
 void MainWindow::closeEvent(QCloseEvent* event) {
     strip->shutdown();
     QMainWindow::closeEvent(event);
 }
 
 void MainWindow::_update_statusbar() {
-    const QString path = _selected_path();
+    const QString path = _current_path();
     const QString name = path.isEmpty() ? i18n::tr("status_none") : QFileInfo(path).fileName();
     statusBar()->showMessage(i18n::tr("statusbar_fmt", _records.size(), name));
 }

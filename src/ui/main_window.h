@@ -104,10 +104,6 @@ public:
     QPlainTextEdit* log_box = nullptr;
     ThumbStrip* strip = nullptr;
 
-protected:
-    // Stops the thumbnail loader.
-    void closeEvent(QCloseEvent* event) override;
-
     // The image list; records keep one clean absolute spelling of each path.
     void _add_files(const QStringList& paths);
     static QSize _read_dims(const QString& path);
@@ -158,7 +154,6 @@ private:
     void _on_format_changed();
     void _update_statusbar();
     void _restart_app();
-    QString _selected_path() const;
     QString _current_path() const;
     void _refresh_strip();
     preview_engine::Picture _load_preview_base(const QString& path);
@@ -167,6 +162,8 @@ private:
     std::map<OverlayKind, BasePanel*> _panel_by_kind;
 
 protected:
+    // Stops the thumbnail loader.
+    void closeEvent(QCloseEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
 };

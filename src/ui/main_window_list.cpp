@@ -130,10 +130,9 @@ void MainWindow::_refresh_strip() {
             return qint64(r.dims.width()) * r.dims.height();
         };
         // Descending by its own comparison, so equal sizes keep their order.
-        std::stable_sort(_records.begin(), _records.end(),
-                         [&](const ImageRecord& a, const ImageRecord& b) {
-                             return pixels(a) > pixels(b);
-                         });
+        std::stable_sort(
+            _records.begin(), _records.end(),
+            [&](const ImageRecord& a, const ImageRecord& b) { return pixels(a) > pixels(b); });
         break;
     }
     default:
@@ -155,7 +154,8 @@ void MainWindow::remove_path(const QString& path) {
     _records.removeIf([&](const ImageRecord& r) { return r.path == path; });
     _preview_cache.erase(path);
     _refresh_strip();
-    if (_current_path().isEmpty() && !_records.isEmpty()) strip->set_selected(_records.first().path);
+    if (_current_path().isEmpty() && !_records.isEmpty())
+        strip->set_selected(_records.first().path);
     schedule_preview();
     _update_statusbar();
 }
