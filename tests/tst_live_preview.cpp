@@ -171,6 +171,18 @@ private slots:
         QCOMPARE(renders.count(), 1);
     }
 
+    void panel_change_renders_again() {
+        MainWindow w;
+        w._add_files({image("change.png", 1200, 800)});
+        QTRY_VERIFY(w._last_geometry.count(OverlayKind::TextWatermark));
+        const qint64 shown = w.preview->_base_pm().cacheKey();
+        const int width = w._last_geometry.at(OverlayKind::TextWatermark).w;
+        w.panel_text->spin_size->setValue(w.panel_text->spin_size->value() * 2);
+        QVERIFY(w._preview_timer->isActive());
+        QTRY_VERIFY(w.preview->_base_pm().cacheKey() != shown);
+        QVERIFY(w._last_geometry.at(OverlayKind::TextWatermark).w > width);
+    }
+
     void enabled_mark_comes_first() {
         MainWindow w;
         QPushButton* sticker = w._menu_buttons[2];
