@@ -7,6 +7,7 @@
 #include "testutil_fixtures.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QImage>
 #include <QPainter>
 #include <QRandomGenerator>
@@ -202,6 +203,34 @@ private slots:
         const double db = psnr(sharp, reference);
         qInfo("PSNR against a full decode: %.1f dB", db);
         QVERIFY2(db >= 35, qPrintable(QString::number(db)));
+    }
+
+    // The upright picture counts: a landscape JPEG tagged as turned a quarter gives a portrait
+    // thumbnail, and the reduced decode reports the upright full size.
+    void turned_jpeg_reduced() {
+        const QString path = _dir.filePath("turned.jpg");
+        VImage stored = VImage::black(1000, 400, VImage::option()->set("bands", 3)) + 90;
+        stored = stored.cast(VIPS_FORMAT_UCHAR)
+                     .copy(VImage::option()->set("interpretation", VIPS_INTERPRETATION_sRGB));
+        // libvips writes the tag into an EXIF block it is given; oriented.jpg has one.
+        const VImage tagged = VImage::new_from_file(
+            QFile::encodeName(testutil::data_path("engine/oriented.jpg")).constData());
+        size_t exif_size = 0;
+        const void* exif = tagged.get_blob("exif-data", &exif_size);
+        stored.set("exif-data", nullptr, const_cast<void*>(exif), exif_size);
+        stored.set(VIPS_META_ORIENTATION, 6);
+        stored.write_to_file(QFile::encodeName(path).constData(),
+                             VImage::option()->set("strip", false));
+
+        const image_io::Reduced reduced = image_io::decode_reduced(path, thumbs::THUMB_SIZE);
+        QCOMPARE(reduced.full_size, QSize(400, 1000));
+        QCOMPARE(QSize(reduced.image.width(), reduced.image.height()), QSize(100, 250));
+        const VImage full = image_io::decode_image(path);
+        QCOMPARE(QSize(full.width(), full.height()), QSize(400, 1000));
+        const std::optional<thumbs::ThumbPair> pair = thumbs::make_thumbs(path);
+        QVERIFY(pair);
+        const VImage sharp = decode_png(pair->sharp);
+        QCOMPARE(QSize(sharp.width(), sharp.height()), QSize(35, 88));
     }
 
     // A JPEG only a little larger than the square is decoded whole.
