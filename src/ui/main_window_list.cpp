@@ -3,6 +3,7 @@
 #include "ui/main_window.h"
 
 #include "core/i18n.h"
+#include "core/image_header.h"
 #include "core/output_options.h"
 #include "ui/dialogs.h"
 #include "ui/preview_widget.h"
@@ -114,7 +115,8 @@ void MainWindow::_add_files(const QStringList& paths) {
 QSize MainWindow::_read_dims(const QString& path) {
     QImageReader reader(path);
     const QSize size = reader.size();
-    return size.isValid() ? size : QSize(0, 0);
+    // As the decoder will turn it, so that the preview scale compares like with like.
+    return size.isValid() ? image_header::upright_size(path, size) : QSize(0, 0);
 }
 
 void MainWindow::_refresh_strip() {
