@@ -5,6 +5,7 @@
 #include "core/constants.h"
 #include "core/i18n.h"
 
+#include <QCloseEvent>
 #include <QFileInfo>
 #include <QSplitter>
 #include <QStatusBar>
@@ -49,4 +50,12 @@ void MainWindow::_update_statusbar() {
     const QString path = _selected_path();
     const QString name = path.isEmpty() ? i18n::tr("status_none") : QFileInfo(path).fileName();
     statusBar()->showMessage(i18n::tr("statusbar_fmt", _records.size(), name));
+}
+
+void MainWindow::closeEvent(QCloseEvent* event) {
+    if (_defer_close_for_run()) {
+        event->ignore();
+        return;
+    }
+    QMainWindow::closeEvent(event);
 }

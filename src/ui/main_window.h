@@ -1,16 +1,20 @@
 // SPDX-License-Identifier: MIT
 // The program's only working window. Its implementation is spread over one source file per
-// area: main_window.cpp (state, layout, status bar), main_window_topbar.cpp,
-// main_window_left.cpp, main_window_right.cpp.
+// area: main_window.cpp (state, layout, status bar, closing), main_window_topbar.cpp,
+// main_window_left.cpp, main_window_right.cpp, main_window_run.cpp (batch run and log export).
 #pragma once
 
 #include "ui/image_record.h"
 
+#include "core/output_options.h"
+#include "core/overlay_params.h"
+
 #include <QList>
 #include <QMainWindow>
+#include <QStringList>
 #include <array>
 
-#include "core/overlay_params.h"
+class BatchWorker;
 
 class QActionGroup;
 class QButtonGroup;
@@ -74,12 +78,20 @@ public:
     QWidget* strip = nullptr;
 
 public slots:
+    void start_processing();
+    void cancel_processing();
+    void export_log();
     void choose_outdir();
     void open_website();
     void show_about();
     void switch_language(const QString& code);
 
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
 private:
+    friend class TestRunControl;
+
     void _build_ui();
     QWidget* _build_topbar();
     QWidget* _build_left();
@@ -92,6 +104,17 @@ private:
     void _update_statusbar();
     void _restart_app();
     QString _selected_path() const;
+    OverlayParams collect_params();
+
+    tasks::OutputOptions _output_options(const QString& out_dir) const;
+    void _set_running(bool running);
+    void _on_progress(int done, int total, const QString& name);
+    void _on_finished(int total, int success, const QStringList& errors);
+    void _open_output_folder();
+    bool _defer_close_for_run();
 
     QList<ImageRecord> _records;
+    BatchWorker* _worker = nullptr; // the run going on; null while idle
+    QString _last_out_dir;          // as used by the last started run
+    bool _close_after_run = false;  // a close waits for the cancelled run's files
 };
