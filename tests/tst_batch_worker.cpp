@@ -8,6 +8,8 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFileInfo>
+#include <QMap>
 #include <QRegularExpression>
 #include <QSet>
 #include <QTest>
@@ -222,6 +224,82 @@ private slots:
         for (const QString& name : entries(out.path()))
             widths << testutil::decode_written(out.filePath(name)).width();
         QCOMPARE(widths.size(), written); // no output replaced another
+    }
+
+    // The output folder is the input folder, and some inputs carry the very names the run
+    // produces. Each input is a JPEG of its own width, so every output shows where it came from.
+    void own_inputs_are_never_written_data() {
+        QTest::addColumn<QString>("naming");
+        QTest::addColumn<QString>("dup");
+        QTest::addColumn<QStringList>("inputs");  // list order; "sub/../x" spells x another way
+        QTest::addColumn<QString>("out");         // the output folder, relative to the inputs'
+        QTest::addColumn<QStringList>("outputs"); // "written name<source name"; none: skipped
+
+        const QStringList suffix = {"a.jpg", "a_processed.jpg"};
+        const QStringList suffix_out = {"a_processed_1.jpg<a.jpg",
+                                        "a_processed_processed.jpg<a_processed.jpg"};
+        const QStringList prefix = {"b.jpg", "new_b.jpg"};
+        const QStringList prefix_out = {"new_b_1.jpg<b.jpg", "new_new_b.jpg<new_b.jpg"};
+        // Each job's number names the other input.
+        const QStringList sequence = {"Image_0002.jpg", "Image_0001.jpg"};
+        const QStringList sequence_out = {"Image_0001_1.jpg<Image_0002.jpg",
+                                          "Image_0002_1.jpg<Image_0001.jpg"};
+        const QStringList dups = {DUP_OVERWRITE, DUP_RENAME, DUP_SKIP};
+        for (const QString& dup : dups) {
+            const bool skip = dup == DUP_SKIP;
+            QTest::addRow("suffix, %s", qPrintable(dup))
+                << NAMING_SUFFIX << dup << suffix << "." << (skip ? suffix_out.mid(1) : suffix_out);
+            QTest::addRow("prefix, %s", qPrintable(dup))
+                << NAMING_PREFIX << dup << prefix << "." << (skip ? prefix_out.mid(1) : prefix_out);
+            QTest::addRow("sequence, %s", qPrintable(dup))
+                << NAMING_SEQUENCE << dup << sequence << "."
+                << (skip ? QStringList() : sequence_out);
+        }
+        QTest::newRow("input spelled another way")
+            << NAMING_SUFFIX << DUP_OVERWRITE << QStringList{"a.jpg", "sub/../a_processed.jpg"}
+            << "." << suffix_out;
+        QTest::newRow("output folder spelled another way")
+            << NAMING_SUFFIX << DUP_OVERWRITE << suffix << "sub/.." << suffix_out;
+        QTest::newRow("output folder through a link")
+            << NAMING_PREFIX << DUP_OVERWRITE << prefix << "link" << prefix_out;
+    }
+
+    void own_inputs_are_never_written() {
+        QFETCH(QString, naming);
+        QFETCH(QString, dup);
+        QFETCH(QStringList, inputs);
+        QFETCH(QString, out);
+        QFETCH(QStringList, outputs);
+        QTemporaryDir dir;
+        QVERIFY(QDir(dir.path()).mkdir("sub"));
+        QVERIFY(QFile::link(dir.path(), dir.filePath("link")));
+        QStringList files;
+        QMap<QString, QByteArray> before;
+        for (int i = 0; i < inputs.size(); ++i) {
+            const QString name = QFileInfo(inputs[i]).fileName();
+            QVERIFY(testutil::write_fixture(dir.filePath(name), 20 + i, 8));
+            before[name] = testutil::read_bytes(dir.filePath(name));
+            files << dir.filePath(inputs[i]);
+        }
+        BatchWorker worker(files, {}, options(dir.filePath(out), dup, naming));
+        const Record r = run(worker);
+        QCOMPARE(r.errors, QStringList());
+        QCOMPARE(r.success, outputs.size());
+        QCOMPARE(r.logs().filter("[Skipped]").size(), inputs.size() - outputs.size());
+
+        for (auto it = before.cbegin(); it != before.cend(); ++it)
+            QVERIFY2(testutil::read_bytes(dir.filePath(it.key())) == it.value(),
+                     qPrintable(it.key() + " changed"));
+        QStringList expected = before.keys();
+        for (const QString& output : outputs) {
+            const QString name = output.section(u'<', 0, 0);
+            const QString source = output.section(u'<', 1);
+            expected << name;
+            QCOMPARE(testutil::decode_written(dir.filePath(name)).width(),
+                     testutil::decode_written(dir.filePath(source)).width());
+        }
+        expected.sort();
+        QCOMPARE(entries(dir.path()), expected);
     }
 
     // Tests run as root, so a folder below a regular file stands in for an unwritable one.

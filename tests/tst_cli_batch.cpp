@@ -97,6 +97,23 @@ private slots:
         QCOMPARE(testutil::jpeg_dc_quant(written), 10); // quality 70
     }
 
+    // A folder written into itself under "overwrite": the inputs stay as they were.
+    void folder_into_itself_keeps_its_inputs() {
+        QTemporaryDir dir;
+        QVERIFY(testutil::write_fixture(dir.filePath("a.jpg"), 20, 8));
+        QVERIFY(testutil::write_fixture(dir.filePath("a_processed.jpg"), 21, 8));
+        const QByteArray a = testutil::read_bytes(dir.filePath("a.jpg"));
+        const QByteArray a_processed = testutil::read_bytes(dir.filePath("a_processed.jpg"));
+        const CliRun r =
+            run_cli({"--params", _params, "--out", dir.path(), "--dup", "overwrite", dir.path()});
+        QCOMPARE(r.exit_code, 0);
+        QVERIFY(r.out.contains("Finished: total 2, success 2, failed 0"));
+        QCOMPARE(testutil::read_bytes(dir.filePath("a.jpg")), a);
+        QCOMPARE(testutil::read_bytes(dir.filePath("a_processed.jpg")), a_processed);
+        QCOMPARE(testutil::decode_written(dir.filePath("a_processed_1.jpg")).width(), 20);
+        QCOMPARE(testutil::decode_written(dir.filePath("a_processed_processed.jpg")).width(), 21);
+    }
+
     // --lang switches this run only; no settings file is written.
     void chinese_summary() {
         QTemporaryDir out;

@@ -15,11 +15,16 @@ using namespace tasks;
 class TestOutputPath : public QObject {
     Q_OBJECT
 
-    // A name ending in "/" is made a folder.
+    // A name ending in "/" is made a folder, one ending in "@" a link that leads nowhere.
     static void touch(const QString& dir, const QStringList& names) {
         for (const QString& name : names) {
             if (name.endsWith(u'/')) {
                 QVERIFY(QDir(dir).mkdir(name));
+                continue;
+            }
+            if (name.endsWith(u'@')) {
+                QVERIFY(QFile::link(QDir(dir).filePath("nowhere"),
+                                    QDir(dir).filePath(name.chopped(1))));
                 continue;
             }
             QFile f(QDir(dir).filePath(name));
@@ -90,6 +95,12 @@ private slots:
         QTest::newRow("a folder takes the name too")
             << "/in/a.jpg" << NAMING_SUFFIX << FORMAT_ORIGINAL << 1 << DUP_SKIP
             << QStringList{"a_processed.jpg/"} << "";
+        QTest::newRow("a dangling link takes the name under rename")
+            << "/in/a.jpg" << NAMING_SUFFIX << FORMAT_ORIGINAL << 1 << DUP_RENAME
+            << QStringList{"a_processed.jpg@"} << "a_processed_1.jpg";
+        QTest::newRow("a dangling link takes the name under skip")
+            << "/in/a.jpg" << NAMING_SUFFIX << FORMAT_ORIGINAL << 1 << DUP_SKIP
+            << QStringList{"a_processed.jpg@"} << "";
     }
 
     void build_output_path() {
@@ -141,6 +152,42 @@ private slots:
             // The numbered name is claimed as well.
             QCOMPARE(resolve("/three/a.gif"), QDir(out.path()).filePath("a_processed_2.jpg"));
         }
+    }
+
+    // The run's inputs hold their names from the start. Files in the output folder:
+    // a_processed.jpg, other.jpg, sub/, and a link "alias.jpg" to a_processed.jpg.
+    void inputs_are_claimed_data() {
+        QTest::addColumn<QString>("dup");
+        QTest::addColumn<QString>("input");    // relative to the output folder
+        QTest::addColumn<QString>("expected"); // empty: skipped
+        QTest::newRow("overwrite numbers past an input") << DUP_OVERWRITE << "a_processed.jpg"
+                                                         << "a_processed_1.jpg";
+        QTest::newRow("rename numbers past an input") << DUP_RENAME << "a_processed.jpg"
+                                                      << "a_processed_1.jpg";
+        QTest::newRow("skip skips an input") << DUP_SKIP << "a_processed.jpg"
+                                             << "";
+        QTest::newRow("input spelled another way") << DUP_OVERWRITE << "sub/../a_processed.jpg"
+                                                   << "a_processed_1.jpg";
+        QTest::newRow("input given through a link") << DUP_OVERWRITE << "alias.jpg"
+                                                    << "a_processed_1.jpg";
+        QTest::newRow("a file that is no input is replaced") << DUP_OVERWRITE << "other.jpg"
+                                                             << "a_processed.jpg";
+    }
+
+    void inputs_are_claimed() {
+        QFETCH(QString, dup);
+        QFETCH(QString, input);
+        QFETCH(QString, expected);
+        QTemporaryDir out;
+        touch(out.path(), {"a_processed.jpg", "other.jpg", "sub/"});
+        QVERIFY(QFile::link(out.filePath("a_processed.jpg"), out.filePath("alias.jpg")));
+        NameClaims claims({out.filePath(input)});
+        const OutputOptions opts{out.path(), NAMING_SUFFIX, FORMAT_ORIGINAL, 90, dup};
+        const std::optional<QString> path = resolve_output_path("/in/a.jpg", opts, 1, claims);
+        if (expected.isEmpty())
+            QVERIFY2(!path, qPrintable(path.value_or(QString())));
+        else
+            QCOMPARE(path, QDir(out.path()).filePath(expected));
     }
 
     void released_name_is_free_again() {

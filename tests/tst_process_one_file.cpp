@@ -176,6 +176,52 @@ private slots:
         QCOMPARE(entries(out.path()).size(), dup == DUP_OVERWRITE ? 2 : 3);
     }
 
+    // Without shared claims a job still never writes over its own source.
+    void own_source_is_never_written_data() {
+        QTest::addColumn<QString>("dup");
+        QTest::addColumn<QString>("result"); // file name, or "SKIPPED"
+        QTest::newRow("overwrite") << DUP_OVERWRITE << "Image_0001_1.jpg";
+        QTest::newRow("rename") << DUP_RENAME << "Image_0001_1.jpg";
+        QTest::newRow("skip") << DUP_SKIP << "SKIPPED";
+    }
+
+    void own_source_is_never_written() {
+        QFETCH(QString, dup);
+        QFETCH(QString, result);
+        QTemporaryDir dir;
+        const QString source = dir.filePath("Image_0001.jpg");
+        QVERIFY(testutil::write_fixture(source, 24, 16));
+        const QByteArray before = testutil::read_bytes(source);
+        const JobResult r = process_one_file(
+            source, {}, options(dir.path(), NAMING_SEQUENCE, FORMAT_ORIGINAL, dup), 1);
+        QVERIFY2(r.ok, qPrintable(r.text));
+        QCOMPARE(r.text, result == "SKIPPED" ? "SKIPPED:" + source : dir.filePath(result));
+        QCOMPARE(testutil::read_bytes(source), before);
+    }
+
+    // The name check once said free while the no-replace rename refused, forever.
+    void dangling_link_at_the_name_data() {
+        QTest::addColumn<QString>("dup");
+        QTest::addColumn<QString>("result"); // file name, or "SKIPPED"
+        QTest::newRow("rename") << DUP_RENAME << "photo_processed_1.jpg";
+        QTest::newRow("skip") << DUP_SKIP << "SKIPPED";
+        QTest::newRow("overwrite replaces the link") << DUP_OVERWRITE << "photo_processed.jpg";
+    }
+
+    void dangling_link_at_the_name() {
+        QFETCH(QString, dup);
+        QFETCH(QString, result);
+        QTemporaryDir out;
+        QVERIFY(QFile::link(out.filePath("nowhere"), out.filePath("photo_processed.jpg")));
+        const JobResult r = process_one_file(
+            src("photo.JPG"), {}, options(out.path(), NAMING_SUFFIX, FORMAT_ORIGINAL, dup), 1);
+        QVERIFY2(r.ok, qPrintable(r.text));
+        QCOMPARE(r.text,
+                 result == "SKIPPED" ? "SKIPPED:" + src("photo.JPG") : out.filePath(result));
+        if (result != "SKIPPED")
+            QCOMPARE(testutil::sniff_format(testutil::read_bytes(r.text)), "jpeg");
+    }
+
     void failures_data() {
         QTest::addColumn<QString>("source");
         QTest::addColumn<bool>("out_below_file");

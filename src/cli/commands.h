@@ -16,5 +16,6 @@ struct Command {
 int cmd_render(const QStringList& args);
 int cmd_block(const QStringList& args);
 int cmd_batch(const QStringList& args);
+int cmd_fonts(const QStringList& args);
 
 } // namespace cli

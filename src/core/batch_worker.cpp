@@ -126,7 +126,7 @@ void BatchWorker::_run_pool(int& success, QStringList& errors) {
     const int logical = QThread::idealThreadCount();
     const int workers = tasks::pool_size(logical);
     CompletionQueue finished(total);
-    NameClaims claims;
+    NameClaims claims(_files);
     const VipsRunSettings vips_settings(logical, workers);
     // Declared last: its destructor waits for running jobs before the queue and claims go.
     QThreadPool pool;

@@ -2,6 +2,7 @@
 #include "core/image_io.h"
 
 #include "core/bmp_check.h"
+#include "core/jpeg_check.h"
 #include "core/vips_glue.h"
 
 #include <QBuffer>
@@ -78,17 +79,21 @@ VImage decode_with_qt(const QString& path, const QByteArray& data, Format format
                                                              VIPS_FORMAT_UCHAR));
 }
 
-// Source loaders stay out of libvips' operation cache, which would otherwise keep every
-// file's bytes alive.
-VImage open_lazily(Format format, const vips::VSource& source) {
-    // Without fail_on libvips only warns about truncated or damaged data and fills in grey.
-    // libjpeg reports corrupt entropy data only as a warning, so JPEG fails on warnings too.
+vips::VSource memory_source(const QByteArray& data) {
+    return vips::VSource::new_from_memory(data.constData(), static_cast<size_t>(data.size()));
+}
+
+// Without fail_on libvips only warns about truncated or damaged data and fills in grey.
+// libjpeg reports corrupt entropy data only as a warning, so JPEG is first read failing on
+// warnings too (see decode_jpeg).
+VImage open_lazily(Format format, const QByteArray& data, VipsFailOn jpeg_level) {
+    const vips::VSource source = memory_source(data);
     const auto options = [](VipsFailOn level) {
         return vips::VImage::option()->set("fail_on", level);
     };
     switch (format) {
     case Format::Jpeg:
-        return VImage::jpegload_source(source, options(VIPS_FAIL_ON_WARNING));
+        return VImage::jpegload_source(source, options(jpeg_level));
     case Format::Png:
         return VImage::pngload_source(source, options(VIPS_FAIL_ON_ERROR));
     case Format::Gif:
@@ -101,6 +106,34 @@ VImage open_lazily(Format format, const vips::VSource& source) {
         break;
     }
     throw ImageError("BMP is not read through libvips");
+}
+
+// Decodes now, while `data` is alive; the result owns its pixels.
+VImage decode_checked(const QString& path, Format format, const QByteArray& data,
+                      VipsFailOn jpeg_level = VIPS_FAIL_ON_WARNING) {
+    const VImage header = open_lazily(format, data, jpeg_level);
+    check_pixels(path, header.width(), header.height());
+    return header.copy_memory();
+}
+
+// Many cameras and editors write files that libjpeg warns about harmlessly (stray bytes before a
+// marker, say). A file the strict read refused is looked at again: unknown header segments are
+// dropped, and it is read leniently unless libjpeg reports missing or damaged pixels.
+VImage decode_jpeg(const QString& path, const QByteArray& data) {
+    try {
+        return decode_checked(path, Format::Jpeg, data);
+    } catch (const vips::VError&) {
+        vips_error_clear();
+    }
+    try {
+        const QByteArray cleaned = jpeg_check::drop_unknown_markers(data);
+        const VImage header = open_lazily(Format::Jpeg, cleaned, VIPS_FAIL_ON_NONE);
+        check_pixels(path, header.width(), header.height());
+        if (const std::optional<QString> damage = jpeg_check::damage(cleaned)) fail(path, *damage);
+        return header.copy_memory();
+    } catch (const vips::VError& e) {
+        fail(path, vips_glue::error_text(e));
+    }
 }
 
 } // namespace
@@ -137,13 +170,9 @@ VImage decode_image(const QString& path) {
     if (*format == Format::Bmp || *format == Format::Png)
         return decode_with_qt(path, data, *format);
 
+    if (*format == Format::Jpeg) return decode_jpeg(path, data);
     try {
-        const VImage header =
-            open_lazily(*format, vips::VSource::new_from_memory(data.constData(),
-                                                                static_cast<size_t>(data.size())));
-        check_pixels(path, header.width(), header.height());
-        // Decodes now, while `data` is alive; the result owns its pixels.
-        return header.copy_memory();
+        return decode_checked(path, *format, data);
     } catch (const vips::VError& e) {
         fail(path, vips_glue::error_text(e));
     }

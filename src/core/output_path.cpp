@@ -39,7 +39,10 @@ QString _output_ext(const QFileInfo& src, const QString& fmt) {
 template <typename Claimed>
 std::optional<QString> _resolve(const QDir& dir, const QString& stem, const QString& ext,
                                 const QString& dup_policy, const Claimed& claimed) {
-    const auto taken = [&](const QString& p) { return claimed(p) || QFileInfo::exists(p); };
+    const auto taken = [&](const QString& p) {
+        const QFileInfo info(p);
+        return claimed(p) || info.exists() || info.isSymLink();
+    };
     const QString path = dir.filePath(stem + ext);
     if (dup_policy == DUP_SKIP && taken(path)) return std::nullopt;
     const bool numbered = (dup_policy == DUP_RENAME && taken(path)) || claimed(path);
@@ -67,6 +70,12 @@ std::optional<QString> build_output_path(const QString& src_path, const QString&
     if (!claims) return _resolve(dir, stem, ext, dup_policy, [](const QString&) { return false; });
     return claims->claim_with(
         [&](const auto& claimed) { return _resolve(dir, stem, ext, dup_policy, claimed); });
+}
+
+std::optional<QString> resolve_output_path(const QString& src_path, const OutputOptions& opts,
+                                           int seq, NameClaims& claims) {
+    return build_output_path(src_path, opts.out_dir, opts.naming, opts.format, seq, opts.dup_policy,
+                             &claims);
 }
 
 } // namespace tasks

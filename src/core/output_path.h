@@ -2,6 +2,8 @@
 // Where the result of one batch job goes: naming rule, output format and duplicate policy.
 #pragma once
 
+#include "core/output_options.h"
+
 #include <QString>
 #include <optional>
 
@@ -14,11 +16,20 @@ namespace tasks {
 // Unknown naming keeps the source stem; an unknown format keeps the source extension where it can
 // be written, else ".jpg"; an unknown policy behaves as "overwrite".
 //
+// Anything at a name counts as existing, a symbolic link included, even one that leads nowhere.
+//
 // Without `claims` only the file system is consulted. With `claims` the name is resolved and
-// claimed in one step across the jobs sharing them: a name another job holds counts as existing,
-// and under "overwrite" it gets the next free number rather than destroying that job's output.
+// claimed in one step across the jobs sharing them: a name another job holds, or an input of the
+// run, counts as existing, and under "overwrite" it gets the next free number rather than
+// destroying that job's output or that input.
 std::optional<QString> build_output_path(const QString& src_path, const QString& out_dir,
                                          const QString& naming, const QString& fmt, int seq,
                                          const QString& dup_policy, NameClaims* claims = nullptr);
+
+// The name the job of `src_path` with sequence number `seq` writes to in a run with `opts`. Every
+// name a run writes to is resolved here; whatever must predict those names calls this too, with
+// claims built from the run's inputs.
+std::optional<QString> resolve_output_path(const QString& src_path, const OutputOptions& opts,
+                                           int seq, NameClaims& claims);
 
 } // namespace tasks

@@ -20,19 +20,13 @@ QString _one_line(const char* message) {
     return QString::fromUtf8(message).trimmed().replace(u'\n', QStringLiteral("; "));
 }
 
-std::optional<QString> _resolve(const QString& src_path, const OutputOptions& opts, int seq,
-                                NameClaims* claims) {
-    return build_output_path(src_path, opts.out_dir, opts.naming, opts.format, seq, opts.dup_policy,
-                             claims);
-}
-
 // Puts the staged file at `path`, or at the next name the policy allows when a file appeared
 // there after the name was resolved; `path` follows. False when the job is now skipped.
 bool _place(StagedFile& staged, QString& path, const QString& src_path, const OutputOptions& opts,
-            int seq, NameClaims* claims) {
+            int seq, NameClaims& claims) {
     const bool replace = opts.dup_policy != DUP_RENAME && opts.dup_policy != DUP_SKIP;
     while (!staged.place(path, replace)) {
-        const std::optional<QString> next = _resolve(src_path, opts, seq, claims);
+        const std::optional<QString> next = resolve_output_path(src_path, opts, seq, claims);
         if (!next) return false;
         path = *next;
     }
@@ -40,9 +34,9 @@ bool _place(StagedFile& staged, QString& path, const QString& src_path, const Ou
 }
 
 JobResult _run(const QString& src_path, const OverlayParams& params, const OutputOptions& opts,
-               int seq, NameClaims* claims) {
+               int seq, NameClaims& claims) {
     vips::VImage composite = processor::process_image(image_io::decode_image(src_path), params);
-    const std::optional<QString> resolved = _resolve(src_path, opts, seq, claims);
+    const std::optional<QString> resolved = resolve_output_path(src_path, opts, seq, claims);
     if (!resolved) return {true, SKIPPED_PREFIX + src_path};
     QString path = *resolved;
     try {
@@ -55,7 +49,7 @@ JobResult _run(const QString& src_path, const OverlayParams& params, const Outpu
             return {true, SKIPPED_PREFIX + src_path};
         return {true, path};
     } catch (...) {
-        if (claims) claims->release(path);
+        claims.release(path);
         throw;
     }
 }
@@ -65,7 +59,9 @@ JobResult _run(const QString& src_path, const OverlayParams& params, const Outpu
 JobResult process_one_file(const QString& src_path, const OverlayParams& params,
                            const OutputOptions& opts, int seq, NameClaims* claims) {
     try {
-        return _run(src_path, params, opts, seq, claims);
+        if (claims) return _run(src_path, params, opts, seq, *claims);
+        NameClaims own({src_path});
+        return _run(src_path, params, opts, seq, own);
     } catch (const std::exception& e) {
         return {false, src_path + QStringLiteral(" :: ") + _one_line(e.what())};
     } catch (...) {

@@ -24,8 +24,9 @@ struct JobResult {
 // Never throws. The output appears under its final name only once it is complete: a failing job
 // leaves no file, and "overwrite" keeps the old file until the new one is in place. Under "rename"
 // and "skip" a file that appears at the chosen name meanwhile is never replaced: the job moves on
-// to the next free number, or is skipped. `claims` (shared by the jobs of one run) keeps two jobs
-// from settling on the same name; see build_output_path.
+// to the next free number, or is skipped. `claims` (shared by the jobs of one run, built from the
+// run's inputs) keeps two jobs from settling on the same name and every job off the inputs; see
+// build_output_path. Without it the job's own source is the one name held back.
 JobResult process_one_file(const QString& src_path, const OverlayParams& params,
                            const OutputOptions& opts, int seq, NameClaims* claims = nullptr);
 
