@@ -2,7 +2,7 @@
 // Entry: application object, identity, icon, theme, splash, main window, event loop.
 #include "core/constants.h"
 #include "core/i18n.h"
-#include "core/image_io.h"
+#include "core/preview_engine.h"
 #include "core/startup.h"
 #include "ui/main_window.h"
 #include "ui/splash.h"
@@ -29,7 +29,7 @@ void set_shell_identity() {
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(constants::APP_NAME);
-    image_io::init_vips(); // before any thread that may render
+    preview_engine::start(); // before any thread that may render
     set_shell_identity();
     const QString icon = startup::resource_path(QStringLiteral("app.ico"));
     if (QFileInfo::exists(icon)) QApplication::setWindowIcon(QIcon(icon));
