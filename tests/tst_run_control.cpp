@@ -9,8 +9,10 @@
 #include "testutil.h"
 #include "ui/dialogs.h"
 #include "ui/main_window.h"
+#include "ui/text_panels.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
 #include <QJsonDocument>
@@ -388,6 +390,12 @@ private slots:
             w.spin_quality->setValue(20);
             select_id(w.cmb_dup, "skip");
             w.edt_outdir->setText(cli_out);
+            w.panel_text->edt_content->setPlainText("Changed during the run");
+            w.panel_text->spin_size->setValue(w.panel_text->spin_size->value() * 2);
+            w.panel_free->edt_content->setPlainText("Free text");
+            w.panel_free->chk_enable->setChecked(true);
+            const auto now = QJsonDocument(params_json::params_to_json(w.collect_params()));
+            QVERIFY(now.toJson() != params);
         }
         QVERIFY(wait_idle(w));
 

@@ -6,6 +6,7 @@
 
 #include "ui/image_record.h"
 
+#include "core/fonts.h"
 #include "core/output_options.h"
 #include "core/overlay_params.h"
 
@@ -13,9 +14,12 @@
 #include <QMainWindow>
 #include <QStringList>
 #include <array>
+#include <map>
 
+class BasePanel;
 class BatchWorker;
-
+class FreeTextPanel;
+class ImageWatermarkPanel;
 class QActionGroup;
 class QButtonGroup;
 class QComboBox;
@@ -25,6 +29,8 @@ class QProgressBar;
 class QPushButton;
 class QSpinBox;
 class QStackedWidget;
+class StickerPanel;
+class TextWatermarkPanel;
 
 namespace main_window {
 
@@ -60,10 +66,10 @@ public:
     QActionGroup* _lang_group = nullptr;
     QButtonGroup* _menu_group = nullptr;
     QList<QPushButton*> _menu_buttons;
-    QWidget* panel_text = nullptr;
-    QWidget* panel_image = nullptr;
-    QWidget* panel_sticker = nullptr;
-    QWidget* panel_free = nullptr;
+    TextWatermarkPanel* panel_text = nullptr;
+    ImageWatermarkPanel* panel_image = nullptr;
+    StickerPanel* panel_sticker = nullptr;
+    FreeTextPanel* panel_free = nullptr;
     QStackedWidget* stack = nullptr;
     QLineEdit* edt_outdir = nullptr;
     QComboBox* cmb_naming = nullptr;
@@ -85,6 +91,8 @@ public slots:
     void open_website();
     void show_about();
     void switch_language(const QString& code);
+    // Every panel change lands here.
+    void schedule_preview();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -92,12 +100,15 @@ protected:
 private:
     friend class TestRunControl;
 
-    void _build_ui();
+    void _build_ui(const fonts::FontList& fonts);
     QWidget* _build_topbar();
-    QWidget* _build_left();
+    QWidget* _build_left(const fonts::FontList& fonts);
     QWidget* _build_output_group();
     QWidget* _build_right();
     void _switch_panel(int idx);
+    void _refresh_menu_marks();
+    // The panel of a layer kind: the page of its MENU_ITEMS row.
+    BasePanel* _panel_of(OverlayKind kind) const;
     void _toggle_log(bool show);
     static QString _default_outdir();
     void _on_format_changed();
@@ -114,6 +125,8 @@ private:
     bool _defer_close_for_run();
 
     QList<ImageRecord> _records;
+    // Kind -> panel, derived from MENU_ITEMS when the stack is built.
+    std::map<OverlayKind, BasePanel*> _panel_by_kind;
     BatchWorker* _worker = nullptr; // the run going on; null while idle
     QString _last_out_dir;          // as used by the last started run
     bool _close_after_run = false;  // a close waits for the cancelled run's files
