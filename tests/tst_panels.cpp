@@ -532,13 +532,22 @@ private slots:
     }
 
     // The untouched window, saved as a parameter file, stamps the notice at the bottom right.
+    void untouched_window_renders_the_notice_bottom_right_data() {
+        QTest::addColumn<QString>("lang");
+        QTest::newRow("english") << "en";
+        QTest::newRow("chinese") << "zh";
+    }
     void untouched_window_renders_the_notice_bottom_right() {
+        QFETCH(QString, lang);
+        i18n::use_language(lang);
         MainWindow w;
         const OverlayParams params{{OverlayKind::TextWatermark, w.panel_text->collect()},
                                    {OverlayKind::ImageWatermark, w.panel_image->collect()},
                                    {OverlayKind::Sticker, w.panel_sticker->collect()},
                                    {OverlayKind::FreeText, w.panel_free->collect()}};
-        QVERIFY(w.panel_text->collect().font_path); // the machine has fonts
+        // The machine's fonts lack the preferred ones: the notice still gets real glyphs.
+        const LayerParams notice = w.panel_text->collect();
+        QVERIFY(notice.font_path && fonts::covers_text(*notice.font_path, *notice.content));
         QTemporaryDir dir;
         QFile file(dir.filePath("params.json"));
         QVERIFY(file.open(QIODevice::WriteOnly));

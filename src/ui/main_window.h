@@ -5,6 +5,7 @@
 #pragma once
 
 #include "ui/image_record.h"
+#include "ui/preview_widget.h"
 
 #include "core/fonts.h"
 #include "core/output_options.h"
@@ -76,7 +77,7 @@ public:
     QComboBox* cmb_format = nullptr;
     QSpinBox* spin_quality = nullptr;
     QComboBox* cmb_dup = nullptr;
-    QWidget* preview = nullptr;
+    PreviewWidget* preview = nullptr;
     QProgressBar* progress = nullptr;
     QPushButton* btn_log_toggle = nullptr;
     QWidget* log_panel = nullptr;

@@ -106,6 +106,8 @@ QWidget* MainWindow::_build_output_group() {
     dir_row->addWidget(edt_outdir, 1);
     auto* browse = new QPushButton(i18n::tr("btn_browse"), box);
     browse->setFixedWidth(52);
+    // The theme's side padding would leave too little of the 52 pixels for "Browse".
+    browse->setStyleSheet(QStringLiteral("padding-left:0px; padding-right:0px;"));
     connect(browse, &QPushButton::clicked, this, &MainWindow::choose_outdir);
     dir_row->addWidget(browse);
     form->addRow(i18n::tr("out_dir"), dir_row);

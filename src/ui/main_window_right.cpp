@@ -18,11 +18,7 @@ QWidget* MainWindow::_build_right() {
     v->setContentsMargins(0, 0, 0, 0);
     v->setSpacing(0);
 
-    // Stands in for the canvas until it takes its place: what the canvas shows without an image.
-    auto* placeholder = new QLabel(i18n::tr("pv_placeholder"), right);
-    placeholder->setAlignment(Qt::AlignCenter);
-    placeholder->setProperty("cssClass", "dim");
-    preview = placeholder;
+    preview = new PreviewWidget(right);
     v->addWidget(preview, 1);
 
     auto* row = new QWidget(right);
