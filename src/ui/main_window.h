@@ -32,6 +32,7 @@ class QSpinBox;
 class QStackedWidget;
 class StickerPanel;
 class TextWatermarkPanel;
+class ThumbStrip;
 
 namespace main_window {
 
@@ -82,7 +83,11 @@ public:
     QPushButton* btn_log_toggle = nullptr;
     QWidget* log_panel = nullptr;
     QPlainTextEdit* log_box = nullptr;
-    QWidget* strip = nullptr;
+    ThumbStrip* strip = nullptr;
+
+protected:
+    // Stops the thumbnail loader.
+    void closeEvent(QCloseEvent* event) override;
 
 public slots:
     void start_processing();

@@ -3,8 +3,8 @@
 #include "ui/main_window.h"
 
 #include "core/i18n.h"
+#include "ui/thumb_strip.h"
 
-#include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -57,11 +57,7 @@ QWidget* MainWindow::_build_right() {
     log_panel->hide();
     v->addWidget(log_panel);
 
-    // Stands in for the thumbnail strip until it takes its place.
-    auto* strip_area = new QFrame(right);
-    strip_area->setObjectName("ThumbArea");
-    strip_area->setFixedHeight(120);
-    strip = strip_area;
+    strip = new ThumbStrip(right);
     v->addWidget(strip);
     return right;
 }
