@@ -10,6 +10,7 @@
 #include "ui/dialogs.h"
 #include "ui/main_window.h"
 #include "ui/text_panels.h"
+#include "ui/thumb_strip.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -23,6 +24,7 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTest>
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -37,6 +39,14 @@ struct Box {
 
 QStringList files_in(const QString& dir) {
     return QDir(dir).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+// The strip's add, add-folder, clear and sort controls, all enabled or all disabled.
+bool strip_inputs(const MainWindow& w, bool enabled) {
+    const QList<QWidget*> inputs = {w.strip->btn_open, w.strip->btn_open_folder, w.strip->btn_clear,
+                                    w.strip->cmb_sort};
+    return std::all_of(inputs.begin(), inputs.end(),
+                       [&](QWidget* input) { return input->isEnabled() == enabled; });
 }
 
 QStringList log_lines(const MainWindow& w) {
@@ -157,6 +167,7 @@ private slots:
             QCOMPARE(log_lines(w), QStringList());
             QVERIFY(w.btn_start->isEnabled());
             QVERIFY(!w.btn_cancel->isEnabled());
+            QVERIFY(strip_inputs(w, true));
             QVERIFY(!w.btn_log_toggle->isChecked());
             QCOMPARE(w.progress->format(), "Ready");
             QCOMPARE(worker(w), nullptr);
@@ -170,6 +181,7 @@ private slots:
         QVERIFY(!w.log_panel->isHidden());
         QVERIFY(!w.btn_start->isEnabled());
         QVERIFY(w.btn_cancel->isEnabled());
+        QVERIFY(strip_inputs(w, false));
         QCOMPARE(w.cursor().shape(), Qt::WaitCursor);
         QVERIFY(worker(w) != nullptr);
 
@@ -181,6 +193,7 @@ private slots:
                  (QStringList{"a_processed.png", "b_processed.jpg", "c_processed.bmp"}));
         QVERIFY(w.btn_start->isEnabled());
         QVERIFY(!w.btn_cancel->isEnabled());
+        QVERIFY(strip_inputs(w, true));
         QCOMPARE(w.cursor().shape(), Qt::ArrowCursor);
     }
 
@@ -194,13 +207,13 @@ private slots:
         MainWindow w;
         fill_list(w, {_small[0], fake.fileName(), _small[1]});
         w.edt_outdir->setText(out.path());
+        QStringList steps;
+        connect(w.progress, &QProgressBar::valueChanged, this, [&] {
+            steps << QString("%1 %2").arg(w.progress->value()).arg(w.progress->text());
+        });
         w.start_processing();
         QCOMPARE(w.progress->value(), 0);
         QCOMPARE(w.progress->format(), "0 / 3");
-        QStringList steps;
-        connect(worker(w), &BatchWorker::sig_progress, this, [&] {
-            steps << QString("%1 %2").arg(w.progress->value()).arg(w.progress->text());
-        });
         QVERIFY(wait_idle(w));
 
         QCOMPARE(steps, (QStringList{"33 1 / 3  33%", "66 2 / 3  66%", "100 3 / 3  100%"}));

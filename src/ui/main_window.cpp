@@ -49,6 +49,10 @@ QString MainWindow::_selected_path() const {
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
+    if (_defer_close_for_run()) {
+        event->ignore();
+        return;
+    }
     strip->shutdown();
     QMainWindow::closeEvent(event);
 }
@@ -57,12 +61,4 @@ void MainWindow::_update_statusbar() {
     const QString path = _selected_path();
     const QString name = path.isEmpty() ? i18n::tr("status_none") : QFileInfo(path).fileName();
     statusBar()->showMessage(i18n::tr("statusbar_fmt", _records.size(), name));
-}
-
-void MainWindow::closeEvent(QCloseEvent* event) {
-    if (_defer_close_for_run()) {
-        event->ignore();
-        return;
-    }
-    QMainWindow::closeEvent(event);
 }

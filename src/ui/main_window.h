@@ -86,7 +86,8 @@ public:
     ThumbStrip* strip = nullptr;
 
 protected:
-    // Stops the thumbnail loader.
+    // During a run: cancels it and closes once its running jobs have written their files.
+    // Otherwise stops the thumbnail loader and closes.
     void closeEvent(QCloseEvent* event) override;
 
 public slots:
@@ -99,9 +100,6 @@ public slots:
     void switch_language(const QString& code);
     // Every panel change lands here.
     void schedule_preview();
-
-protected:
-    void closeEvent(QCloseEvent* event) override;
 
 private:
     friend class TestRunControl;

@@ -6,6 +6,7 @@
 #include "core/batch_worker.h"
 #include "core/i18n.h"
 #include "ui/dialogs.h"
+#include "ui/thumb_strip.h"
 
 #include <QComboBox>
 #include <QFileInfo>
@@ -86,13 +87,14 @@ void MainWindow::cancel_processing() {
 void MainWindow::_set_running(bool running) {
     btn_start->setEnabled(!running);
     btn_cancel->setEnabled(running);
+    strip->set_inputs_enabled(!running);
     setCursor(running ? Qt::WaitCursor : Qt::ArrowCursor);
 }
 
 void MainWindow::_on_progress(int done, int total, const QString& /*name*/) {
-    progress->setValue(int(qint64(done) * 100 / std::max(1, total)));
     // %p is the bar's own percentage placeholder.
     progress->setFormat(QStringLiteral("%1 / %2  %p%").arg(done).arg(total));
+    progress->setValue(int(qint64(done) * 100 / std::max(1, total)));
 }
 
 void MainWindow::_on_finished(int total, int success, const QStringList& errors) {
