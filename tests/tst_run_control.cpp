@@ -7,6 +7,7 @@
 #include "core/image_io.h"
 #include "core/params_json.h"
 #include "testutil.h"
+#include "ui/base_panel.h"
 #include "ui/dialogs.h"
 #include "ui/main_window.h"
 #include "ui/text_panels.h"
@@ -76,6 +77,14 @@ class TestRunControl : public QObject {
     }
 
     static BatchWorker* worker(MainWindow& w) { return w._worker; }
+
+    // The layers as the panels hold them now, as a parameter file.
+    static QByteArray params_file_text(const MainWindow& w) {
+        OverlayParams params;
+        for (const main_window::MenuItem& item : main_window::MENU_ITEMS)
+            params[item.kind] = w._panel_of(item.kind)->collect();
+        return QJsonDocument(params_json::params_to_json(params)).toJson();
+    }
 
     // Waits until the run has ended and its worker object is gone.
     static bool wait_idle(MainWindow& w) {
@@ -394,8 +403,7 @@ private slots:
         select_id(w.cmb_naming, naming);
         select_id(w.cmb_format, format);
         w.spin_quality->setValue(quality);
-        const QByteArray params =
-            QJsonDocument(params_json::params_to_json(w.collect_params())).toJson();
+        const QByteArray params = params_file_text(w);
         w.start_processing();
         if (edit_during_run) {
             select_id(w.cmb_naming, "sequence");
@@ -407,8 +415,7 @@ private slots:
             w.panel_text->spin_size->setValue(w.panel_text->spin_size->value() * 2);
             w.panel_free->edt_content->setPlainText("Free text");
             w.panel_free->chk_enable->setChecked(true);
-            const auto now = QJsonDocument(params_json::params_to_json(w.collect_params()));
-            QVERIFY(now.toJson() != params);
+            QVERIFY(params_file_text(w) != params);
         }
         QVERIFY(wait_idle(w));
 

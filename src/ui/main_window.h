@@ -119,7 +119,6 @@ private:
     void _update_statusbar();
     void _restart_app();
     QString _selected_path() const;
-    OverlayParams collect_params() const;
 
     tasks::OutputOptions _output_options(const QString& out_dir) const;
     void _set_running(bool running);
