@@ -7,7 +7,6 @@
 #include "core/image_io.h"
 #include "core/params_json.h"
 #include "testutil.h"
-#include "ui/base_panel.h"
 #include "ui/dialogs.h"
 #include "ui/main_window.h"
 #include "ui/text_panels.h"
@@ -80,10 +79,7 @@ class TestRunControl : public QObject {
 
     // The layers as the panels hold them now, as a parameter file.
     static QByteArray params_file_text(const MainWindow& w) {
-        OverlayParams params;
-        for (const main_window::MenuItem& item : main_window::MENU_ITEMS)
-            params[item.kind] = w._panel_of(item.kind)->collect();
-        return QJsonDocument(params_json::params_to_json(params)).toJson();
+        return QJsonDocument(params_json::params_to_json(w.collect_params())).toJson();
     }
 
     // Waits until the run has ended and its worker object is gone.

@@ -5,7 +5,6 @@
 
 #include "core/batch_worker.h"
 #include "core/i18n.h"
-#include "ui/base_panel.h"
 #include "ui/dialogs.h"
 #include "ui/thumb_strip.h"
 
@@ -52,10 +51,7 @@ void MainWindow::start_processing() {
     QStringList files;
     for (const ImageRecord& record : _records)
         files << record.path;
-    // A fresh record from every panel: later edits do not reach the run.
-    OverlayParams params;
-    for (const main_window::MenuItem& item : main_window::MENU_ITEMS)
-        params[item.kind] = _panel_of(item.kind)->collect();
+    OverlayParams params = collect_params();
     tasks::OutputOptions opts = _output_options(out_dir);
     _last_out_dir = out_dir;
     log(i18n::tr("log_start", files.size(), out_dir));
