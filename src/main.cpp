@@ -4,6 +4,7 @@
 #include "core/i18n.h"
 #include "core/image_io.h"
 #include "core/startup.h"
+#include "ui/dialogs.h"
 #include "ui/main_window.h"
 #include "ui/splash.h"
 #include "ui/theme.h"
@@ -29,7 +30,12 @@ void set_shell_identity() {
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(constants::APP_NAME);
-    image_io::init_vips(); // before any thread that may render
+    try {
+        image_io::init_vips(); // before any thread that may render
+    } catch (const image_io::ImageError& e) {
+        dialogs::critical(nullptr, constants::APP_NAME, QString::fromUtf8(e.what()));
+        return 1;
+    }
     set_shell_identity();
     const QString icon = startup::resource_path(QStringLiteral("app.ico"));
     if (QFileInfo::exists(icon)) QApplication::setWindowIcon(QIcon(icon));
