@@ -8,8 +8,9 @@ packages=(
     build-essential cmake ninja-build pkg-config ccache
     qt6-base-dev qt6-base-dev-tools qt6-image-formats-plugins libgl-dev
     libvips-dev libjpeg-dev libfreetype-dev libharfbuzz-dev
-    xvfb xauth x11-apps imagemagick
+    xvfb xauth x11-apps imagemagick xdotool librsvg2-bin
     fonts-dejavu-core fonts-noto-cjk
+    parallel desktop-file-utils appstream
 )
 [ "${TESSARIN_BENCH:-0}" = 1 ] && packages+=(mate-backgrounds libbenchmark-dev hyperfine time)
 

@@ -2,7 +2,7 @@
 // Entry: application object, identity, icon, theme, splash, main window, event loop.
 #include "core/constants.h"
 #include "core/i18n.h"
-#include "core/image_io.h"
+#include "core/preview_engine.h"
 #include "core/startup.h"
 #include "ui/dialogs.h"
 #include "ui/main_window.h"
@@ -12,6 +12,7 @@
 #include <QApplication>
 #include <QFileInfo>
 #include <QIcon>
+#include <exception>
 
 #ifdef Q_OS_WIN
 #include <shobjidl.h>
@@ -31,8 +32,8 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(constants::APP_NAME);
     try {
-        image_io::init_vips(); // before any thread that may render
-    } catch (const image_io::ImageError& e) {
+        preview_engine::start(); // before any thread that may render
+    } catch (const std::exception& e) {
         dialogs::critical(nullptr, constants::APP_NAME, QString::fromUtf8(e.what()));
         return 1;
     }

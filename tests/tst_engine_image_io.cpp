@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // Decoding: the six formats by content, nothing else, damaged files and oversized images refused
-// with the file named, no orientation applied.
+// with the file named.
 #include "core/image_io.h"
 #include "testutil.h"
 #include "testutil_engine.h"
@@ -203,14 +203,6 @@ private slots:
         for (qsizetype i = scan + 20; i < bytes.size() - 4; ++i)
             bytes[i] = static_cast<char>(0xA5);
         expect_refusal(write_bytes(_dir.filePath("damaged.jpg"), bytes), "");
-    }
-
-    void orientation_tag_is_not_applied() {
-        // The fixture is tagged "rotate 90" (EXIF orientation 6); its pixels stay as stored.
-        const QImage image = to_qimage(image_io::decode_image(data_path("engine/oriented.jpg")));
-        QCOMPARE(image.size(), QSize(64, 48));
-        const QColor top_left = image.pixelColor(16, 12);
-        QVERIFY2(top_left.red() > 180 && top_left.blue() < 60, qPrintable(top_left.name()));
     }
 
     void transparency_decides_the_bands_data() {

@@ -1,20 +1,15 @@
 // SPDX-License-Identifier: MIT
-// tessarin-cli batch: the window's batch run, driven from a script.
+// tessarin-cli batch: the window's batch run driven from a script, or one shard of a planned run.
 #include "cli/cli_support.h"
 #include "cli/commands.h"
+#include "cli/run_options.h"
+#include "cli/run_report.h"
 #include "core/batch_worker.h"
 #include "core/i18n.h"
-#include "core/output_options.h"
-#include "core/params_json.h"
-#include "core/startup.h"
+#include "core/run_plan.h"
 
-#include <QCoreApplication>
-#include <QEventLoop>
-#include <QFileInfo>
-#include <QTimer>
-#include <csignal>
-#include <cstdio>
-#include <unistd.h>
+#include <QJsonObject>
+#include <QRegularExpression>
 
 namespace cli {
 namespace {
@@ -22,151 +17,80 @@ namespace {
 const char* const USAGE =
     "Usage: tessarin-cli batch --params P.json --out DIR [--naming suffix|prefix|sequence]\n"
     "                          [--format original|jpeg|png] [--quality N]\n"
-    "                          [--dup rename|overwrite|skip] [--lang en|zh] PATH...\n"
+    "                          [--dup rename|overwrite|skip] [--lang en|zh] [--events] PATH...\n"
+    "       tessarin-cli batch --plan PLAN.tsv [--shard K/N] [--lang en|zh] [--events]\n"
     "Composites every image with the layers of P.json and writes the results into DIR (created\n"
     "when missing). A folder contributes its images, one level deep, in name order. Defaults:\n"
     "--naming suffix, --format original, --quality 90 (JPEG and WEBP), --dup rename.\n"
+    "With --plan (made by tessarin-cli plan) the layers, options and output names come from the\n"
+    "plan; --shard K/N processes its lines K, K+N, K+2N, ... (1 <= K <= N), so that N shards\n"
+    "together are the whole run. A planned target found on disk is replaced under overwrite and\n"
+    "left alone (the file counts as skipped) under rename and skip.\n"
+    "--events prints one JSON object per line instead of the log: start, one per file (done,\n"
+    "skipped or failed with the reason), finish with the counts.\n"
     "Exit code 0 when no file failed, 1 when one did, 130 when interrupted.\n";
 
-constexpr int EXIT_INTERRUPTED = 130;
-
-volatile std::sig_atomic_t g_interrupted = 0;
-
-// A second Ctrl+C ends the program at once.
-void handle_sigint(int) {
-    g_interrupted = 1;
-    std::signal(SIGINT, SIG_DFL);
-}
-
-QString _choice(const QCommandLineParser& parser, const QString& option,
-                const QStringList& allowed) {
-    const QString value = parser.isSet(option) ? parser.value(option) : allowed.first();
-    if (!allowed.contains(value))
-        throw UsageError(
-            QStringLiteral("--%1 takes one of %2").arg(option, allowed.join(u'|')).toStdString());
-    return value;
-}
-
-int _quality(const QCommandLineParser& parser) {
-    if (!parser.isSet(QStringLiteral("quality"))) return 90;
-    bool ok = false;
-    const int quality = parser.value(QStringLiteral("quality")).toInt(&ok);
-    if (!ok || quality < 1 || quality > 100)
-        throw UsageError("--quality takes a whole number from 1 to 100");
-    return quality;
-}
-
-// Files as given, folders by their supported entries in name order; a given path that is missing
-// or not a supported image is dropped with a note on stderr.
-QStringList _expand(const QStringList& paths) {
-    for (const QString& path : paths) {
-        const QFileInfo info(path);
-        if (!info.exists() || (!info.isDir() && !tasks::has_supported_ext(path)))
-            std::fprintf(stderr, "tessarin-cli: ignored (%s): %s\n",
-                         info.exists() ? "not a supported image" : "not found", qPrintable(path));
-    }
-    QStringList files;
-    for (const QString& path : startup::expand_command_line(paths))
-        if (QFileInfo(path).isFile() && tasks::has_supported_ext(path)) files << path;
-    return files;
-}
-
-void _print_line(FILE* to, const QString& text) {
-    std::fputs(text.toUtf8().append('\n').constData(), to);
-    std::fflush(to);
-}
-
-// A one-line bar on stderr, only when stderr is a terminal; log lines are printed above it.
-class ProgressBar {
-public:
-    ProgressBar() : _tty(::isatty(STDERR_FILENO) == 1) {}
-    void show(int done, int total) {
-        if (!_tty || total <= 0) return;
-        constexpr int WIDTH = 30;
-        const int filled = WIDTH * done / total;
-        std::fprintf(stderr, "\r[%s%s] %d/%d", QByteArray(filled, '#').constData(),
-                     QByteArray(WIDTH - filled, '.').constData(), done, total);
-        std::fflush(stderr);
-    }
-    void clear() {
-        if (_tty) std::fputs("\r\033[K", stderr);
-    }
-
-private:
-    const bool _tty;
+struct Shard {
+    int k = 1;
+    int n = 1;
 };
+
+Shard _shard(const QCommandLineParser& parser) {
+    if (!parser.isSet("shard")) return {};
+    static const QRegularExpression pattern(
+        QStringLiteral("^([1-9][0-9]{0,8})/([1-9][0-9]{0,8})$"));
+    const QRegularExpressionMatch m = pattern.match(parser.value("shard"));
+    const Shard shard{m.captured(1).toInt(), m.captured(2).toInt()};
+    if (!m.hasMatch() || shard.k > shard.n)
+        throw UsageError("--shard takes K/N with 1 <= K <= N, for example 2/8");
+    return shard;
+}
+
+int _planned_batch(const QCommandLineParser& parser, bool events) {
+    for (const QString& option : run_option_names())
+        if (parser.isSet(option))
+            throw UsageError(
+                QStringLiteral("--%1 comes from the plan; it cannot be given with --plan")
+                    .arg(option)
+                    .toStdString());
+    if (!parser.positionalArguments().isEmpty())
+        throw UsageError("the files come from the plan; no PATH can be given with --plan");
+    const Shard shard = _shard(parser);
+    run_plan::Plan plan;
+    try {
+        plan = run_plan::load(parser.value("plan"));
+    } catch (const run_plan::PlanError& e) {
+        throw UsageError(e.what());
+    }
+    std::vector<run_plan::PlannedFile> mine = run_plan::shard(plan.files, shard.k, shard.n);
+    const QJsonObject start{{"total", int(mine.size())},
+                            {"out_dir", plan.opts.out_dir},
+                            {"shard", QStringLiteral("%1/%2").arg(shard.k).arg(shard.n)}};
+    BatchWorker worker(std::move(mine), std::move(plan.params), plan.opts);
+    return run_and_report(worker, events, start);
+}
 
 } // namespace
 
 int cmd_batch(const QStringList& args) {
     return run_reporting(QString::fromLatin1(USAGE), [&] {
         QCommandLineParser parser;
-        parser.addOptions({{"params", "", "file"},
-                           {"out", "", "folder"},
-                           {"naming", "", "rule"},
-                           {"format", "", "format"},
-                           {"quality", "", "N"},
-                           {"dup", "", "policy"},
-                           {"lang", "", "code"}});
+        add_run_options(parser);
+        parser.addOptions(
+            {{"lang", "", "code"}, {"events", ""}, {"plan", "", "file"}, {"shard", "", "K/N"}});
         if (args.contains(QStringLiteral("--help"))) throw HelpRequested{};
         if (!parser.parse(QStringList{"batch"} + args))
             throw UsageError(parser.errorText().toStdString());
-        if (parser.positionalArguments().isEmpty()) throw UsageError("no PATH given");
-        const QString params_path = required_value(parser, "params");
-        tasks::OutputOptions opts;
-        opts.out_dir = required_value(parser, "out");
-        if (opts.out_dir.isEmpty()) throw UsageError("--out needs a folder");
-        using namespace tasks;
-        opts.naming = _choice(parser, "naming", {NAMING_SUFFIX, NAMING_PREFIX, NAMING_SEQUENCE});
-        opts.format = _choice(parser, "format", {FORMAT_ORIGINAL, FORMAT_JPEG, FORMAT_PNG});
-        opts.dup_policy = _choice(parser, "dup", {DUP_RENAME, DUP_OVERWRITE, DUP_SKIP});
-        opts.quality = _quality(parser);
         if (parser.isSet("lang"))
-            i18n::use_language(_choice(parser, "lang", {i18n::LANG_EN, i18n::LANG_ZH}));
+            i18n::use_language(choice(parser, "lang", {i18n::LANG_EN, i18n::LANG_ZH}));
+        const bool events = parser.isSet("events");
+        if (parser.isSet("plan")) return _planned_batch(parser, events);
+        if (parser.isSet("shard")) throw UsageError("--shard needs --plan");
 
-        OverlayParams params;
-        try {
-            params = params_json::load_params_file(params_path);
-        } catch (const params_json::ParamsError& e) {
-            throw UsageError(e.what());
-        }
-        const QStringList files = _expand(parser.positionalArguments());
-        if (files.isEmpty()) throw UsageError("none of the paths holds a supported image");
-
-        BatchWorker worker(files, std::move(params), opts);
-        ProgressBar bar;
-        int total = 0, success = 0;
-        QStringList errors;
-        QEventLoop loop;
-        QObject::connect(&worker, &BatchWorker::sig_log, &loop, [&](const QString& line) {
-            bar.clear();
-            _print_line(stdout, line);
-        });
-        QObject::connect(&worker, &BatchWorker::sig_progress, &loop,
-                         [&](int done, int all) { bar.show(done, all); });
-        QObject::connect(&worker, &BatchWorker::sig_finished, &loop,
-                         [&](int t, int s, const QStringList& e) {
-                             total = t, success = s, errors = e;
-                             loop.quit();
-                         });
-        g_interrupted = 0;
-        std::signal(SIGINT, handle_sigint);
-        QTimer interrupt_check;
-        QObject::connect(&interrupt_check, &QTimer::timeout, &loop, [&] {
-            if (g_interrupted) worker.cancel();
-        });
-        interrupt_check.start(100);
-        worker.start();
-        loop.exec();
-        worker.wait();
-        std::signal(SIGINT, SIG_DFL);
-        bar.clear();
-
-        _print_line(stdout, i18n::tr("log_done", total, success, errors.size()));
-        for (const QString& error : errors)
-            _print_line(stdout, i18n::tr("log_err_detail") + error);
-        if (g_interrupted) return EXIT_INTERRUPTED;
-        return errors.isEmpty() ? EXIT_OK : EXIT_FAILED;
+        RunSetup run = run_setup(parser);
+        const QJsonObject start{{"total", int(run.files.size())}, {"out_dir", run.opts.out_dir}};
+        BatchWorker worker(run.files, std::move(run.params), run.opts);
+        return run_and_report(worker, events, start);
     });
 }
 

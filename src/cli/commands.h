@@ -16,6 +16,7 @@ struct Command {
 int cmd_render(const QStringList& args);
 int cmd_block(const QStringList& args);
 int cmd_batch(const QStringList& args);
+int cmd_plan(const QStringList& args);
 int cmd_fonts(const QStringList& args);
 
 } // namespace cli

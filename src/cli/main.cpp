@@ -16,6 +16,7 @@ constexpr std::array COMMANDS = {
     cli::Command{"render", "composite one image with a parameter file", cli::cmd_render},
     cli::Command{"block", "render the unrotated block of one layer", cli::cmd_block},
     cli::Command{"batch", "process images into an output folder", cli::cmd_batch},
+    cli::Command{"plan", "resolve a batch's output names ahead, for shards", cli::cmd_plan},
     cli::Command{"fonts", "list the system fonts as the window offers them", cli::cmd_fonts},
 };
 

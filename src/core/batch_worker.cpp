@@ -101,6 +101,22 @@ BatchWorker::BatchWorker(QStringList files, OverlayParams params, tasks::OutputO
     : QThread(parent), _files(std::move(files)), _params(std::move(params)),
       _opts(std::move(opts)) {}
 
+namespace {
+
+QStringList _sources(const std::vector<run_plan::PlannedFile>& planned) {
+    QStringList sources;
+    for (const run_plan::PlannedFile& f : planned)
+        sources << f.source;
+    return sources;
+}
+
+} // namespace
+
+BatchWorker::BatchWorker(std::vector<run_plan::PlannedFile> planned, OverlayParams params,
+                         tasks::OutputOptions opts, QObject* parent)
+    : QThread(parent), _files(_sources(planned)), _planned(std::move(planned)),
+      _params(std::move(params)), _opts(std::move(opts)) {}
+
 BatchWorker::~BatchWorker() {
     cancel();
     wait();
@@ -139,7 +155,10 @@ void BatchWorker::_run_pool(int& success, QStringList& errors) {
             if (_cancel.load()) return finished.deliver(idx, {});
             const QString& src = _files[idx];
             finished.deliver(
-                idx, {true, tasks::process_one_file(src, _params, _opts, idx + 1, &claims)});
+                idx, {true, _planned.empty()
+                                ? tasks::process_one_file(src, _params, _opts, idx + 1, &claims)
+                                : tasks::process_planned_file(src, _params, _opts,
+                                                              _planned[idx].target)});
         });
     }
 
@@ -149,6 +168,8 @@ void BatchWorker::_run_pool(int& success, QStringList& errors) {
         if (!outcome.started) continue;
         const tasks::JobResult& result = outcome.result;
         const QString name = QFileInfo(_files[idx]).fileName();
+        emit sig_result(_planned.empty() ? idx + 1 : _planned[size_t(idx)].seq, _files[idx],
+                        result.ok, result.text);
         if (!result.ok) {
             errors << result.text;
             emit sig_log(i18n::tr(QStringLiteral("log_fail"), result.text));

@@ -4,10 +4,12 @@
 
 #include "core/output_options.h"
 #include "core/overlay_params.h"
+#include "core/run_plan.h"
 
 #include <QStringList>
 #include <QThread>
 #include <atomic>
+#include <vector>
 
 namespace tasks {
 
@@ -28,6 +30,9 @@ class BatchWorker : public QThread {
 public:
     BatchWorker(QStringList files, OverlayParams params, tasks::OutputOptions opts,
                 QObject* parent = nullptr);
+    // A planned run (or one shard of it): every file goes to its planned target, or is skipped.
+    BatchWorker(std::vector<run_plan::PlannedFile> planned, OverlayParams params,
+                tasks::OutputOptions opts, QObject* parent = nullptr);
     // Cancels and waits, so the object never dies while its thread runs.
     ~BatchWorker() override;
 
@@ -35,6 +40,9 @@ public:
     void cancel() { _cancel.store(true); }
 
 signals:
+    // Each finished file's outcome, just before its sig_log line: the job's sequence number,
+    // source, and success flag with text as tasks::JobResult has them.
+    void sig_result(int seq, QString source, bool ok, QString text);
     void sig_progress(int done, int total, QString name);
     void sig_log(QString text);
     void sig_finished(int total, int success, QStringList errors);
@@ -46,6 +54,7 @@ private:
     void _run_pool(int& success, QStringList& errors);
 
     const QStringList _files;
+    const std::vector<run_plan::PlannedFile> _planned; // empty unless the run was planned
     const OverlayParams _params;
     const tasks::OutputOptions _opts;
     std::atomic_bool _cancel{false};

@@ -77,8 +77,13 @@ QByteArray _drop_png_metadata(const QByteArray& in) {
 QByteArray _bmp_encode(const vips::VImage& rgb) {
     size_t size = 0;
     const GBytes pixels(rgb.write_to_memory(&size), &g_free);
-    const QImage view(static_cast<const uchar*>(pixels.get()), rgb.width(), rgb.height(),
-                      qsizetype(rgb.width()) * 3, QImage::Format_RGB888);
+    QImage view(static_cast<const uchar*>(pixels.get()), rgb.width(), rgb.height(),
+                qsizetype(rgb.width()) * 3, QImage::Format_RGB888);
+    // Qt's default density follows the screen; the window and the command line must write the
+    // same bytes, so the header gets a fixed 96 dpi.
+    constexpr int DOTS_PER_METER_96DPI = 3780;
+    view.setDotsPerMeterX(DOTS_PER_METER_96DPI);
+    view.setDotsPerMeterY(DOTS_PER_METER_96DPI);
     QByteArray out;
     QBuffer device(&out);
     if (!device.open(QIODevice::WriteOnly) || !view.save(&device, "BMP"))

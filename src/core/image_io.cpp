@@ -2,6 +2,8 @@
 #include "core/image_io.h"
 
 #include "core/bmp_check.h"
+#include "core/colour_profile.h"
+#include "core/image_formats.h"
 #include "core/jpeg_check.h"
 #include "core/vips_glue.h"
 
@@ -13,24 +15,11 @@
 #include <mutex>
 #include <optional>
 
+using image_formats::Format;
 using vips::VImage;
 
 namespace image_io {
 namespace {
-
-enum class Format { Jpeg, Png, Gif, Webp, Tiff, Bmp };
-
-std::optional<Format> sniff(const QByteArray& d) {
-    if (d.startsWith("\xFF\xD8\xFF")) return Format::Jpeg;
-    if (d.startsWith("\x89PNG\r\n\x1A\n")) return Format::Png;
-    if (d.startsWith("GIF87a") || d.startsWith("GIF89a")) return Format::Gif;
-    if (d.size() >= 12 && d.startsWith("RIFF") && d.mid(8, 4) == "WEBP") return Format::Webp;
-    // Classic and BigTIFF, either byte order.
-    for (const char* magic : {"II*\0", "MM\0*", "II+\0", "MM\0+"})
-        if (d.startsWith(QByteArray(magic, 4))) return Format::Tiff;
-    if (d.startsWith("BM")) return Format::Bmp;
-    return std::nullopt;
-}
 
 [[noreturn]] void fail(const QString& path, const QString& cause) {
     throw ImageError(QStringLiteral("%1: %2").arg(path, cause).toStdString());
@@ -43,6 +32,26 @@ void check_pixels(const QString& path, qint64 width, qint64 height) {
                        .arg(width)
                        .arg(height)
                        .arg(MAX_PIXELS));
+}
+
+vips::VSource memory_source(const QByteArray& data) {
+    return vips::VSource::new_from_memory(data.constData(), static_cast<size_t>(data.size()));
+}
+
+// The PNG's orientation tag and colour profile, which Qt's reader does not hand over, as libvips
+// reads them from the header; none when it cannot.
+void take_png_metadata(const QByteArray& data, VImage& pixels) {
+    try {
+        const VImage header = image_formats::open_lazily(Format::Png, memory_source(data));
+        pixels.set(VIPS_META_ORIENTATION, image_formats::orientation(header));
+        size_t size = 0;
+        if (header.get_typeof(VIPS_META_ICC_NAME)) {
+            const void* profile = header.get_blob(VIPS_META_ICC_NAME, &size);
+            vips_glue::set_blob_copy(pixels, VIPS_META_ICC_NAME, profile, size);
+        }
+    } catch (const vips::VError&) {
+        vips_error_clear();
+    }
 }
 
 // Qt reads BMP, which libvips has no loader for, and PNG: libvips' PNG loader passes damaged
@@ -74,51 +83,24 @@ VImage decode_with_qt(const QString& path, const QByteArray& data, Format format
     auto* packed = static_cast<unsigned char*>(g_malloc(row_bytes * image.height()));
     for (int y = 0; y < image.height(); ++y)
         std::memcpy(packed + y * row_bytes, image.constScanLine(y), row_bytes);
-    return vips_glue::tag_srgb(VImage::new_from_memory_steal(packed, row_bytes * image.height(),
-                                                             image.width(), image.height(), bands,
-                                                             VIPS_FORMAT_UCHAR));
-}
-
-vips::VSource memory_source(const QByteArray& data) {
-    return vips::VSource::new_from_memory(data.constData(), static_cast<size_t>(data.size()));
-}
-
-// Without fail_on libvips only warns about truncated or damaged data and fills in grey.
-// libjpeg reports corrupt entropy data only as a warning, so JPEG is first read failing on
-// warnings too (see decode_jpeg).
-VImage open_lazily(Format format, const QByteArray& data, VipsFailOn jpeg_level) {
-    const vips::VSource source = memory_source(data);
-    const auto options = [](VipsFailOn level) {
-        return vips::VImage::option()->set("fail_on", level);
-    };
-    switch (format) {
-    case Format::Jpeg:
-        return VImage::jpegload_source(source, options(jpeg_level));
-    case Format::Png:
-        return VImage::pngload_source(source, options(VIPS_FAIL_ON_ERROR));
-    case Format::Gif:
-        return VImage::gifload_source(source, options(VIPS_FAIL_ON_ERROR));
-    case Format::Webp:
-        return VImage::webpload_source(source, options(VIPS_FAIL_ON_ERROR));
-    case Format::Tiff:
-        return VImage::tiffload_source(source, options(VIPS_FAIL_ON_ERROR));
-    case Format::Bmp:
-        break;
-    }
-    throw ImageError("BMP is not read through libvips");
+    VImage pixels = vips_glue::tag_srgb(
+        VImage::new_from_memory_steal(packed, row_bytes * image.height(), image.width(),
+                                      image.height(), bands, VIPS_FORMAT_UCHAR));
+    if (!bmp) take_png_metadata(data, pixels);
+    return pixels;
 }
 
 // Decodes now, while `data` is alive; the result owns its pixels.
-VImage decode_checked(const QString& path, Format format, const QByteArray& data,
-                      VipsFailOn jpeg_level = VIPS_FAIL_ON_WARNING) {
-    const VImage header = open_lazily(format, data, jpeg_level);
+VImage decode_checked(const QString& path, Format format, const QByteArray& data) {
+    const VImage header = image_formats::open_lazily(format, memory_source(data));
     check_pixels(path, header.width(), header.height());
     return header.copy_memory();
 }
 
-// Many cameras and editors write files that libjpeg warns about harmlessly (stray bytes before a
-// marker, say). A file the strict read refused is looked at again: unknown header segments are
-// dropped, and it is read leniently unless libjpeg reports missing or damaged pixels.
+// libjpeg reports corrupt entropy data only as a warning, so JPEG is first read failing on any
+// warning. Many cameras and editors write files that it warns about harmlessly (stray bytes
+// before a marker, say): a refused file is looked at again, unknown header segments dropped,
+// and read leniently unless libjpeg reports missing or damaged pixels.
 VImage decode_jpeg(const QString& path, const QByteArray& data) {
     try {
         return decode_checked(path, Format::Jpeg, data);
@@ -127,13 +109,22 @@ VImage decode_jpeg(const QString& path, const QByteArray& data) {
     }
     try {
         const QByteArray cleaned = jpeg_check::drop_unknown_markers(data);
-        const VImage header = open_lazily(Format::Jpeg, cleaned, VIPS_FAIL_ON_NONE);
+        const VImage header =
+            image_formats::open_lazily(Format::Jpeg, memory_source(cleaned), VIPS_FAIL_ON_NONE);
         check_pixels(path, header.width(), header.height());
         if (const std::optional<QString> damage = jpeg_check::damage(cleaned)) fail(path, *damage);
         return header.copy_memory();
     } catch (const vips::VError& e) {
         fail(path, vips_glue::error_text(e));
     }
+}
+
+// The picture as it is meant to be seen: in sRGB, and upright. A file that needs neither comes
+// back untouched.
+VImage as_seen(const VImage& decoded) {
+    VImage out = colour_profile::to_srgb(decoded);
+    if (image_formats::orientation(out) != 1) out = out.autorot();
+    return out.get_image() == decoded.get_image() ? decoded : out.copy_memory();
 }
 
 } // namespace
@@ -171,14 +162,13 @@ VImage decode_image(const QString& path) {
     file.close();
     if (data.isEmpty()) fail(path, QStringLiteral("the file is empty"));
 
-    const std::optional<Format> format = sniff(data);
+    const std::optional<Format> format = image_formats::sniff(data);
     if (!format) fail(path, QStringLiteral("not a JPEG, PNG, BMP, WEBP, TIFF or GIF image"));
-    if (*format == Format::Bmp || *format == Format::Png)
-        return decode_with_qt(path, data, *format);
-
-    if (*format == Format::Jpeg) return decode_jpeg(path, data);
     try {
-        return decode_checked(path, *format, data);
+        if (*format == Format::Bmp || *format == Format::Png)
+            return as_seen(decode_with_qt(path, data, *format));
+        if (*format == Format::Jpeg) return as_seen(decode_jpeg(path, data));
+        return as_seen(decode_checked(path, *format, data));
     } catch (const vips::VError& e) {
         fail(path, vips_glue::error_text(e));
     }

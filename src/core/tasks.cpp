@@ -54,19 +54,47 @@ JobResult _run(const QString& src_path, const OverlayParams& params, const Outpu
     }
 }
 
-} // namespace
+JobResult _run_planned(const QString& src_path, const OverlayParams& params,
+                       const OutputOptions& opts, const QString& target) {
+    const bool replace = opts.dup_policy != DUP_RENAME && opts.dup_policy != DUP_SKIP;
+    // Checked first so that a shard run again does not decode what it already wrote; the
+    // placement below still never replaces a file that appears meanwhile.
+    if (!replace && QFileInfo::exists(target)) return {true, SKIPPED_PREFIX + src_path};
+    vips::VImage composite = processor::process_image(image_io::decode_image(src_path), params);
+    const QString ext = u'.' + QFileInfo(target).suffix().toLower();
+    QByteArray bytes = image_encode::encode_image(composite, ext, opts.quality);
+    composite = vips::VImage();
+    StagedFile staged(opts.out_dir, bytes);
+    bytes = QByteArray();
+    if (!staged.place(target, replace)) return {true, SKIPPED_PREFIX + src_path};
+    return {true, target};
+}
 
-JobResult process_one_file(const QString& src_path, const OverlayParams& params,
-                           const OutputOptions& opts, int seq, NameClaims* claims) {
+template <typename Job> JobResult _guarded(const QString& src_path, const Job& job) {
     try {
-        if (claims) return _run(src_path, params, opts, seq, *claims);
-        NameClaims own({src_path});
-        return _run(src_path, params, opts, seq, own);
+        return job();
     } catch (const std::exception& e) {
         return {false, src_path + QStringLiteral(" :: ") + _one_line(e.what())};
     } catch (...) {
         return {false, src_path + QStringLiteral(" :: unknown error")};
     }
+}
+
+} // namespace
+
+JobResult process_one_file(const QString& src_path, const OverlayParams& params,
+                           const OutputOptions& opts, int seq, NameClaims* claims) {
+    return _guarded(src_path, [&] {
+        if (claims) return _run(src_path, params, opts, seq, *claims);
+        NameClaims own({src_path});
+        return _run(src_path, params, opts, seq, own);
+    });
+}
+
+JobResult process_planned_file(const QString& src_path, const OverlayParams& params,
+                               const OutputOptions& opts, const std::optional<QString>& target) {
+    if (!target) return {true, SKIPPED_PREFIX + src_path};
+    return _guarded(src_path, [&] { return _run_planned(src_path, params, opts, *target); });
 }
 
 } // namespace tasks

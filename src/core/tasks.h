@@ -6,6 +6,7 @@
 #include "core/overlay_params.h"
 
 #include <QString>
+#include <optional>
 
 class NameClaims;
 
@@ -29,5 +30,13 @@ struct JobResult {
 // build_output_path. Without it the job's own source is the one name held back.
 JobResult process_one_file(const QString& src_path, const OverlayParams& params,
                            const OutputOptions& opts, int seq, NameClaims* claims = nullptr);
+
+// The job of one file of a planned run, whose output name was resolved beforehand: `target`, or
+// nullopt for a file the plan skips. Never throws. Under "overwrite" the target is replaced; under
+// "rename" and "skip" a file found there (written by an earlier attempt of the same shard, or by
+// someone else since the plan was made) is never replaced and the job counts as skipped, so a
+// shard run again after a failure finishes what is left. A skipped file is not decoded.
+JobResult process_planned_file(const QString& src_path, const OverlayParams& params,
+                               const OutputOptions& opts, const std::optional<QString>& target);
 
 } // namespace tasks

@@ -34,6 +34,14 @@ VImage to_rgba(const VImage& image) {
     return tag_srgb(out);
 }
 
+void set_blob_copy(VImage& image, const char* name, const void* data, size_t size) {
+    const auto free_copy = [](void* copy, void*) {
+        g_free(copy);
+        return 0;
+    };
+    image.set(name, free_copy, g_memdup2(data, size), size);
+}
+
 VImage from_rgba_bytes(const unsigned char* data, int width, int height) {
     const size_t size = static_cast<size_t>(width) * static_cast<size_t>(height) * 4;
     VipsImage* raw =

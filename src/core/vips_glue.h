@@ -16,6 +16,9 @@ vips::VImage to_rgba(const vips::VImage& image);
 // Tags an image as sRGB so that colour-aware operations accept it.
 vips::VImage tag_srgb(const vips::VImage& image);
 
+// Attaches a copy of `size` bytes at `data` to `image` as the blob field `name`.
+void set_blob_copy(vips::VImage& image, const char* name, const void* data, size_t size);
+
 // A new RGBA image holding a copy of `width` x `height` tightly packed RGBA bytes.
 vips::VImage from_rgba_bytes(const unsigned char* data, int width, int height);
 

@@ -15,11 +15,13 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     resize(1366, 800);
     setMinimumSize(1180, 680);
     setAcceptDrops(true);
-    _build_ui();
+    // Listed once; both text panels get the same list.
+    _build_ui(fonts::list_system_fonts());
     _update_statusbar();
+    _refresh_menu_marks();
 }
 
-void MainWindow::_build_ui() {
+void MainWindow::_build_ui(const fonts::FontList& fonts) {
     auto* central = new QWidget(this);
     auto* layout = new QVBoxLayout(central);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -27,7 +29,7 @@ void MainWindow::_build_ui() {
     layout->addWidget(_build_topbar());
 
     auto* splitter = new QSplitter(Qt::Horizontal, central);
-    QWidget* left = _build_left();
+    QWidget* left = _build_left(fonts);
     splitter->addWidget(left);
     splitter->addWidget(_build_right());
     splitter->setStretchFactor(0, 0);

@@ -10,8 +10,12 @@
 #include <QMainWindow>
 #include <array>
 
+#include "core/fonts.h"
 #include "core/overlay_params.h"
 
+class BasePanel;
+class FreeTextPanel;
+class ImageWatermarkPanel;
 class QActionGroup;
 class QButtonGroup;
 class QComboBox;
@@ -21,6 +25,8 @@ class QProgressBar;
 class QPushButton;
 class QSpinBox;
 class QStackedWidget;
+class StickerPanel;
+class TextWatermarkPanel;
 
 namespace main_window {
 
@@ -56,10 +62,10 @@ public:
     QActionGroup* _lang_group = nullptr;
     QButtonGroup* _menu_group = nullptr;
     QList<QPushButton*> _menu_buttons;
-    QWidget* panel_text = nullptr;
-    QWidget* panel_image = nullptr;
-    QWidget* panel_sticker = nullptr;
-    QWidget* panel_free = nullptr;
+    TextWatermarkPanel* panel_text = nullptr;
+    ImageWatermarkPanel* panel_image = nullptr;
+    StickerPanel* panel_sticker = nullptr;
+    FreeTextPanel* panel_free = nullptr;
     QStackedWidget* stack = nullptr;
     QLineEdit* edt_outdir = nullptr;
     QComboBox* cmb_naming = nullptr;
@@ -78,14 +84,19 @@ public slots:
     void open_website();
     void show_about();
     void switch_language(const QString& code);
+    // Every panel change lands here.
+    void schedule_preview();
 
 private:
-    void _build_ui();
+    void _build_ui(const fonts::FontList& fonts);
     QWidget* _build_topbar();
-    QWidget* _build_left();
+    QWidget* _build_left(const fonts::FontList& fonts);
     QWidget* _build_output_group();
     QWidget* _build_right();
     void _switch_panel(int idx);
+    void _refresh_menu_marks();
+    // The panel of a layer kind: the page of its MENU_ITEMS row.
+    BasePanel* _panel_of(OverlayKind kind) const;
     void _toggle_log(bool show);
     static QString _default_outdir();
     void _on_format_changed();
@@ -94,4 +105,6 @@ private:
     QString _selected_path() const;
 
     QList<ImageRecord> _records;
+    // Kind -> panel, derived from MENU_ITEMS when the stack is built.
+    std::map<OverlayKind, BasePanel*> _panel_by_kind;
 };

@@ -4,6 +4,8 @@
 
 #include "core/i18n.h"
 #include "ui/dialogs.h"
+#include "ui/image_panels.h"
+#include "ui/text_panels.h"
 
 #include <QButtonGroup>
 #include <QComboBox>
@@ -39,7 +41,7 @@ QComboBox* id_combo(std::initializer_list<std::pair<const char*, const char*>> i
 
 } // namespace
 
-QWidget* MainWindow::_build_left() {
+QWidget* MainWindow::_build_left(const fonts::FontList& fonts) {
     auto* left = new QFrame(this);
     left->setObjectName("LeftPanel");
     left->setFixedWidth(320);
@@ -63,15 +65,29 @@ QWidget* MainWindow::_build_left() {
 
     v->addWidget(section_title(i18n::tr("grp_params"), left));
     stack = new QStackedWidget(left);
-    // Plain pages until the parameter panels take their places.
-    QWidget** pages[] = {&panel_text, &panel_image, &panel_sticker, &panel_free};
-    for (QWidget** page : pages) {
-        *page = new QWidget;
+    for (const main_window::MenuItem& item : main_window::MENU_ITEMS) {
+        BasePanel* panel = nullptr;
+        switch (item.kind) {
+        case OverlayKind::TextWatermark:
+            panel = panel_text = new TextWatermarkPanel(fonts);
+            break;
+        case OverlayKind::ImageWatermark:
+            panel = panel_image = new ImageWatermarkPanel;
+            break;
+        case OverlayKind::Sticker:
+            panel = panel_sticker = new StickerPanel;
+            break;
+        case OverlayKind::FreeText:
+            panel = panel_free = new FreeTextPanel(fonts);
+            break;
+        }
+        _panel_by_kind[item.kind] = panel;
+        connect(panel, &BasePanel::changed, this, &MainWindow::schedule_preview);
         auto* scroll = new QScrollArea(stack);
         scroll->setWidgetResizable(true);
         scroll->setFrameShape(QFrame::NoFrame);
-        scroll->setWidget(*page);
-        (*page)->setAutoFillBackground(false); // let the themed viewport show through
+        scroll->setWidget(panel);
+        panel->setAutoFillBackground(false); // let the themed viewport show through
         stack->addWidget(scroll);
     }
     stack->setCurrentIndex(0);
@@ -90,6 +106,8 @@ QWidget* MainWindow::_build_output_group() {
     dir_row->addWidget(edt_outdir, 1);
     auto* browse = new QPushButton(i18n::tr("btn_browse"), box);
     browse->setFixedWidth(52);
+    // The theme's side padding would leave too little of the 52 pixels for "Browse".
+    browse->setStyleSheet(QStringLiteral("padding-left:0px; padding-right:0px;"));
     connect(browse, &QPushButton::clicked, this, &MainWindow::choose_outdir);
     dir_row->addWidget(browse);
     form->addRow(i18n::tr("out_dir"), dir_row);
@@ -118,6 +136,23 @@ QWidget* MainWindow::_build_output_group() {
 
 void MainWindow::_switch_panel(int idx) {
     stack->setCurrentIndex(idx);
+}
+
+BasePanel* MainWindow::_panel_of(OverlayKind kind) const {
+    return _panel_by_kind.at(kind);
+}
+
+void MainWindow::schedule_preview() {
+    _refresh_menu_marks();
+}
+
+void MainWindow::_refresh_menu_marks() {
+    for (int i = 0; i < int(main_window::MENU_ITEMS.size()); ++i) {
+        const main_window::MenuItem& item = main_window::MENU_ITEMS[i];
+        QString text = i18n::tr(item.label_key);
+        if (_panel_of(item.kind)->is_enabled()) text += QStringLiteral("  \u25CF");
+        _menu_buttons[i]->setText(text);
+    }
 }
 
 QString MainWindow::_default_outdir() {

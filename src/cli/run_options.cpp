@@ -1,0 +1,81 @@
+// SPDX-License-Identifier: MIT
+#include "cli/run_options.h"
+
+#include "cli/cli_support.h"
+#include "core/params_json.h"
+#include "core/startup.h"
+
+#include <QFileInfo>
+#include <cstdio>
+
+namespace cli {
+namespace {
+
+int _quality(const QCommandLineParser& parser) {
+    if (!parser.isSet(QStringLiteral("quality"))) return 90;
+    bool ok = false;
+    const int quality = parser.value(QStringLiteral("quality")).toInt(&ok);
+    if (!ok || quality < 1 || quality > 100)
+        throw UsageError("--quality takes a whole number from 1 to 100");
+    return quality;
+}
+
+// Files as given, folders by their supported entries in name order; a given path that is missing
+// or not a supported image is dropped with a note on stderr.
+QStringList _expand(const QStringList& paths) {
+    for (const QString& path : paths) {
+        const QFileInfo info(path);
+        if (!info.exists() || (!info.isDir() && !tasks::has_supported_ext(path)))
+            std::fprintf(stderr, "tessarin-cli: ignored (%s): %s\n",
+                         info.exists() ? "not a supported image" : "not found", qPrintable(path));
+    }
+    QStringList files;
+    for (const QString& path : startup::expand_command_line(paths))
+        if (QFileInfo(path).isFile() && tasks::has_supported_ext(path)) files << path;
+    return files;
+}
+
+} // namespace
+
+QStringList run_option_names() {
+    return {"params", "out", "naming", "format", "quality", "dup"};
+}
+
+void add_run_options(QCommandLineParser& parser) {
+    const QStringList names = run_option_names();
+    const QStringList values = {"file", "folder", "rule", "format", "N", "policy"};
+    for (qsizetype i = 0; i < names.size(); ++i)
+        parser.addOption({names[i], "", values[i]});
+}
+
+QString choice(const QCommandLineParser& parser, const QString& option,
+               const QStringList& allowed) {
+    const QString value = parser.isSet(option) ? parser.value(option) : allowed.first();
+    if (!allowed.contains(value))
+        throw UsageError(
+            QStringLiteral("--%1 takes one of %2").arg(option, allowed.join(u'|')).toStdString());
+    return value;
+}
+
+RunSetup run_setup(const QCommandLineParser& parser) {
+    using namespace tasks;
+    if (parser.positionalArguments().isEmpty()) throw UsageError("no PATH given");
+    const QString params_path = required_value(parser, "params");
+    RunSetup run;
+    run.opts.out_dir = required_value(parser, "out");
+    if (run.opts.out_dir.isEmpty()) throw UsageError("--out needs a folder");
+    run.opts.naming = choice(parser, "naming", {NAMING_SUFFIX, NAMING_PREFIX, NAMING_SEQUENCE});
+    run.opts.format = choice(parser, "format", {FORMAT_ORIGINAL, FORMAT_JPEG, FORMAT_PNG});
+    run.opts.dup_policy = choice(parser, "dup", {DUP_RENAME, DUP_OVERWRITE, DUP_SKIP});
+    run.opts.quality = _quality(parser);
+    try {
+        run.params = params_json::load_params_file(params_path);
+    } catch (const params_json::ParamsError& e) {
+        throw UsageError(e.what());
+    }
+    run.files = _expand(parser.positionalArguments());
+    if (run.files.isEmpty()) throw UsageError("none of the paths holds a supported image");
+    return run;
+}
+
+} // namespace cli

@@ -1,0 +1,117 @@
+// SPDX-License-Identifier: MIT
+#include "ui/base_panel.h"
+
+#include "core/i18n.h"
+#include "ui/position_grid.h"
+
+#include <QCheckBox>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QSignalBlocker>
+#include <QSlider>
+#include <QSpinBox>
+#include <algorithm>
+
+namespace {
+const char* const _ENABLE_STYLE = "font-weight:600; color:#6aa3ff; background:transparent;";
+const char* const HINT_STYLE = "color:#8a8f96; font-size:12px; background:transparent;";
+} // namespace
+
+BasePanel::BasePanel(QWidget* parent) : QWidget(parent) {
+    _form = new QFormLayout(this);
+    _form->setContentsMargins(12, 12, 12, 12);
+    _form->setVerticalSpacing(9);
+    _form->setHorizontalSpacing(8);
+    _form->setLabelAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+}
+
+bool BasePanel::is_enabled() const {
+    return chk_enable->isChecked();
+}
+
+void BasePanel::set_custom_pos(double fx, double fy) {
+    _pos_mode = QStringLiteral("custom");
+    _custom_pos = {std::clamp(fx, 0.0, 1.0), std::clamp(fy, 0.0, 1.0)};
+}
+
+void BasePanel::set_rotation(int v) {
+    const QSignalBlocker block(spin_rotation);
+    spin_rotation->setValue(v);
+}
+
+QCheckBox* BasePanel::_make_enable_box(const QString& text, bool ticked) {
+    auto* box = new QCheckBox(text, this);
+    box->setChecked(ticked);
+    box->setStyleSheet(QString::fromLatin1(_ENABLE_STYLE));
+    connect(box, &QCheckBox::stateChanged, this, &BasePanel::_emit);
+    return box;
+}
+
+void BasePanel::_pos_params(LayerParams& p) const {
+    p.pos_mode = _pos_mode;
+    p.custom_pos = _custom_pos;
+}
+
+BasePanel::SliderRow BasePanel::_slider_row(int slider_min, int slider_max, int value) {
+    auto* row = new QWidget(this);
+    auto* h = new QHBoxLayout(row);
+    h->setContentsMargins(0, 0, 0, 0);
+    auto* slider = new QSlider(Qt::Horizontal, row);
+    slider->setRange(slider_min, slider_max);
+    slider->setValue(value);
+    h->addWidget(slider, 1);
+    auto* label = new QLabel(QString::number(slider->value()), row);
+    label->setFixedWidth(36);
+    h->addWidget(label);
+    connect(slider, &QSlider::valueChanged, label,
+            [label](int v) { label->setText(QString::number(v)); });
+    return {row, slider, label};
+}
+
+void BasePanel::_add_enable_row(const QString& text_key, bool ticked) {
+    chk_enable = _make_enable_box(i18n::tr(text_key), ticked);
+    _form->addRow(chk_enable);
+}
+
+QSpinBox* BasePanel::_add_spin_row(const QString& label_key, int min, int max, int value,
+                                   const QString& suffix) {
+    auto* spin = new QSpinBox(this);
+    spin->setRange(min, max);
+    spin->setValue(value);
+    spin->setSuffix(suffix);
+    connect(spin, &QSpinBox::valueChanged, this, &BasePanel::_emit);
+    _form->addRow(i18n::tr(label_key), spin);
+    return spin;
+}
+
+void BasePanel::_add_rotation_row() {
+    spin_rotation = _add_spin_row("lbl_rotation", -180, 180, 0, QStringLiteral(" °"));
+}
+
+void BasePanel::_add_position_row(const QString& default_key) {
+    position = new PositionGrid(default_key, this);
+    // Grid mode first, so the change reports the clicked cell's placement.
+    connect(position, &PositionGrid::changed, this, &BasePanel::_use_grid_pos);
+    connect(position, &PositionGrid::changed, this, &BasePanel::_emit);
+    _form->addRow(i18n::tr("lbl_position"), position);
+}
+
+void BasePanel::_add_hint_row(const QString& text_key) {
+    auto* hint = new QLabel(i18n::tr(text_key), this);
+    hint->setWordWrap(true);
+    hint->setStyleSheet(QString::fromLatin1(HINT_STYLE));
+    _form->addRow(hint);
+}
+
+QWidget* BasePanel::_check_row(std::initializer_list<QCheckBox*> boxes) {
+    auto* row = new QWidget(this);
+    auto* h = new QHBoxLayout(row);
+    for (QCheckBox* box : boxes) {
+        box->setParent(row);
+        connect(box, &QCheckBox::stateChanged, this, &BasePanel::_emit);
+        h->addWidget(box);
+    }
+    h->addStretch(1);
+    return row;
+}

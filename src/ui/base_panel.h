@@ -1,0 +1,76 @@
+// SPDX-License-Identifier: MIT
+// What the four parameter panels share: the change signal, the enable box, the position mode
+// that a canvas drag switches to "custom", and the builders of the common rows.
+#pragma once
+
+#include "core/overlay_params.h"
+
+#include <QString>
+#include <QWidget>
+#include <initializer_list>
+#include <utility>
+
+class PositionGrid;
+class QCheckBox;
+class QFormLayout;
+class QLabel;
+class QSlider;
+class QSpinBox;
+
+class BasePanel : public QWidget {
+    Q_OBJECT
+public:
+    explicit BasePanel(QWidget* parent = nullptr);
+
+    // Whether the layer's enable box is ticked.
+    bool is_enabled() const;
+    // The layer's record with the panel's current values, new on every call.
+    virtual LayerParams collect() const = 0;
+
+    // Silent setters for live canvas gestures: they change the control and emit nothing.
+    // Switches to "custom" placement at (fx, fy), each clamped into [0, 1]; the grid keeps
+    // showing its cell.
+    void set_custom_pos(double fx, double fy);
+    void set_rotation(int v);
+
+    QString pos_mode() const { return _pos_mode; }
+    std::pair<double, double> custom_pos() const { return _custom_pos; }
+
+    QCheckBox* chk_enable = nullptr;
+    QSpinBox* spin_rotation = nullptr;
+    PositionGrid* position = nullptr;
+
+    struct SliderRow {
+        QWidget* row;
+        QSlider* slider;
+        QLabel* label;
+    };
+
+signals:
+    void changed();
+
+protected:
+    void _emit() { emit changed(); }
+    QCheckBox* _make_enable_box(const QString& text, bool ticked);
+    void _use_grid_pos() { _pos_mode = QStringLiteral("grid"); }
+    // Fills "pos_mode" and "custom_pos".
+    void _pos_params(LayerParams& p) const;
+    // A slider with a live value label; the label follows only through the slider's signal.
+    SliderRow _slider_row(int slider_min, int slider_max, int value);
+
+    // Row builders; every value control they make emits `changed`.
+    void _add_enable_row(const QString& text_key, bool ticked);
+    QSpinBox* _add_spin_row(const QString& label_key, int min, int max, int value,
+                            const QString& suffix);
+    void _add_rotation_row();
+    void _add_position_row(const QString& default_key);
+    void _add_hint_row(const QString& text_key);
+    // Check boxes side by side, ending with a stretch.
+    QWidget* _check_row(std::initializer_list<QCheckBox*> boxes);
+
+    QFormLayout* _form = nullptr;
+
+private:
+    QString _pos_mode = QStringLiteral("grid");
+    std::pair<double, double> _custom_pos{0.5, 0.5};
+};

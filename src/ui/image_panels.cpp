@@ -1,0 +1,123 @@
+// SPDX-License-Identifier: MIT
+#include "ui/image_panels.h"
+
+#include "core/i18n.h"
+#include "core/layer_defaults.h"
+#include "ui/dialogs.h"
+#include "ui/position_grid.h"
+
+#include <QCheckBox>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalBlocker>
+#include <QSlider>
+#include <QSpinBox>
+
+ImageFilePanel::ImageFilePanel(const Setup& setup, QWidget* parent)
+    : BasePanel(parent), _dialog_title_key(QString::fromLatin1(setup.dialog_title_key)),
+      _filter_key(QString::fromLatin1(setup.filter_key)) {
+    _add_enable_row(setup.enable_key, false);
+
+    auto* file_row = new QWidget(this);
+    auto* h = new QHBoxLayout(file_row);
+    // Flush with the other rows and with slimmer buttons, so the path field keeps some width
+    // in the narrow column.
+    h->setContentsMargins(0, 0, 0, 0);
+    edt_path = new QLineEdit(file_row);
+    edt_path->setReadOnly(true);
+    edt_path->setPlaceholderText(i18n::tr(setup.placeholder_key));
+    h->addWidget(edt_path, 1);
+    btn_pick = new QPushButton(i18n::tr("btn_pick"), file_row);
+    connect(btn_pick, &QPushButton::clicked, this, &ImageFilePanel::_browse);
+    h->addWidget(btn_pick);
+    btn_clear = new QPushButton(i18n::tr("btn_clear"), file_row);
+    connect(btn_clear, &QPushButton::clicked, this, &ImageFilePanel::_clear);
+    h->addWidget(btn_clear);
+    for (QPushButton* b : {btn_pick, btn_clear})
+        b->setStyleSheet(QStringLiteral("padding:7px 8px;"));
+    _form->addRow(i18n::tr(setup.source_label_key), file_row);
+
+    const SliderRow scale = _slider_row(5, setup.scale_max, setup.scale);
+    slider_scale = scale.slider;
+    lbl_scale = scale.label;
+    connect(slider_scale, &QSlider::valueChanged, this, &ImageFilePanel::_emit);
+    _form->addRow(i18n::tr("lbl_scale"), scale.row);
+}
+
+void ImageFilePanel::set_scale(int v) {
+    {
+        const QSignalBlocker block(slider_scale);
+        slider_scale->setValue(v);
+    }
+    lbl_scale->setText(QString::number(slider_scale->value()));
+}
+
+void ImageFilePanel::_browse() {
+    const QString path = dialogs::seam().open_file(this, i18n::tr(_dialog_title_key), QString(),
+                                                   i18n::tr(_filter_key));
+    if (path.isEmpty()) return;
+    edt_path->setText(path);
+    chk_enable->setChecked(true);
+    _emit();
+}
+
+void ImageFilePanel::_clear() {
+    edt_path->clear();
+    chk_enable->setChecked(false);
+    _emit();
+}
+
+void ImageFilePanel::_file_params(LayerParams& p) const {
+    p.enabled = chk_enable->isChecked();
+    p.path = edt_path->text().trimmed();
+    p.scale_percent = slider_scale->value();
+}
+
+ImageWatermarkPanel::ImageWatermarkPanel(QWidget* parent)
+    : ImageFilePanel({"enable_image", "lbl_source", "ph_image_path", "dlg_pick_image_wm",
+                      "filter_images", 200, layer_defaults::IMAGE_WATERMARK_SCALE_PERCENT},
+                     parent) {
+    const SliderRow opacity = _slider_row(0, 100, layer_defaults::IMAGE_WATERMARK_OPACITY);
+    slider_opacity = opacity.slider;
+    connect(slider_opacity, &QSlider::valueChanged, this, &ImageWatermarkPanel::_emit);
+    _form->addRow(i18n::tr("lbl_opacity"), opacity.row);
+
+    _add_rotation_row();
+    const layer_defaults::Placement place = layer_defaults::placement(OverlayKind::ImageWatermark);
+    _add_position_row(QString::fromLatin1(place.position));
+    spin_margin = _add_spin_row("lbl_margin", 0, 500, place.margin, QStringLiteral(" px"));
+    _add_hint_row("hint_canvas");
+}
+
+LayerParams ImageWatermarkPanel::collect() const {
+    LayerParams p;
+    _file_params(p);
+    p.opacity = slider_opacity->value();
+    p.rotation = spin_rotation->value();
+    p.position = position->value();
+    p.margin = spin_margin->value();
+    _pos_params(p);
+    return p;
+}
+
+StickerPanel::StickerPanel(QWidget* parent)
+    : ImageFilePanel({"enable_sticker", "lbl_sticker_source", "ph_sticker_path", "dlg_pick_sticker",
+                      "filter_png", 100, layer_defaults::STICKER_SCALE_PERCENT},
+                     parent) {
+    _add_rotation_row();
+    _add_position_row(
+        QString::fromLatin1(layer_defaults::placement(OverlayKind::Sticker).position));
+    _add_hint_row("hint_canvas");
+}
+
+LayerParams StickerPanel::collect() const {
+    LayerParams p;
+    _file_params(p);
+    p.rotation = spin_rotation->value();
+    p.position = position->value();
+    _pos_params(p);
+    return p;
+}

@@ -1,0 +1,38 @@
+// SPDX-License-Identifier: MIT
+// The nine-cell position picker of the panels.
+#pragma once
+
+#include <QMap>
+#include <QString>
+#include <QWidget>
+#include <array>
+
+class QButtonGroup;
+class QPushButton;
+
+class PositionGrid : public QWidget {
+    Q_OBJECT
+public:
+    // Cells by row from the top, each row from the left.
+    static inline const std::array<QString, 9> GRID_ORDER = {"tl", "tc", "tr", "cl", "cc",
+                                                             "cr", "bl", "bc", "br"};
+
+    explicit PositionGrid(const QString& default_key = QStringLiteral("br"),
+                          QWidget* parent = nullptr);
+
+    QString value() const { return _value; }
+    // Selects the key's cell without emitting; a key that is not one of the nine is ignored.
+    void set_value(const QString& key);
+
+    QMap<QString, QPushButton*> buttons;
+
+signals:
+    // On every click, also of the cell already selected.
+    void changed(const QString& key);
+
+private:
+    void _on_clicked(const QString& key);
+
+    QString _value;
+    QButtonGroup* _group = nullptr;
+};

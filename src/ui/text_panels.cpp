@@ -1,0 +1,168 @@
+// SPDX-License-Identifier: MIT
+#include "ui/text_panels.h"
+
+#include "core/i18n.h"
+#include "core/layer_defaults.h"
+#include "ui/color_button.h"
+#include "ui/position_grid.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFormLayout>
+#include <QPlainTextEdit>
+#include <QSignalBlocker>
+#include <QSlider>
+#include <QSpinBox>
+#include <QTextCursor>
+#include <algorithm>
+
+QString first_code_points(const QString& text, int limit) {
+    qsizetype end = 0;
+    for (int count = 0; count < limit && end < text.size(); ++count)
+        end +=
+            (text[end].isHighSurrogate() && end + 1 < text.size() && text[end + 1].isLowSurrogate())
+                ? 2
+                : 1;
+    return text.left(end);
+}
+
+TextPanel::TextPanel(const Setup& setup, const fonts::FontList& fonts, QWidget* parent)
+    : BasePanel(parent) {
+    _add_enable_row(setup.enable_key, setup.enabled);
+
+    edt_content = new QPlainTextEdit(setup.content, this);
+    edt_content->setMaximumHeight(56);
+    edt_content->setPlaceholderText(i18n::tr(setup.placeholder_key));
+    _form->addRow(i18n::tr(setup.content_label_key), edt_content);
+
+    cmb_font = new QComboBox(this);
+    // Long file names must not widen the panel past its column.
+    cmb_font->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    cmb_font->setMinimumContentsLength(10);
+    for (const fonts::FontEntry& f : fonts)
+        cmb_font->addItem(f.name, f.path);
+    // Without the preferred font, one that can write the notice of the interface language.
+    cmb_font->setCurrentIndex(
+        fonts::default_font_index(fonts, setup.preferred_stem, i18n::tr("default_wm_text")));
+    connect(cmb_font, &QComboBox::currentIndexChanged, this, &TextPanel::_emit);
+    _form->addRow(i18n::tr("lbl_font"), cmb_font);
+
+    spin_size = _add_spin_row("lbl_fontsize", 8, 200, setup.font_size, QStringLiteral(" pt"));
+
+    color = new ColorButton(setup.color, this);
+    connect(color, &ColorButton::changed, this, &TextPanel::_emit);
+    _form->addRow(i18n::tr("lbl_color"), color);
+}
+
+void TextPanel::set_content(const QString& text) {
+    const QSignalBlocker block(edt_content);
+    edt_content->setPlainText(text);
+}
+
+void TextPanel::set_font_size(int v) {
+    const QSignalBlocker block(spin_size);
+    spin_size->setValue(v);
+}
+
+void TextPanel::_limit_content(int limit) {
+    const QString text = edt_content->toPlainText();
+    const QString kept = first_code_points(text, limit);
+    if (kept.size() == text.size()) return;
+    const QSignalBlocker block(edt_content);
+    // Removing the tail keeps the undo history and a cursor that stood before the cut.
+    QTextCursor cursor(edt_content->document());
+    cursor.setPosition(int(kept.size()));
+    cursor.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
+    cursor.removeSelectedText();
+}
+
+void TextPanel::_text_params(LayerParams& p) const {
+    p.enabled = chk_enable->isChecked();
+    p.content = edt_content->toPlainText();
+    if (cmb_font->currentIndex() >= 0) p.font_path = cmb_font->currentData().toString();
+    p.font_size = spin_size->value();
+    p.color = color->value();
+}
+
+TextWatermarkPanel::TextWatermarkPanel(const fonts::FontList& fonts, QWidget* parent)
+    : TextPanel({"enable_text", true, "lbl_content", "ph_text_content", i18n::tr("default_wm_text"),
+                 QStringLiteral("msyh"), layer_defaults::TEXT_WATERMARK_FONT_SIZE,
+                 layer_defaults::TEXT_WATERMARK_COLOR},
+                fonts, parent) {
+    connect(edt_content, &QPlainTextEdit::textChanged, this,
+            &TextWatermarkPanel::_on_content_changed);
+
+    const SliderRow opacity = _slider_row(0, 100, layer_defaults::TEXT_WATERMARK_OPACITY);
+    slider_opacity = opacity.slider;
+    connect(slider_opacity, &QSlider::valueChanged, this, &TextWatermarkPanel::_emit);
+    _form->addRow(i18n::tr("lbl_opacity"), opacity.row);
+
+    _add_rotation_row();
+
+    chk_tile = new QCheckBox(i18n::tr("chk_tile"), this);
+    _form->addRow(_check_row({chk_tile}));
+    spin_spacing = _add_spin_row("lbl_tile_spacing", 50, 500, layer_defaults::TILE_SPACING,
+                                 QStringLiteral(" px"));
+
+    const layer_defaults::Placement place = layer_defaults::placement(OverlayKind::TextWatermark);
+    _add_position_row(QString::fromLatin1(place.position));
+    spin_margin = _add_spin_row("lbl_margin", 0, 500, place.margin, QStringLiteral(" px"));
+    _add_hint_row("hint_canvas_text");
+}
+
+void TextWatermarkPanel::_on_content_changed() {
+    // The enable box is left alone: an empty notice simply draws nothing.
+    _limit_content(MAX_CHARS);
+    _emit();
+}
+
+LayerParams TextWatermarkPanel::collect() const {
+    LayerParams p;
+    _text_params(p);
+    p.opacity = slider_opacity->value();
+    p.rotation = spin_rotation->value();
+    p.tile = chk_tile->isChecked();
+    p.tile_spacing = spin_spacing->value();
+    p.position = position->value();
+    p.margin = spin_margin->value();
+    _pos_params(p);
+    return p;
+}
+
+FreeTextPanel::FreeTextPanel(const fonts::FontList& fonts, QWidget* parent)
+    : TextPanel({"enable_free", false, "lbl_free_content", "ph_free_content", QString(),
+                 QStringLiteral("simhei"), layer_defaults::FREE_TEXT_FONT_SIZE,
+                 layer_defaults::FREE_TEXT_COLOR},
+                fonts, parent) {
+    connect(edt_content, &QPlainTextEdit::textChanged, this, &FreeTextPanel::_on_content_changed);
+
+    chk_bold = new QCheckBox(i18n::tr("chk_bold"), this);
+    chk_italic = new QCheckBox(i18n::tr("chk_italic"), this);
+    _form->addRow(i18n::tr("lbl_style"), _check_row({chk_bold, chk_italic}));
+
+    _add_rotation_row();
+    _add_position_row(
+        QString::fromLatin1(layer_defaults::placement(OverlayKind::FreeText).position));
+    _add_hint_row("hint_canvas_text");
+}
+
+void FreeTextPanel::_on_content_changed() {
+    const QString text = edt_content->toPlainText();
+    _limit_content(MAX_CHARS);
+    // Typing enables the layer; deleting the text never disables it.
+    const bool has_ink =
+        std::any_of(text.begin(), text.end(), [](QChar c) { return !c.isSpace(); });
+    if (has_ink && !chk_enable->isChecked()) chk_enable->setChecked(true);
+    _emit();
+}
+
+LayerParams FreeTextPanel::collect() const {
+    LayerParams p;
+    _text_params(p);
+    p.bold = chk_bold->isChecked();
+    p.italic = chk_italic->isChecked();
+    p.rotation = spin_rotation->value();
+    p.position = position->value();
+    _pos_params(p);
+    return p;
+}

@@ -1,0 +1,150 @@
+// SPDX-License-Identifier: MIT
+// The EXIF orientation tag: every value gives the upright picture, layers are placed on it as
+// the user sees it, and the header size reported for the file is the upright one.
+#include "core/image_header.h"
+#include "core/image_io.h"
+#include "core/output_options.h"
+#include "core/tasks.h"
+#include "testutil.h"
+#include "testutil_engine.h"
+#include "testutil_fixtures.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QImageReader>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTransform>
+
+using namespace testutil;
+
+namespace {
+
+const QColor STICKER(250, 0, 250);
+
+// Every pixel different, so any turn or mirror shows.
+QImage upright_picture() {
+    QImage image(12, 8, QImage::Format_RGBA8888);
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            image.setPixelColor(x, y, QColor(x * 20, y * 30, 120 + (x + y) * 5));
+    return image;
+}
+
+QImage turned_clockwise(const QImage& image) {
+    return image.transformed(QTransform().rotate(90));
+}
+
+// How a viewer shows stored pixels tagged with `orientation`.
+QImage as_shown(const QImage& stored, int orientation) {
+    switch (orientation) {
+    case 2:
+        return stored.mirrored(true, false);
+    case 3:
+        return stored.mirrored(true, true);
+    case 4:
+        return stored.mirrored(false, true);
+    case 5: // transpose
+        return turned_clockwise(stored).mirrored(true, false);
+    case 6:
+        return turned_clockwise(stored);
+    case 7: // transverse
+        return turned_clockwise(stored).mirrored(false, true);
+    case 8:
+        return stored.transformed(QTransform().rotate(-90));
+    default:
+        return stored;
+    }
+}
+
+// The stored pixels that a viewer shows as `upright` under `orientation`: every transform is
+// its own inverse except the two quarter turns, which undo each other.
+QImage stored_for(const QImage& upright, int orientation) {
+    return as_shown(upright, orientation == 6 ? 8 : orientation == 8 ? 6 : orientation);
+}
+
+} // namespace
+
+class TestEngineOrientation : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir _dir;
+
+private slots:
+    void initTestCase() {
+        QVERIFY(_dir.isValid());
+        image_io::init_vips();
+        QVERIFY(write_fixture(_dir.filePath("sticker.png"), 4, 4, STICKER));
+    }
+
+    void orientations_data() {
+        QTest::addColumn<QString>("format");
+        QTest::addColumn<int>("orientation");
+        for (const char* format : {"png", "jpg"})
+            for (int v = 1; v <= 8; ++v)
+                QTest::newRow(qPrintable(QStringLiteral("%1 %2").arg(format).arg(v)))
+                    << QString(format) << v;
+        QTest::newRow("webp 6") << "webp" << 6;
+        QTest::newRow("tif 7") << "tif" << 7;
+    }
+    void orientations() {
+        QFETCH(QString, format);
+        QFETCH(int, orientation);
+        const QImage upright = upright_picture();
+        const bool lossy = format == "jpg";
+        const QString path = _dir.filePath(QStringLiteral("o%1.%2").arg(orientation).arg(format));
+        vips::VImage stored = from_qimage(stored_for(upright, orientation));
+        if (format != "png" && format != "webp")
+            stored = stored.extract_band(0, vips::VImage::option()->set("n", 3));
+        // libvips writes the tag into an EXIF block it is given; oriented.jpg has one.
+        const vips::VImage tagged =
+            vips::VImage::new_from_file(QFile::encodeName(data_path("engine/oriented.jpg")));
+        size_t exif_size = 0;
+        const void* exif = tagged.get_blob("exif-data", &exif_size);
+        stored.set("exif-data", nullptr, const_cast<void*>(exif), exif_size);
+        stored.set(VIPS_META_ORIENTATION, orientation);
+        auto* options = vips::VImage::option()->set("strip", false);
+        if (lossy) options->set("Q", 100);
+        if (format == "webp") options->set("lossless", true);
+        stored.write_to_file(QFile::encodeName(path).constData(), options);
+
+        // The picture comes out upright: exactly the original where the file is lossless,
+        // else what the stored pixels show as.
+        const vips::VImage raw = vips::VImage::new_from_file(QFile::encodeName(path).constData());
+        QCOMPARE(raw.get_int(VIPS_META_ORIENTATION), orientation); // the fixture is tagged
+        const QImage expected = lossy ? as_shown(to_qimage(raw), orientation) : upright;
+        QCOMPARE(to_qimage(image_io::decode_image(path)), expected);
+
+        QCOMPARE(image_header::upright_size(path, QImageReader(path).size()), upright.size());
+
+        // A bottom-right sticker lands at the visible bottom right.
+        LayerParams sticker = image_layer(_dir.filePath("sticker.png"), 25); // 3 x 3
+        sticker.position = "br";
+        sticker.margin = 0;
+        const QString out_dir =
+            _dir.filePath(QStringLiteral("out_%1_%2").arg(format).arg(orientation));
+        QVERIFY(QDir().mkpath(out_dir));
+        const tasks::JobResult result = tasks::process_one_file(
+            path, {{OverlayKind::Sticker, sticker}},
+            {out_dir, tasks::NAMING_SUFFIX, tasks::FORMAT_PNG, 90, tasks::DUP_RENAME}, 1);
+        QVERIFY2(result.ok, qPrintable(result.text));
+        const QImage written = to_qimage(decode_written(result.text));
+        QCOMPARE(written.size(), upright.size());
+        QImage want = expected;
+        for (int y = 5; y < 8; ++y)
+            for (int x = 9; x < 12; ++x)
+                want.setPixelColor(x, y, STICKER);
+        QCOMPARE(written, want);
+    }
+
+    void header_without_tag_keeps_its_size() {
+        const QString path = data_path("engine/sample.jpg");
+        QCOMPARE(image_header::orientation(path), 1);
+        QCOMPARE(image_header::upright_size(path, {64, 48}), QSize(64, 48));
+        QCOMPARE(image_header::orientation(data_path("engine/sample.bmp")), 1);
+        QCOMPARE(image_header::orientation(_dir.filePath("missing.jpg")), 1);
+    }
+};
+
+TESSARIN_TEST_MAIN(TestEngineOrientation)
+#include "tst_engine_orientation.moc"

@@ -1,0 +1,116 @@
+// SPDX-License-Identifier: MIT
+// The window's way into the engine: the reduced preview base, renders with their geometry, the
+// block of one layer, and the raw RGBA bytes the window turns into pixmaps.
+#include "core/preview_engine.h"
+#include "testutil.h"
+#include "testutil_engine.h"
+
+#include <QApplication>
+#include <QPainter>
+#include <QTest>
+#include <cstring>
+
+using namespace testutil;
+using preview_engine::Picture;
+
+namespace {
+
+QImage as_qimage(const Picture& p) {
+    return QImage(p.rgba_bytes(), p.width(), p.height(), p.width() * 4, QImage::Format_RGBA8888)
+        .copy();
+}
+
+LayerParams text_layer(const QString& content) {
+    LayerParams p;
+    p.content = content;
+    p.font_path = DEJAVU;
+    p.font_size = 40;
+    return p;
+}
+
+} // namespace
+
+class TestPreviewEngine : public QObject {
+    Q_OBJECT
+    QTemporaryDir _dir;
+
+private slots:
+    void initTestCase() { preview_engine::start(); }
+
+    void fitted_size_data() {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<QSize>("fitted");
+        QTest::newRow("landscape 1500x1000") << QSize(1500, 1000) << QSize(1000, 666);
+        QTest::newRow("small kept") << QSize(800, 600) << QSize(800, 600);
+        QTest::newRow("exactly the side") << QSize(1000, 400) << QSize(1000, 400);
+        QTest::newRow("large photo") << QSize(5640, 3172) << QSize(1000, 562);
+        QTest::newRow("portrait") << QSize(2000, 3000) << QSize(666, 1000);
+        QTest::newRow("thin line keeps one pixel") << QSize(3000, 1) << QSize(1000, 1);
+    }
+    void fitted_size() {
+        QFETCH(QSize, size);
+        QFETCH(QSize, fitted);
+        QCOMPARE(preview_engine::fitted_size(size, 1000), fitted);
+    }
+
+    void base_is_reduced_rgba() {
+        // Left half red, right half blue: the reduction keeps the halves apart.
+        QImage src = solid(1500, 1000, Qt::red);
+        QPainter(&src).fillRect(750, 0, 750, 1000, Qt::blue);
+        const Picture base =
+            preview_engine::load_base(save_png(src, _dir.filePath("halves.png")), 1000);
+        QCOMPARE(base.size(), QSize(1000, 666));
+        const QImage img = as_qimage(base);
+        QCOMPARE(img.pixelColor(10, 10), QColor(255, 0, 0));
+        QCOMPARE(img.pixelColor(990, 600), QColor(0, 0, 255));
+    }
+
+    void undecodable_base_names_the_file() {
+        const QString path = _dir.filePath("fake.jpg");
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("not an image");
+        f.close();
+        try {
+            preview_engine::load_base(path, 1000);
+            QFAIL("a fake JPEG must not decode");
+        } catch (const std::runtime_error& e) {
+            QVERIFY2(QString::fromUtf8(e.what()).contains("fake.jpg"), e.what());
+        }
+    }
+
+    void render_leaves_base_and_reports_geometry() {
+        const Picture base = preview_engine::load_base(
+            save_png(solid(400, 300, QColor(20, 30, 40)), _dir.filePath("plain.png")), 1000);
+        const QByteArray before(reinterpret_cast<const char*>(base.rgba_bytes()),
+                                base.width() * base.height() * 4);
+        OverlayParams params;
+        params[OverlayKind::FreeText] = text_layer("Hello");
+        GeometryMap geometry;
+        const Picture out = preview_engine::render(base, params, 0.5, std::nullopt, &geometry);
+        QCOMPARE(out.size(), base.size());
+        QVERIFY(geometry.count(OverlayKind::FreeText));
+        QVERIFY(std::memcmp(before.constData(), base.rgba_bytes(), before.size()) == 0);
+        QVERIFY(as_qimage(out) != as_qimage(base));
+
+        // Skipping the only layer gives the base's pixels back.
+        GeometryMap none;
+        const Picture skipped =
+            preview_engine::render(base, params, 0.5, OverlayKind::FreeText, &none);
+        QVERIFY(none.empty());
+        QCOMPARE(as_qimage(skipped), as_qimage(base));
+    }
+
+    void block_of_one_layer() {
+        const std::optional<Picture> block =
+            preview_engine::render_block(OverlayKind::FreeText, text_layer("Hi"), {400, 300}, 1.0);
+        QVERIFY(block);
+        QVERIFY(block->width() > 0 && block->height() > 0);
+        LayerParams off = text_layer("Hi");
+        off.enabled = false;
+        QVERIFY(!preview_engine::render_block(OverlayKind::FreeText, off, {400, 300}, 1.0));
+    }
+};
+
+TESSARIN_TEST_MAIN(TestPreviewEngine)
+#include "tst_preview_engine.moc"
