@@ -20,8 +20,7 @@ public:
 };
 
 // Starts libvips once per process (idempotent, thread-safe): untrusted loaders blocked,
-// operation cache bounded. Every entry point calls it before touching an image. Throws
-// ImageError with libvips' reason when the library cannot start.
+// operation cache bounded. Every entry point calls it before touching an image.
 void init_vips();
 
 // Fully decodes JPEG, PNG, BMP, WEBP, TIFF or GIF (first frame) into memory; no orientation

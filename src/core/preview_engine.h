@@ -33,8 +33,7 @@ private:
     std::shared_ptr<const Impl> _impl;
 };
 
-// Starts the image library; call once at start-up before any thread renders. Throws
-// std::runtime_error with the library's reason when it cannot start.
+// Starts the image library; call once at start-up before any thread renders.
 void start();
 
 // (max(1, int(w * s)), max(1, int(h * s))) with s = min(1, max_side / max(w, h)): the size a
