@@ -12,6 +12,7 @@
 #include <QApplication>
 #include <QFileInfo>
 #include <QIcon>
+#include <cstdio>
 #include <exception>
 
 #ifdef Q_OS_WIN
@@ -23,12 +24,24 @@ namespace {
 void set_shell_identity() {
 #ifdef Q_OS_WIN
     SetCurrentProcessExplicitAppUserModelID(reinterpret_cast<PCWSTR>(constants::APP_ID.utf16()));
+#else
+    // Lets the desktop match the window with the installed entry and its icon.
+    QGuiApplication::setDesktopFileName(constants::desktop_id());
 #endif
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
+    // Answered before the application object exists, which would need a display.
+    QStringList args;
+    for (int i = 1; i < argc; ++i)
+        args << QString::fromLocal8Bit(argv[i]);
+    if (const std::optional<QString> text = startup::info_text(args)) {
+        std::fputs(text->toLocal8Bit().constData(), stdout);
+        return 0;
+    }
+
     QApplication app(argc, argv);
     QApplication::setApplicationName(constants::APP_NAME);
     try {

@@ -239,6 +239,17 @@ private slots:
         QCOMPARE(QDir(out.path()).entryList(QDir::Files | QDir::Hidden).size(), 1);
     }
 
+    // The plan's text form cannot carry a tab in a name: refused whole, nothing printed.
+    void name_with_a_tab() {
+        QTemporaryDir dir;
+        QVERIFY(testutil::write_fixture(dir.filePath("tab\there.png"), 8, 8));
+        const Run r = cli({"plan", "--params", "params.json", "--out", dir.filePath("out"),
+                           "in/a.jpg", dir.filePath("tab\there.png")});
+        QCOMPARE(r.code, 1);
+        QVERIFY(r.out.isEmpty());
+        QVERIFY2(r.err.contains("tab or a line break"), qPrintable(r.err));
+    }
+
     void shard_lines_data() {
         QTest::addColumn<int>("count");
         QTest::addColumn<int>("k");

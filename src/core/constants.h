@@ -10,6 +10,8 @@ inline const QString APP_NAME = QStringLiteral("Tessarin Batch");
 inline const QString APP_ID = QStringLiteral("TessarinBatch");
 // Version shown in the about text ("v" + this).
 QString app_version();
+// Name of the installed desktop entry and icon (reverse domain); the window says it belongs to it.
+QString desktop_id();
 // Set at configure time (CMake cache entry OFFICIAL_WEBSITE).
 QString official_website();
 

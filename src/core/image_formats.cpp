@@ -19,11 +19,12 @@ std::optional<Format> sniff(const QByteArray& d) {
     return std::nullopt;
 }
 
-VImage open_lazily(Format format, const vips::VSource& source, VipsFailOn jpeg_level) {
+VImage open_lazily(Format format, const vips::VSource& source, VipsFailOn jpeg_level,
+                   int jpeg_shrink) {
     const auto options = [](VipsFailOn level) { return VImage::option()->set("fail_on", level); };
     switch (format) {
     case Format::Jpeg:
-        return VImage::jpegload_source(source, options(jpeg_level));
+        return VImage::jpegload_source(source, options(jpeg_level)->set("shrink", jpeg_shrink));
     case Format::Png:
         return VImage::pngload_source(source, options(VIPS_FAIL_ON_ERROR));
     case Format::Gif:

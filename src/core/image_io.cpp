@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QImage>
 #include <QImageReader>
+#include <algorithm>
 #include <cstring>
 #include <mutex>
 #include <optional>
@@ -90,20 +91,37 @@ VImage decode_with_qt(const QString& path, const QByteArray& data, Format format
     return pixels;
 }
 
-// Decodes now, while `data` is alive; the result owns its pixels.
-VImage decode_checked(const QString& path, Format format, const QByteArray& data) {
-    const VImage header = image_formats::open_lazily(format, memory_source(data));
+// libjpeg scales while decoding by these factors only.
+int jpeg_shrink(const VImage& header, int fit_side) {
+    if (fit_side <= 0) return 1;
+    const int longer = std::max(header.width(), header.height());
+    int shrink = 1;
+    while (shrink < 8 && longer / (shrink * 2) >= 2 * fit_side)
+        shrink *= 2;
+    return shrink;
+}
+
+// Decodes now, while `data` is alive; the result owns its pixels. A JPEG is reduced while
+// decoding when `fit_side` allows it (see decode_reduced).
+Reduced decode_checked(const QString& path, Format format, const QByteArray& data,
+                       VipsFailOn jpeg_level = VIPS_FAIL_ON_WARNING, int fit_side = 0) {
+    VImage header = image_formats::open_lazily(format, memory_source(data), jpeg_level);
     check_pixels(path, header.width(), header.height());
-    return header.copy_memory();
+    const QSize full_size(header.width(), header.height());
+    if (format == Format::Jpeg) {
+        if (const int shrink = jpeg_shrink(header, fit_side); shrink > 1)
+            header = image_formats::open_lazily(format, memory_source(data), jpeg_level, shrink);
+    }
+    return {header.copy_memory(), full_size};
 }
 
 // libjpeg reports corrupt entropy data only as a warning, so JPEG is first read failing on any
 // warning. Many cameras and editors write files that it warns about harmlessly (stray bytes
 // before a marker, say): a refused file is looked at again, unknown header segments dropped,
 // and read leniently unless libjpeg reports missing or damaged pixels.
-VImage decode_jpeg(const QString& path, const QByteArray& data) {
+Reduced decode_jpeg(const QString& path, const QByteArray& data, int fit_side) {
     try {
-        return decode_checked(path, Format::Jpeg, data);
+        return decode_checked(path, Format::Jpeg, data, VIPS_FAIL_ON_WARNING, fit_side);
     } catch (const vips::VError&) {
         vips_error_clear();
     }
@@ -113,7 +131,7 @@ VImage decode_jpeg(const QString& path, const QByteArray& data) {
             image_formats::open_lazily(Format::Jpeg, memory_source(cleaned), VIPS_FAIL_ON_NONE);
         check_pixels(path, header.width(), header.height());
         if (const std::optional<QString> damage = jpeg_check::damage(cleaned)) fail(path, *damage);
-        return header.copy_memory();
+        return decode_checked(path, Format::Jpeg, cleaned, VIPS_FAIL_ON_NONE, fit_side);
     } catch (const vips::VError& e) {
         fail(path, vips_glue::error_text(e));
     }
@@ -121,10 +139,39 @@ VImage decode_jpeg(const QString& path, const QByteArray& data) {
 
 // The picture as it is meant to be seen: in sRGB, and upright. A file that needs neither comes
 // back untouched.
-VImage as_seen(const VImage& decoded) {
-    VImage out = colour_profile::to_srgb(decoded);
-    if (image_formats::orientation(out) != 1) out = out.autorot();
-    return out.get_image() == decoded.get_image() ? decoded : out.copy_memory();
+Reduced as_seen(const Reduced& decoded) {
+    VImage out = colour_profile::to_srgb(decoded.image);
+    QSize full_size = decoded.full_size;
+    if (const int orientation = image_formats::orientation(out); orientation != 1) {
+        out = out.autorot();
+        // Orientations 5 to 8 turn the picture a quarter.
+        if (orientation >= 5) full_size.transpose();
+    }
+    if (out.get_image() == decoded.image.get_image()) return decoded;
+    return {out.copy_memory(), full_size};
+}
+
+Reduced decode(const QString& path, int fit_side) {
+    init_vips();
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) fail(path, file.errorString());
+    const QByteArray data = file.readAll();
+    if (file.error() != QFileDevice::NoError) fail(path, file.errorString());
+    file.close();
+    if (data.isEmpty()) fail(path, QStringLiteral("the file is empty"));
+
+    const std::optional<Format> format = image_formats::sniff(data);
+    if (!format) fail(path, QStringLiteral("not a JPEG, PNG, BMP, WEBP, TIFF or GIF image"));
+    try {
+        if (*format == Format::Bmp || *format == Format::Png) {
+            const VImage image = decode_with_qt(path, data, *format);
+            return as_seen({image, QSize(image.width(), image.height())});
+        }
+        if (*format == Format::Jpeg) return as_seen(decode_jpeg(path, data, fit_side));
+        return as_seen(decode_checked(path, *format, data));
+    } catch (const vips::VError& e) {
+        fail(path, vips_glue::error_text(e));
+    }
 }
 
 } // namespace
@@ -154,24 +201,11 @@ void init_vips() {
 }
 
 VImage decode_image(const QString& path) {
-    init_vips();
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) fail(path, file.errorString());
-    const QByteArray data = file.readAll();
-    if (file.error() != QFileDevice::NoError) fail(path, file.errorString());
-    file.close();
-    if (data.isEmpty()) fail(path, QStringLiteral("the file is empty"));
+    return decode(path, 0).image;
+}
 
-    const std::optional<Format> format = image_formats::sniff(data);
-    if (!format) fail(path, QStringLiteral("not a JPEG, PNG, BMP, WEBP, TIFF or GIF image"));
-    try {
-        if (*format == Format::Bmp || *format == Format::Png)
-            return as_seen(decode_with_qt(path, data, *format));
-        if (*format == Format::Jpeg) return as_seen(decode_jpeg(path, data));
-        return as_seen(decode_checked(path, *format, data));
-    } catch (const vips::VError& e) {
-        fail(path, vips_glue::error_text(e));
-    }
+Reduced decode_reduced(const QString& path, int fit_side) {
+    return decode(path, fit_side);
 }
 
 QByteArray encode_png(const VImage& image) {

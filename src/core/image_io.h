@@ -5,6 +5,7 @@
 #include "core/vips_include.h"
 
 #include <QByteArray>
+#include <QSize>
 #include <QString>
 #include <stdexcept>
 
@@ -26,6 +27,16 @@ void init_vips();
 // Fully decodes JPEG, PNG, BMP, WEBP, TIFF or GIF (first frame) into memory; no orientation
 // tag is applied. Truncated or corrupt data, other formats and oversized images throw ImageError.
 vips::VImage decode_image(const QString& path);
+
+// For a caller that reduces the image to fit a `fit_side` square afterwards: a JPEG is decoded
+// at 1/2, 1/4 or 1/8 scale while its longer side stays at least twice `fit_side`, which is far
+// faster and looks the same once reduced. Other formats are decoded fully. `full_size` is the
+// size decode_image would give. Throws ImageError like decode_image.
+struct Reduced {
+    vips::VImage image;
+    QSize full_size;
+};
+Reduced decode_reduced(const QString& path, int fit_side);
 
 // The image as PNG bytes (RGBA stays RGBA). Throws ImageError.
 QByteArray encode_png(const vips::VImage& image);

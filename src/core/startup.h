@@ -4,11 +4,21 @@
 
 #include <QString>
 #include <QStringList>
+#include <optional>
 
 namespace startup {
 
-// The program's resource folder (the executable's folder) joined with `name`.
+// The program's resource folder joined with `name`; see resource_dir.
 QString resource_path(const QString& name);
+
+// The resource folder of a program whose executable lies in `exe_dir`: the folder
+// `installed_relative` to it (the installed data folder, "../share/tessarin") when that exists,
+// else `exe_dir` itself, which is where the build tree keeps the resources.
+QString resource_dir(const QString& exe_dir, const QString& installed_relative);
+
+// What `tessarin --help` (or -h) and `tessarin --version` print, or nullopt when the arguments
+// start the window. After "--" every argument is a path, even one that looks like an option.
+std::optional<QString> info_text(const QStringList& args);
 
 // Paths for the image list from command-line arguments: arguments naming nothing on disk are
 // dropped; a folder contributes all its entries (files and sub-folders, one level) ordered by

@@ -4,7 +4,9 @@
 
 #include "core/constants.h"
 #include "core/i18n.h"
+#include "ui/thumb_strip.h"
 
+#include <QCloseEvent>
 #include <QFileInfo>
 #include <QSplitter>
 #include <QStatusBar>
@@ -43,8 +45,12 @@ void MainWindow::_build_ui(const fonts::FontList& fonts) {
 }
 
 QString MainWindow::_selected_path() const {
-    // The thumbnail strip owns the selection; until it is in place nothing is selected.
-    return {};
+    return strip->selected_path();
+}
+
+void MainWindow::closeEvent(QCloseEvent* event) {
+    strip->shutdown();
+    QMainWindow::closeEvent(event);
 }
 
 void MainWindow::_update_statusbar() {

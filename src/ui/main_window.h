@@ -5,6 +5,7 @@
 #pragma once
 
 #include "ui/image_record.h"
+#include "ui/preview_widget.h"
 
 #include <QList>
 #include <QMainWindow>
@@ -27,6 +28,7 @@ class QSpinBox;
 class QStackedWidget;
 class StickerPanel;
 class TextWatermarkPanel;
+class ThumbStrip;
 
 namespace main_window {
 
@@ -72,12 +74,16 @@ public:
     QComboBox* cmb_format = nullptr;
     QSpinBox* spin_quality = nullptr;
     QComboBox* cmb_dup = nullptr;
-    QWidget* preview = nullptr;
+    PreviewWidget* preview = nullptr;
     QProgressBar* progress = nullptr;
     QPushButton* btn_log_toggle = nullptr;
     QWidget* log_panel = nullptr;
     QPlainTextEdit* log_box = nullptr;
-    QWidget* strip = nullptr;
+    ThumbStrip* strip = nullptr;
+
+protected:
+    // Stops the thumbnail loader.
+    void closeEvent(QCloseEvent* event) override;
 
 public slots:
     void choose_outdir();

@@ -3,8 +3,8 @@
 #include "ui/main_window.h"
 
 #include "core/i18n.h"
+#include "ui/thumb_strip.h"
 
-#include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -18,11 +18,7 @@ QWidget* MainWindow::_build_right() {
     v->setContentsMargins(0, 0, 0, 0);
     v->setSpacing(0);
 
-    // Stands in for the canvas until it takes its place: what the canvas shows without an image.
-    auto* placeholder = new QLabel(i18n::tr("pv_placeholder"), right);
-    placeholder->setAlignment(Qt::AlignCenter);
-    placeholder->setProperty("cssClass", "dim");
-    preview = placeholder;
+    preview = new PreviewWidget(right);
     v->addWidget(preview, 1);
 
     auto* row = new QWidget(right);
@@ -60,11 +56,7 @@ QWidget* MainWindow::_build_right() {
     log_panel->hide();
     v->addWidget(log_panel);
 
-    // Stands in for the thumbnail strip until it takes its place.
-    auto* strip_area = new QFrame(right);
-    strip_area->setObjectName("ThumbArea");
-    strip_area->setFixedHeight(120);
-    strip = strip_area;
+    strip = new ThumbStrip(right);
     v->addWidget(strip);
     return right;
 }

@@ -1,0 +1,194 @@
+// SPDX-License-Identifier: MIT
+// Canvas state, the image-to-widget mapping, hit geometry and painting.
+#include "ui/preview_widget.h"
+
+#include "core/i18n.h"
+
+#include <QPainter>
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+using namespace preview;
+
+namespace {
+
+constexpr double deg_to_rad(double deg) {
+    return deg * std::numbers::pi / 180.0;
+}
+
+} // namespace
+
+PreviewWidget::PreviewWidget(QWidget* parent) : QWidget(parent) {
+    setMinimumHeight(260);
+    setMouseTracking(true); // cursor feedback on moves without a button
+    setFocusPolicy(Qt::StrongFocus);
+}
+
+void PreviewWidget::set_pixmap(const QPixmap& pm, const GeometryMap& geometry) {
+    _pixmap = pm;
+    _geom.clear();
+    for (const auto& [kind, g] : geometry)
+        _geom.emplace_back(kind, FrameGeometry(g));
+    _editing = false;
+    _edit_base = QPixmap();
+    _edit_block = QPixmap();
+    _mode = GestureMode::None;
+    if (_selected && !_geom_of(*_selected)) _selected.reset();
+    update();
+}
+
+void PreviewWidget::clear() {
+    _close_editor(false);
+    _pixmap = QPixmap();
+    _geom.clear();
+    _selected.reset();
+    _editing = false;
+    _edit_base = QPixmap();
+    _edit_block = QPixmap();
+    _mode = GestureMode::None;
+    _zoom = 1.0;
+    update();
+}
+
+void PreviewWidget::begin_edit(const QString& kind, const QPixmap& base_pm, const QPixmap& block_pm,
+                               const LayerGeometry& geom) {
+    const auto k = kind_from_id(kind);
+    if (_editor || !k) return;
+    _editing = true;
+    _selected = *k;
+    _edit_base = base_pm;
+    _edit_block = block_pm;
+    if (FrameGeometry* g = _geom_of(*k))
+        *g = FrameGeometry(geom);
+    else
+        _geom.emplace_back(*k, FrameGeometry(geom));
+    update();
+}
+
+bool PreviewWidget::is_editing(const QString& kind) const {
+    return _editing && _selected && kind_id(*_selected) == kind;
+}
+
+void PreviewWidget::set_text_content(const QString& kind, const QString& text) {
+    if (const auto k = kind_from_id(kind)) _text_cache[*k] = text;
+}
+
+const QPixmap& PreviewWidget::_base_pm() const {
+    return _editing && !_edit_base.isNull() ? _edit_base : _pixmap;
+}
+
+Fit PreviewWidget::_fit() const {
+    const QPixmap& pm = _base_pm();
+    if (pm.isNull()) return {};
+    const double vw = std::max(1, width() - 16);
+    const double vh = std::max(1, height() - 16);
+    const double s = std::min(vw / pm.width(), vh / pm.height()) * _zoom;
+    return {s, (width() - pm.width() * s) / 2.0, (height() - pm.height() * s) / 2.0};
+}
+
+FrameCorners PreviewWidget::_frame_corners(const FrameGeometry& g, double s, double ox, double oy) {
+    const QPointF c(ox + g.cx * s, oy + g.cy * s);
+    const double hw = g.w * s / 2.0;
+    const double hh = g.h * s / 2.0;
+    const double a = deg_to_rad(g.angle);
+    const double cs = std::cos(a);
+    const double sn = std::sin(a);
+    const std::array<QPointF, 4> offsets = {QPointF(-hw, -hh), QPointF(hw, -hh), QPointF(hw, hh),
+                                            QPointF(-hw, hh)};
+    FrameCorners out{c, {}};
+    for (std::size_t i = 0; i < offsets.size(); ++i) {
+        const double dx = offsets[i].x();
+        const double dy = offsets[i].y();
+        out.corners[i] = QPointF(c.x() + dx * cs - dy * sn, c.y() + dx * sn + dy * cs);
+    }
+    return out;
+}
+
+QPointF PreviewWidget::_rot_handle(QPointF c, const FrameGeometry& g) {
+    const double a = deg_to_rad(g.angle);
+    return c + ROT_HANDLE_DIST * QPointF(std::sin(a), -std::cos(a));
+}
+
+bool PreviewWidget::_hit_geom(const FrameGeometry& g, QPointF pos) const {
+    const Fit f = _fit();
+    const QPointF d = pos - QPointF(f.ox + g.cx * f.s, f.oy + g.cy * f.s);
+    const double b = deg_to_rad(-g.angle);
+    const double lx = d.x() * std::cos(b) - d.y() * std::sin(b);
+    const double ly = d.x() * std::sin(b) + d.y() * std::cos(b);
+    return std::abs(lx) <= g.w * f.s / 2.0 && std::abs(ly) <= g.h * f.s / 2.0;
+}
+
+std::optional<OverlayKind> PreviewWidget::_topmost_at(QPointF pos) const {
+    for (OverlayKind kind : _HIT_ORDER)
+        if (const FrameGeometry* g = _geom_of(kind); g && _hit_geom(*g, pos)) return kind;
+    return std::nullopt;
+}
+
+const FrameGeometry* PreviewWidget::_geom_of(OverlayKind kind) const {
+    for (const auto& [k, g] : _geom)
+        if (k == kind) return &g;
+    return nullptr;
+}
+
+FrameGeometry* PreviewWidget::_geom_of(OverlayKind kind) {
+    return const_cast<FrameGeometry*>(std::as_const(*this)._geom_of(kind));
+}
+
+void PreviewWidget::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.fillRect(rect(), QColor(23, 25, 28));
+    const QPixmap& pm = _base_pm();
+    if (pm.isNull()) {
+        p.setPen(QColor(90, 95, 102));
+        p.drawText(rect(), Qt::AlignCenter, i18n::tr("pv_placeholder"));
+        return;
+    }
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    const Fit f = _fit();
+    p.drawPixmap(QRectF(f.ox, f.oy, pm.width() * f.s, pm.height() * f.s), pm, QRectF(pm.rect()));
+
+    const FrameGeometry* sel = _selected ? _geom_of(*_selected) : nullptr;
+    if (_editing && !_edit_block.isNull() && sel) {
+        p.save();
+        p.translate(f.ox + sel->cx * f.s, f.oy + sel->cy * f.s);
+        p.rotate(sel->angle);
+        p.drawPixmap(QRectF(-sel->w * f.s / 2.0, -sel->h * f.s / 2.0, sel->w * f.s, sel->h * f.s),
+                     _edit_block, QRectF(_edit_block.rect()));
+        p.restore();
+    }
+
+    _paint_frames(p, f);
+
+    p.setPen(QColor(138, 143, 150));
+    p.drawText(QPointF(10, height() - 12), _hint_text());
+}
+
+QString PreviewWidget::_hint_text() const {
+    return _geom.empty() ? i18n::tr("pv_zoom", static_cast<int>(_zoom * 100.0))
+                         : i18n::tr("pv_hint_edit");
+}
+
+void PreviewWidget::_paint_frames(QPainter& p, const Fit& f) const {
+    for (const auto& [kind, g] : _geom) {
+        const FrameCorners fc = _frame_corners(g, f.s, f.ox, f.oy);
+        const auto& c = fc.corners;
+        const QPointF outline[5] = {c[0], c[1], c[2], c[3], c[0]};
+        p.setBrush(Qt::NoBrush);
+        if (kind != _selected) {
+            p.setPen(QPen(FRAME_IDLE, 1, Qt::DashLine));
+            p.drawPolyline(outline, 5);
+            continue;
+        }
+        p.setPen(QPen(ACCENT, 1.6));
+        p.drawPolyline(outline, 5);
+        p.setBrush(ACCENT);
+        p.setPen(QPen(QColor(255, 255, 255), 1));
+        for (const QPointF& corner : c)
+            p.drawEllipse(corner, HANDLE_R, HANDLE_R);
+        const QPointF handle = _rot_handle(fc.center, g);
+        p.setPen(QPen(ACCENT, 1.4));
+        p.drawLine((c[0] + c[1]) / 2.0, handle);
+        p.drawEllipse(handle, HANDLE_R, HANDLE_R);
+    }
+}

@@ -1,0 +1,76 @@
+// SPDX-License-Identifier: MIT
+#include "ui/thumb_card.h"
+
+#include "core/i18n.h"
+#include "core/thumbs.h"
+
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QStyle>
+
+using thumbs::CARD_SIZE;
+using thumbs::THUMB_SIZE;
+
+ThumbCard::ThumbCard(const QString& path, const QString& tooltip, QWidget* parent)
+    : QFrame(parent), path(path) {
+    setObjectName("ThumbCard");
+    setProperty("selected", false);
+    setFixedSize(CARD_SIZE, CARD_SIZE);
+    setCursor(Qt::PointingHandCursor);
+    if (!tooltip.isEmpty()) setToolTip(tooltip);
+
+    _img = new QLabel(this);
+    _img->setGeometry(4, 4, CARD_SIZE - 8, CARD_SIZE - 8);
+    _img->setAlignment(Qt::AlignCenter);
+    QPixmap placeholder(THUMB_SIZE, THUMB_SIZE);
+    placeholder.fill(Qt::transparent);
+    _img->setPixmap(placeholder);
+
+    _btn_del = new QPushButton(QStringLiteral("✕"), this);
+    _btn_del->setObjectName("ThumbDel");
+    _btn_del->setFixedSize(18, 18);
+    _btn_del->move(CARD_SIZE - 21, 3);
+    _btn_del->setCursor(Qt::PointingHandCursor);
+    _btn_del->setToolTip(i18n::tr("tip_remove"));
+    _btn_del->hide();
+    connect(_btn_del, &QPushButton::clicked, this, [this] { emit sig_remove(this->path); });
+}
+
+void ThumbCard::set_pixmaps(const QPixmap& clear, const QPixmap& blur) {
+    _pm_clear = clear;
+    _pm_blur = blur;
+    _apply_state();
+}
+
+void ThumbCard::set_selected(bool selected) {
+    _selected = selected;
+    setProperty("selected", selected);
+    style()->unpolish(this);
+    style()->polish(this);
+    _apply_state();
+}
+
+void ThumbCard::_apply_state() {
+    const QPixmap& first = _selected ? _pm_clear : _pm_blur;
+    const QPixmap& chosen = first.isNull() ? (_selected ? _pm_blur : _pm_clear) : first;
+    if (chosen.isNull()) return;
+    const int side = CARD_SIZE - 10;
+    _img->setPixmap(chosen.scaled(side, side, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+}
+
+void ThumbCard::enterEvent(QEnterEvent* event) {
+    _btn_del->show();
+    _btn_del->raise();
+    QFrame::enterEvent(event);
+}
+
+void ThumbCard::leaveEvent(QEvent* event) {
+    _btn_del->hide();
+    QFrame::leaveEvent(event);
+}
+
+void ThumbCard::mousePressEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton) emit sig_clicked(path);
+    QFrame::mousePressEvent(event);
+}

@@ -1,0 +1,43 @@
+// SPDX-License-Identifier: MIT
+// One card of the thumbnail strip: the sharp picture while selected, the blurred one otherwise,
+// and a remove button shown while the pointer is over the card.
+#pragma once
+
+#include <QFrame>
+#include <QPixmap>
+
+class QLabel;
+class QPushButton;
+
+class ThumbCard : public QFrame {
+    Q_OBJECT
+public:
+    // An empty tooltip sets none.
+    ThumbCard(const QString& path, const QString& tooltip, QWidget* parent = nullptr);
+
+    const QString path;
+
+    void set_pixmaps(const QPixmap& clear, const QPixmap& blur);
+    // Also the style's "selected" property, re-evaluated at once.
+    void set_selected(bool selected);
+    bool is_selected() const { return _selected; }
+
+signals:
+    void sig_clicked(const QString& path);
+    void sig_remove(const QString& path);
+
+protected:
+    void enterEvent(QEnterEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+
+private:
+    // Shows the picture that fits the state; with neither pixmap the placeholder stays.
+    void _apply_state();
+
+    bool _selected = false;
+    QPixmap _pm_clear;
+    QPixmap _pm_blur;
+    QLabel* _img = nullptr;
+    QPushButton* _btn_del = nullptr;
+};

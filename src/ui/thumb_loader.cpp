@@ -1,0 +1,52 @@
+// SPDX-License-Identifier: MIT
+#include "ui/thumb_loader.h"
+
+#include <exception>
+
+ThumbLoader::ThumbLoader(QObject* parent, Maker make)
+    : QThread(parent), _make(make ? std::move(make)
+                                  : [](const QString& path) { return thumbs::make_thumbs(path); }) {
+    // Queued into the GUI thread, so it runs after stop() has set the flag.
+    connect(this, &QThread::finished, this, [this] {
+        if (_detached) deleteLater();
+    });
+}
+
+ThumbLoader::~ThumbLoader() {
+    _running = false;
+    _q.wake_all();
+    wait();
+}
+
+void ThumbLoader::request(const QStringList& paths, int gen) {
+    for (const QString& path : paths)
+        _q.push({gen, path});
+}
+
+int ThumbLoader::bump_gen() {
+    return ++_gen;
+}
+
+void ThumbLoader::stop() {
+    _running = false;
+    // An idle loop then notices at once rather than after its 0.2 s wait.
+    _q.wake_all();
+    if (wait(1500)) return;
+    // Destroying a running QThread aborts the process: let the thread finish on its own.
+    _detached = true;
+    setParent(nullptr);
+}
+
+void ThumbLoader::run() {
+    while (_running) {
+        const std::optional<Request> req = _q.pop(200);
+        if (!req || req->gen != _gen) continue;
+        std::optional<thumbs::ThumbPair> pair;
+        try {
+            pair = _make(req->path);
+        } catch (const std::exception&) {
+            // One bad file must not end the thread; it just gets no thumbnail.
+        }
+        if (pair && req->gen == _gen) emit thumb_ready(req->path, pair->sharp, pair->blurred);
+    }
+}

@@ -1,0 +1,52 @@
+// SPDX-License-Identifier: MIT
+// The strip's one background thread: makes thumbnail pairs in request order and drops every
+// request of an older generation, both before decoding it and before delivering its result.
+#pragma once
+
+#include "core/blocking_queue.h"
+#include "core/thumbs.h"
+
+#include <QStringList>
+#include <QThread>
+#include <atomic>
+#include <functional>
+
+class ThumbLoader : public QThread {
+    Q_OBJECT
+public:
+    // Makes one pair on the loader thread; empty on failure.
+    using Maker = std::function<std::optional<thumbs::ThumbPair>(const QString& path)>;
+
+    // Not started here; the owner calls start(). Without `make`, thumbs::make_thumbs at
+    // THUMB_SIZE.
+    explicit ThumbLoader(QObject* parent = nullptr, Maker make = {});
+    // Only ever runs on a finished or idle thread: a busy one is detached by stop() instead.
+    ~ThumbLoader() override;
+
+    // Queues one request per path, in order, under `gen`. Never blocks.
+    void request(const QStringList& paths, int gen);
+    // Makes every queued request stale; returns the new generation.
+    int bump_gen();
+    int generation() const { return _gen; }
+    // Ends the thread, waiting at most 1500 ms. A thread still making a pair then is detached
+    // from its parent and deletes its object once it has finished.
+    void stop();
+
+signals:
+    void thumb_ready(const QString& path, const QByteArray& sharp, const QByteArray& blurred);
+
+protected:
+    void run() override;
+
+private:
+    struct Request {
+        int gen = 0;
+        QString path;
+    };
+
+    BlockingQueue<Request> _q;
+    std::atomic<int> _gen{0};
+    std::atomic<bool> _running{true};
+    Maker _make;
+    bool _detached = false; // GUI thread only
+};

@@ -1,0 +1,86 @@
+// SPDX-License-Identifier: MIT
+// The band under the preview: the image list's header controls and one horizontal row of cards.
+// It mirrors the list it is handed and turns user actions into signals; it never changes the
+// list itself.
+#pragma once
+
+#include "ui/image_record.h"
+#include "ui/thumb_loader.h"
+
+#include <QFrame>
+#include <QHash>
+#include <QList>
+#include <QPair>
+#include <QPixmap>
+#include <QPointer>
+#include <QScrollArea>
+#include <QStringList>
+
+class QComboBox;
+class QHBoxLayout;
+class QLabel;
+class QPushButton;
+class ThumbCard;
+
+// The row's scroll area: the vertical wheel scrolls sideways.
+class HScrollArea : public QScrollArea {
+    Q_OBJECT
+public:
+    explicit HScrollArea(QWidget* parent = nullptr);
+
+protected:
+    void wheelEvent(QWheelEvent* event) override;
+};
+
+class ThumbStrip : public QFrame {
+    Q_OBJECT
+public:
+    // Starts the loader. `make` replaces how one thumbnail pair is made (see ThumbLoader).
+    explicit ThumbStrip(QWidget* parent = nullptr, ThumbLoader::Maker make = {});
+
+    // Shows exactly these images, in this order. Cards of listed paths live on with their
+    // thumbnails; a selection that is no longer listed is dropped without a signal.
+    void set_records(const QList<ImageRecord>& records);
+    // Selects the card of `path` (nothing when empty) and scrolls it into view. Emits nothing.
+    // The path is kept even while it has no card.
+    void set_selected(const QString& path);
+    QString selected_path() const { return _selected; }
+    int count() const { return int(_order.size()); }
+    // Removes every card and forgets every thumbnail. Emits nothing.
+    void clear_all();
+    // The header's buttons and sort box only; cards stay usable.
+    void set_inputs_enabled(bool enabled);
+    // Stops the loader; called once, when the window closes.
+    void shutdown();
+
+    QPushButton* btn_open = nullptr;
+    QPushButton* btn_open_folder = nullptr;
+    QComboBox* cmb_sort = nullptr;
+    QLabel* lbl_count = nullptr;
+    QPushButton* btn_clear = nullptr;
+    HScrollArea* scroll = nullptr;
+
+signals:
+    void sig_open_images();
+    void sig_open_folder();
+    void sig_clear();
+    void sig_sort(int index);
+    void sig_selected(const QString& path);
+    void sig_remove(const QString& path);
+
+private:
+    QWidget* _build_header();
+    void _on_card_clicked(const QString& path);
+    void _on_thumb_ready(const QString& path, const QByteArray& sharp, const QByteArray& blurred);
+    void _set_count(int n);
+
+    QHash<QString, ThumbCard*> _cards;
+    QStringList _order;
+    QString _selected;
+    QHash<QString, QPair<QPixmap, QPixmap>> _pm_cache; // sharp, blurred
+    // Null once a loader still busy at shutdown has deleted itself.
+    QPointer<ThumbLoader> _loader;
+    int _gen = 0;
+    QWidget* _container = nullptr;
+    QHBoxLayout* _box = nullptr;
+};

@@ -1,0 +1,168 @@
+// SPDX-License-Identifier: MIT
+#include "testutil.h"
+#include "testutil_fixtures.h"
+#include "ui/thumb_loader.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QMutex>
+#include <QPointer>
+#include <QSemaphore>
+#include <QSignalSpy>
+#include <QTest>
+#include <memory>
+
+namespace {
+
+// Stands in for the decoder: records every path it is asked for and, for the path `gate`,
+// waits until released, so a test can act while a pair is being made.
+struct FakeMaker {
+    QMutex mutex;
+    QStringList calls;
+    QString gate;
+    QSemaphore entered;
+    QSemaphore release;
+
+    ThumbLoader::Maker maker() {
+        return [this](const QString& path) -> std::optional<thumbs::ThumbPair> {
+            {
+                QMutexLocker lock(&mutex);
+                calls << path;
+            }
+            if (path == gate) {
+                entered.release();
+                release.acquire();
+            }
+            return thumbs::ThumbPair{path.toUtf8(), "blurred"};
+        };
+    }
+    QStringList seen() {
+        QMutexLocker lock(&mutex);
+        return calls;
+    }
+};
+
+QStringList paths_of(const QSignalSpy& spy) {
+    QStringList out;
+    for (const QList<QVariant>& args : spy)
+        out << args.at(0).toString();
+    return out;
+}
+
+} // namespace
+
+class TestThumbLoader : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { QVERIFY(_dir.isValid()); }
+
+    // Real decoding: a file that is no image yields no signal and does not stop the loader.
+    void bad_file_is_skipped() {
+        const QString fake = _dir.filePath("fake.jpg");
+        const QString good = _dir.filePath("good.png");
+        QFile f(fake);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("not an image at all\n");
+        f.close();
+        QVERIFY(testutil::write_fixture(good, 200, 100));
+
+        ThumbLoader loader;
+        QSignalSpy spy(&loader, &ThumbLoader::thumb_ready);
+        loader.start();
+        const int gen = loader.bump_gen();
+        loader.request({fake, good}, gen);
+        QTRY_COMPARE(spy.count(), 1);
+        QCOMPARE(spy.at(0).at(0).toString(), good);
+        QVERIFY(spy.at(0).at(1).toByteArray().startsWith("\x89PNG"));
+        QVERIFY(spy.at(0).at(2).toByteArray().startsWith("\x89PNG"));
+        loader.stop();
+    }
+
+    void served_in_request_order() {
+        FakeMaker fake;
+        ThumbLoader loader(nullptr, fake.maker());
+        QSignalSpy spy(&loader, &ThumbLoader::thumb_ready);
+        const int gen = loader.bump_gen();
+        // Twice the same path is made twice: the queue does not look for duplicates.
+        loader.request({"c", "a", "b", "a"}, gen);
+        loader.start();
+        QTRY_COMPARE(spy.count(), 4);
+        QCOMPARE(paths_of(spy), (QStringList{"c", "a", "b", "a"}));
+        QCOMPARE(spy.at(1).at(1).toByteArray(), QByteArray("a"));
+        loader.stop();
+    }
+
+    void stale_requests_are_never_opened() {
+        FakeMaker fake;
+        ThumbLoader loader(nullptr, fake.maker());
+        QSignalSpy spy(&loader, &ThumbLoader::thumb_ready);
+        const int first = loader.bump_gen();
+        QCOMPARE(first, 1);
+        loader.request({"a", "b"}, first);
+        const int second = loader.bump_gen();
+        QCOMPARE(second, 2);
+        loader.request({"c"}, second);
+        loader.start();
+        QTRY_COMPARE(spy.count(), 1);
+        QCOMPARE(paths_of(spy), QStringList{"c"});
+        QCOMPARE(fake.seen(), QStringList{"c"});
+        loader.stop();
+    }
+
+    void pair_gone_stale_while_made_is_not_emitted() {
+        FakeMaker fake;
+        fake.gate = "slow";
+        ThumbLoader loader(nullptr, fake.maker());
+        QSignalSpy spy(&loader, &ThumbLoader::thumb_ready);
+        loader.start();
+        const int gen = loader.bump_gen();
+        loader.request({"slow", "queued"}, gen);
+        QVERIFY(fake.entered.tryAcquire(1, 5000));
+        loader.request({"next"}, loader.bump_gen());
+        fake.release.release();
+        QTRY_COMPARE(spy.count(), 1);
+        QCOMPARE(paths_of(spy), QStringList{"next"});
+        QCOMPARE(fake.seen(), (QStringList{"slow", "next"}));
+        loader.stop();
+    }
+
+    void stop_on_idle_loader_is_prompt() {
+        ThumbLoader loader;
+        loader.start();
+        QTRY_VERIFY(loader.isRunning());
+        QElapsedTimer clock;
+        clock.start();
+        loader.stop();
+        QVERIFY(loader.isFinished());
+        // Well under the 1500 ms limit: the idle loop noticed the stop.
+        QVERIFY2(clock.elapsed() < 1000, qPrintable(QString::number(clock.elapsed())));
+    }
+
+    // A loader still making a pair when the wait runs out must not be destroyed with its
+    // parent; it leaves the parent and deletes itself when its thread ends.
+    void busy_loader_outlives_its_parent() {
+        FakeMaker fake;
+        fake.gate = "slow";
+        auto parent = std::make_unique<QObject>();
+        QPointer<ThumbLoader> loader = new ThumbLoader(parent.get(), fake.maker());
+        loader->start();
+        loader->request({"slow"}, loader->bump_gen());
+        QVERIFY(fake.entered.tryAcquire(1, 5000));
+        loader->stop();
+        QVERIFY(loader);
+        QVERIFY(loader->isRunning());
+        QCOMPARE(loader->parent(), nullptr);
+        parent.reset();
+        QVERIFY(loader);
+        fake.release.release();
+        QTRY_VERIFY(!loader);
+    }
+
+private:
+    QTemporaryDir _dir;
+};
+
+TESSARIN_TEST_MAIN(TestThumbLoader)
+#include "tst_thumb_loader.moc"
