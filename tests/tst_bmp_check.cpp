@@ -29,7 +29,7 @@ QByteArray bmp(qint32 w, qint32 h, quint16 bits, int data) {
 class TestBmpCheck : public QObject {
     Q_OBJECT
 private slots:
-    void missing_data_data() {
+    void cut_and_forged_data() {
         QTest::addColumn<QByteArray>("file");
         QTest::addColumn<QString>("cause"); // empty: complete
         const QString cut = "truncated BMP data";
@@ -43,7 +43,7 @@ private slots:
         QTest::newRow("largest header") << bmp(INT_MAX, INT_MAX, 0xffff, 16) << cut;
     }
 
-    void missing_data() {
+    void cut_and_forged() {
         QFETCH(QByteArray, file);
         QFETCH(QString, cause);
         QCOMPARE(bmp_check::missing_data(file), cause);
