@@ -54,5 +54,7 @@ int main(int argc, char** argv) {
     MainWindow window;
     splash::_close_splash();
     window.show();
+    // After show(), so that a question about a large import sits over the visible window.
+    window._add_files(startup::expand_command_line(QApplication::arguments().mid(1)));
     return QApplication::exec();
 }

@@ -239,6 +239,26 @@ private slots:
         QCOMPARE(QDir(out.path()).entryList(QDir::Files | QDir::Hidden).size(), 1);
     }
 
+    // A run that cannot start at all still ends with a finish event, after the reason.
+    void events_when_the_run_fails() {
+        const Run r = cli({"batch", "--events", "--params", "params.json", "--out",
+                           "params.json/out", "in/a.jpg", "broken/fake.png"});
+        QCOMPARE(r.code, 1);
+        const QList<QJsonObject> events = events_of(r.out);
+        QCOMPARE(events.size(), 3);
+        QCOMPARE(events[0]["event"], "start");
+        QCOMPARE(events[0]["total"], 2);
+        QCOMPARE(events[1]["event"], "error");
+        QVERIFY2(events[1]["reason"].toString().contains("params.json/out"),
+                 qPrintable(events[1]["reason"].toString()));
+        QCOMPARE(events[2], (QJsonObject{{"event", "finish"},
+                                         {"total", 2},
+                                         {"success", 0},
+                                         {"skipped", 0},
+                                         {"failed", 0},
+                                         {"cancelled", false}}));
+    }
+
     // The plan's text form cannot carry a tab in a name: refused whole, nothing printed.
     void name_with_a_tab() {
         QTemporaryDir dir;

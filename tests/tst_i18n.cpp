@@ -34,8 +34,12 @@ QByteArray read_file(const QString& path) {
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
-QString main_file(const QString& base) { return base + u"/TessarinBatch/settings.json"_s; }
-QString legacy_file(const QString& base) { return base + u"/OrvalenBatch/settings.json"_s; }
+QString main_file(const QString& base) {
+    return base + u"/TessarinBatch/settings.json"_s;
+}
+QString legacy_file(const QString& base) {
+    return base + u"/OrvalenBatch/settings.json"_s;
+}
 
 } // namespace
 
@@ -104,42 +108,77 @@ private slots:
         QTest::addColumn<QString>("lang");
         QTest::addColumn<QString>("key");
         QTest::addColumn<QString>("text");
-        QTest::newRow("en subtitle") << "en" << "app_subtitle" << "Batch Image Tool";
-        QTest::newRow("zh subtitle") << "zh" << "app_subtitle" << "批量图片处理工具";
-        QTest::newRow("en help_language") << "en" << "help_language" << "Language / 语言";
-        QTest::newRow("zh help_language") << "zh" << "help_language" << "语言 / Language";
-        QTest::newRow("en about_text") << "en" << "about_text"
+        QTest::newRow("en subtitle") << "en"
+                                     << "app_subtitle"
+                                     << "Batch Image Tool";
+        QTest::newRow("zh subtitle") << "zh"
+                                     << "app_subtitle"
+                                     << "批量图片处理工具";
+        QTest::newRow("en help_language") << "en"
+                                          << "help_language"
+                                          << "Language / 语言";
+        QTest::newRow("zh help_language") << "zh"
+                                          << "help_language"
+                                          << "语言 / Language";
+        QTest::newRow("en about_text")
+            << "en"
+            << "about_text"
             << "Tessarin Batch v1.1\n\n"
                "Fully offline batch processing: text watermark / image watermark / sticker "
                "overlay / free text.\n"
                "Supports JPG/PNG/BMP/WebP/TIFF/GIF (first frame), multi-threaded.\n"
                "Preview is a canvas: drag to move, corners to scale, top dot to rotate, "
                "double-click to edit text.";
-        QTest::newRow("zh about_text") << "zh" << "about_text"
+        QTest::newRow("zh about_text")
+            << "zh"
+            << "about_text"
             << "Tessarin Batch v1.1\n\n"
                "纯离线批量添加：文字水印 / 图片水印 / 素材叠加 / 自由文字。\n"
                "支持 JPG/PNG/BMP/WebP/TIFF/GIF(首帧)，多线程高速处理。\n"
                "预览图即画布：拖动移动 · 四角缩放 · 顶部圆点旋转 · 双击改文字。";
-        QTest::newRow("en dlg_done_msg") << "en" << "dlg_done_msg"
+        QTest::newRow("en dlg_done_msg")
+            << "en"
+            << "dlg_done_msg"
             << "Batch processing finished.\n\nTotal: {0}\nSuccess: {1}\nFailed: {2}";
-        QTest::newRow("zh dlg_done_msg") << "zh" << "dlg_done_msg"
-            << "批量处理结束。\n\n总张数：{0}\n成功：{1}\n失败：{2}";
-        QTest::newRow("en pv_placeholder") << "en" << "pv_placeholder"
+        QTest::newRow("zh dlg_done_msg") << "zh"
+                                         << "dlg_done_msg"
+                                         << "批量处理结束。\n\n总张数：{0}\n成功：{1}\n失败：{2}";
+        QTest::newRow("en pv_placeholder")
+            << "en"
+            << "pv_placeholder"
             << "Add images to see a live preview here\n"
                "Drag, scale and rotate watermarks right on the image";
-        QTest::newRow("zh pv_placeholder") << "zh" << "pv_placeholder"
+        QTest::newRow("zh pv_placeholder")
+            << "zh"
+            << "pv_placeholder"
             << "添加图片后，此处实时预览处理效果\n水印/文字可直接在图上拖动、缩放、旋转";
-        QTest::newRow("en statusbar_fmt") << "en" << "statusbar_fmt"
+        QTest::newRow("en statusbar_fmt") << "en"
+                                          << "statusbar_fmt"
                                           << "Images: {0}    |    Preview: {1}";
-        QTest::newRow("zh statusbar_fmt") << "zh" << "statusbar_fmt"
+        QTest::newRow("zh statusbar_fmt") << "zh"
+                                          << "statusbar_fmt"
                                           << "图片：{0} 张    |    当前预览：{1}";
-        QTest::newRow("en log_err_detail") << "en" << "log_err_detail" << "[Failure] ";
-        QTest::newRow("zh log_exported") << "zh" << "log_exported" << "日志已导出: ";
-        QTest::newRow("en log_batch_err") << "en" << "log_batch_err" << "Batch task error: ";
-        QTest::newRow("en default_wm_text") << "en" << "default_wm_text" << "© All Rights Reserved";
-        QTest::newRow("zh btn_pick") << "zh" << "btn_pick" << "浏览…";
-        QTest::newRow("en naming_prefix") << "en" << "naming_prefix" << "new_name";
-        QTest::newRow("zh naming_prefix") << "zh" << "naming_prefix" << "new_+原名";
+        QTest::newRow("en log_err_detail") << "en"
+                                           << "log_err_detail"
+                                           << "[Failure] ";
+        QTest::newRow("zh log_exported") << "zh"
+                                         << "log_exported"
+                                         << "日志已导出: ";
+        QTest::newRow("en log_batch_err") << "en"
+                                          << "log_batch_err"
+                                          << "Batch task error: ";
+        QTest::newRow("en default_wm_text") << "en"
+                                            << "default_wm_text"
+                                            << "© All Rights Reserved";
+        QTest::newRow("zh btn_pick") << "zh"
+                                     << "btn_pick"
+                                     << "浏览…";
+        QTest::newRow("en naming_prefix") << "en"
+                                          << "naming_prefix"
+                                          << "new_name";
+        QTest::newRow("zh naming_prefix") << "zh"
+                                          << "naming_prefix"
+                                          << "new_+原名";
     }
     void table_texts() {
         QFETCH(QString, lang);
@@ -159,37 +198,48 @@ private slots:
         QTest::addColumn<QStringList>("args");
         QTest::addColumn<QString>("expected");
         const QStringList none;
-        QTest::newRow("missing key") << "en" << "no_such_key" << false << none << "no_such_key";
-        QTest::newRow("missing key, zh") << "zh" << "no_such_key" << false << none
-                                         << "no_such_key";
-        QTest::newRow("missing key with args") << "en" << "no_such_key" << true
-                                               << QStringList{"a"} << "no_such_key";
-        QTest::newRow("no args keeps placeholder") << "en" << "count_images" << false << none
-                                                   << "{0} images";
-        QTest::newRow("empty arg list keeps placeholder") << "en" << "count_images" << true
-                                                          << none << "{0} images";
-        QTest::newRow("formatted") << "en" << "count_images" << true << QStringList{"7"}
-                                   << "7 images";
-        QTest::newRow("formatted zh") << "zh" << "count_images" << true << QStringList{"7"}
-                                      << "7 张";
-        QTest::newRow("missing argument") << "en" << "log_start" << true << QStringList{"3"}
-                                          << "Start processing: {0} images -> {1}";
-        QTest::newRow("extra argument ignored") << "en" << "log_ok" << true
-                                                << QStringList{"a.jpg", "extra"} << "[OK] a.jpg";
-        QTest::newRow("two args") << "en" << "log_start" << true << QStringList{"3", "/out"}
+        QTest::newRow("missing key") << "en"
+                                     << "no_such_key" << false << none << "no_such_key";
+        QTest::newRow("missing key, zh") << "zh"
+                                         << "no_such_key" << false << none << "no_such_key";
+        QTest::newRow("missing key with args")
+            << "en"
+            << "no_such_key" << true << QStringList{"a"} << "no_such_key";
+        QTest::newRow("no args keeps placeholder")
+            << "en"
+            << "count_images" << false << none << "{0} images";
+        QTest::newRow("empty arg list keeps placeholder")
+            << "en"
+            << "count_images" << true << none << "{0} images";
+        QTest::newRow("formatted") << "en"
+                                   << "count_images" << true << QStringList{"7"} << "7 images";
+        QTest::newRow("formatted zh") << "zh"
+                                      << "count_images" << true << QStringList{"7"} << "7 张";
+        QTest::newRow("missing argument")
+            << "en"
+            << "log_start" << true << QStringList{"3"} << "Start processing: {0} images -> {1}";
+        QTest::newRow("extra argument ignored")
+            << "en"
+            << "log_ok" << true << QStringList{"a.jpg", "extra"} << "[OK] a.jpg";
+        QTest::newRow("two args") << "en"
+                                  << "log_start" << true << QStringList{"3", "/out"}
                                   << "Start processing: 3 images -> /out";
-        QTest::newRow("three args multi-line") << "en" << "dlg_done_msg" << true
-                                               << QStringList{"5", "4", "1"}
+        QTest::newRow("three args multi-line")
+            << "en"
+            << "dlg_done_msg" << true << QStringList{"5", "4", "1"}
             << "Batch processing finished.\n\nTotal: 5\nSuccess: 4\nFailed: 1";
         QTest::newRow("argument holding braces is not re-read")
-            << "en" << "log_preview_fail" << true << QStringList{"{1}", "x{"}
-            << "[Preview failed] {1}: x{";
-        QTest::newRow("no placeholder, args ignored") << "en" << "btn_start" << true
-                                                      << QStringList{"x"} << "Start Processing";
-        QTest::newRow("statusbar") << "en" << "statusbar_fmt" << true << QStringList{"2", "a.png"}
+            << "en"
+            << "log_preview_fail" << true << QStringList{"{1}", "x{"} << "[Preview failed] {1}: x{";
+        QTest::newRow("no placeholder, args ignored")
+            << "en"
+            << "btn_start" << true << QStringList{"x"} << "Start Processing";
+        QTest::newRow("statusbar") << "en"
+                                   << "statusbar_fmt" << true << QStringList{"2", "a.png"}
                                    << "Images: 2    |    Preview: a.png";
-        QTest::newRow("statusbar zh") << "zh" << "statusbar_fmt" << true
-                                      << QStringList{"2", "无"} << "图片：2 张    |    当前预览：无";
+        QTest::newRow("statusbar zh") << "zh"
+                                      << "statusbar_fmt" << true << QStringList{"2", "无"}
+                                      << "图片：2 张    |    当前预览：无";
     }
     void tr() {
         QFETCH(QString, lang);
@@ -207,8 +257,7 @@ private slots:
         QCOMPARE(i18n::tr(u"log_done"_s, 10, 8u, qint64(2)),
                  u"Finished: total 10, success 8, failed 2"_s);
         QCOMPARE(i18n::tr(u"count_images"_s, -3), u"-3 images"_s);
-        QCOMPARE(i18n::tr(u"log_fail"_s, std::runtime_error("disk full")),
-                 u"[Failed] disk full"_s);
+        QCOMPARE(i18n::tr(u"log_fail"_s, std::runtime_error("disk full")), u"[Failed] disk full"_s);
         QCOMPARE(i18n::tr(u"log_canvas_fail"_s, std::invalid_argument("bad")),
                  u"[Canvas edit failed] bad"_s);
         QCOMPARE(i18n::tr(u"log_ok"_s, "a.jpg"), u"[OK] a.jpg"_s);
@@ -235,8 +284,8 @@ private slots:
         QTest::newRow("stray close") << "{0} }" << ab << "{0} }";
         QTest::newRow("empty braces") << "{0} {}" << ab << "{0} {}";
         QTest::newRow("unclosed digits") << "{0} {1" << ab << "{0} {1";
-        QTest::newRow("large index") << "{123456789012345678901234567890}" << ab
-                                     << "{123456789012345678901234567890}";
+        QTest::newRow("large index")
+            << "{123456789012345678901234567890}" << ab << "{123456789012345678901234567890}";
         QTest::newRow("leading zero") << "{01}" << ab << "B";
         QTest::newRow("unicode") << "图{0}片" << ab << "图A片";
         QTest::newRow("empty text") << "" << ab << "";
@@ -252,14 +301,22 @@ private slots:
         QTest::addColumn<bool>("has_current");
         QTest::addColumn<QString>("key");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("current entry") << true << "both" << "zh-both";
-        QTest::newRow("missing in current -> english") << true << "en_only" << "en-only";
-        QTest::newRow("empty in current -> english") << true << "zh_empty" << "en-zh-empty";
-        QTest::newRow("missing everywhere -> key") << true << "nowhere" << "nowhere";
-        QTest::newRow("empty in both -> key") << true << "both_empty" << "both_empty";
-        QTest::newRow("current only, english missing") << true << "zh_only" << "zh-only";
-        QTest::newRow("no current table -> english") << false << "both" << "en-both";
-        QTest::newRow("no current table, missing -> key") << false << "zh_only" << "zh_only";
+        QTest::newRow("current entry") << true << "both"
+                                       << "zh-both";
+        QTest::newRow("missing in current -> english") << true << "en_only"
+                                                       << "en-only";
+        QTest::newRow("empty in current -> english") << true << "zh_empty"
+                                                     << "en-zh-empty";
+        QTest::newRow("missing everywhere -> key") << true << "nowhere"
+                                                   << "nowhere";
+        QTest::newRow("empty in both -> key") << true << "both_empty"
+                                              << "both_empty";
+        QTest::newRow("current only, english missing") << true << "zh_only"
+                                                       << "zh-only";
+        QTest::newRow("no current table -> english") << false << "both"
+                                                     << "en-both";
+        QTest::newRow("no current table, missing -> key") << false << "zh_only"
+                                                          << "zh_only";
     }
     void lookup_fallback() {
         QFETCH(bool, has_current);
@@ -287,40 +344,41 @@ private slots:
         QTest::newRow("main en") << en << NO_FILE << "en";
         QTest::newRow("main en wins over legacy zh") << en << zh << "en";
         QTest::newRow("legacy only zh") << NO_FILE << zh << "zh";
-        QTest::newRow("unknown code + legacy zh") << QByteArray(R"({"language": "fr"})") << zh
-                                                  << "zh";
-        QTest::newRow("upper-case code is unknown") << QByteArray(R"({"language":"ZH"})")
-                                                    << NO_FILE << "en";
-        QTest::newRow("BOM + zh") << QByteArray("\xEF\xBB\xBF" R"({"language": "zh"})")
+        QTest::newRow("unknown code + legacy zh")
+            << QByteArray(R"({"language": "fr"})") << zh << "zh";
+        QTest::newRow("upper-case code is unknown")
+            << QByteArray(R"({"language":"ZH"})") << NO_FILE << "en";
+        QTest::newRow("BOM + zh") << QByteArray("\xEF\xBB\xBF"
+                                                R"({"language": "zh"})")
                                   << NO_FILE << "zh";
         QTest::newRow("legacy with BOM") << NO_FILE
-                                         << QByteArray("\xEF\xBB\xBF" R"({"language":"zh"})")
+                                         << QByteArray("\xEF\xBB\xBF"
+                                                       R"({"language":"zh"})")
                                          << "zh";
-        QTest::newRow("invalid JSON, no legacy") << QByteArray(R"({"language": "zh")")
-                                                 << NO_FILE << "en";
+        QTest::newRow("invalid JSON, no legacy")
+            << QByteArray(R"({"language": "zh")") << NO_FILE << "en";
         QTest::newRow("invalid JSON + legacy zh") << QByteArray("not json") << zh << "zh";
         QTest::newRow("empty file + legacy zh") << QByteArray("") << zh << "zh";
         QTest::newRow("top-level array + legacy zh") << QByteArray(R"(["zh"])") << zh << "zh";
         QTest::newRow("top-level array, no legacy") << QByteArray(R"(["zh"])") << NO_FILE << "en";
         QTest::newRow("top-level string") << QByteArray(R"("zh")") << NO_FILE << "en";
-        QTest::newRow("value a number + legacy zh") << QByteArray(R"({"language": 1})") << zh
-                                                    << "zh";
+        QTest::newRow("value a number + legacy zh")
+            << QByteArray(R"({"language": 1})") << zh << "zh";
         QTest::newRow("value null") << QByteArray(R"({"language": null})") << NO_FILE << "en";
-        QTest::newRow("value a list + legacy zh") << QByteArray(R"({"language": ["zh"]})") << zh
-                                                  << "zh";
-        QTest::newRow("value an object") << QByteArray(R"({"language": {"zh": 1}})") << NO_FILE
-                                         << "en";
-        QTest::newRow("no language member + legacy zh") << QByteArray(R"({"lang": "zh"})") << zh
-                                                        << "zh";
+        QTest::newRow("value a list + legacy zh")
+            << QByteArray(R"({"language": ["zh"]})") << zh << "zh";
+        QTest::newRow("value an object")
+            << QByteArray(R"({"language": {"zh": 1}})") << NO_FILE << "en";
+        QTest::newRow("no language member + legacy zh")
+            << QByteArray(R"({"lang": "zh"})") << zh << "zh";
         QTest::newRow("other members ignored")
-            << QByteArray(R"({"theme": "dark", "language": "zh", "n": [1, 2]})") << NO_FILE
-            << "zh";
-        QTest::newRow("pretty-printed") << QByteArray("{\n  \"language\" : \"zh\"\n}\n")
-                                        << NO_FILE << "zh";
-        QTest::newRow("bad UTF-8 + legacy zh") << QByteArray("{\"language\": \"zh\xff\xfe\"}")
-                                               << zh << "zh";
-        QTest::newRow("both unknown") << QByteArray(R"({"language": "de"})")
-                                      << QByteArray(R"({"language": ""})") << "en";
+            << QByteArray(R"({"theme": "dark", "language": "zh", "n": [1, 2]})") << NO_FILE << "zh";
+        QTest::newRow("pretty-printed")
+            << QByteArray("{\n  \"language\" : \"zh\"\n}\n") << NO_FILE << "zh";
+        QTest::newRow("bad UTF-8 + legacy zh")
+            << QByteArray("{\"language\": \"zh\xff\xfe\"}") << zh << "zh";
+        QTest::newRow("both unknown")
+            << QByteArray(R"({"language": "de"})") << QByteArray(R"({"language": ""})") << "en";
         QTest::newRow("legacy invalid") << NO_FILE << QByteArray("{") << "en";
     }
     void read_settings() {

@@ -214,6 +214,8 @@ private slots:
         QTest::newRow("svg") << "/a/b.svg" << false;
         QTest::newRow("no extension") << "/a/jpg" << false;
         QTest::newRow("dotted folder") << "/a.png/readme" << false;
+        QTest::newRow("only a leading dot") << "/a/.png" << false;
+        QTest::newRow("leading dots then a name") << "/a/..b.png" << true;
     }
 
     void supported_input_ext() {

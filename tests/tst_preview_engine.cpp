@@ -1,13 +1,19 @@
 // SPDX-License-Identifier: MIT
 // The window's way into the engine: the reduced preview base, renders with their geometry, the
 // block of one layer, and the raw RGBA bytes the window turns into pixmaps.
+#include "core/image_io.h"
 #include "core/preview_engine.h"
+#include "core/resample.h"
+#include "core/vips_glue.h"
 #include "testutil.h"
 #include "testutil_engine.h"
+#include "testutil_fixtures.h"
 
 #include <QApplication>
 #include <QPainter>
+#include <QRandomGenerator>
 #include <QTest>
+#include <cmath>
 #include <cstring>
 
 using namespace testutil;
@@ -63,6 +69,44 @@ private slots:
         const QImage img = as_qimage(base);
         QCOMPARE(img.pixelColor(10, 10), QColor(255, 0, 0));
         QCOMPARE(img.pixelColor(990, 600), QColor(0, 0, 255));
+    }
+
+    // A large JPEG is decoded at a reduced scale: the base keeps the exact size and stays
+    // within 35 dB of a full decode followed by the same reduction.
+    void reduced_decode_matches_full() {
+        QImage photo(4200, 2400, QImage::Format_RGB32);
+        QLinearGradient sky(0, 0, 4200, 2400);
+        sky.setColorAt(0, QColor(30, 90, 200));
+        sky.setColorAt(1, QColor(240, 180, 60));
+        QPainter p(&photo);
+        p.fillRect(photo.rect(), sky);
+        QRandomGenerator rng(11);
+        for (int i = 0; i < 6000; ++i) {
+            p.setPen(QColor::fromRgb(rng.generate() | 0xff000000));
+            p.drawLine(rng.bounded(4200), rng.bounded(2400), rng.bounded(4200), rng.bounded(2400));
+        }
+        p.setFont(QFont("DejaVu Sans", 200));
+        p.drawText(photo.rect(), Qt::AlignCenter, "Preview 0123");
+        p.end();
+        const QString path = _dir.filePath("photo.jpg");
+        QVERIFY(write_fixture(path, photo));
+
+        const Picture base = preview_engine::load_base(path, 1000);
+        QCOMPARE(base.size(), QSize(1000, 571));
+        const vips::VImage full = image_io::decode_image(path);
+        const vips::VImage reference =
+            resample::resize_to(vips_glue::to_rgba(full).copy_memory(), 1000, 571);
+        const QImage expected = to_qimage(reference), got = as_qimage(base);
+        double squared = 0;
+        for (int y = 0; y < got.height(); ++y)
+            for (int x = 0; x < got.width(); ++x) {
+                const QRgb a = got.pixel(x, y), b = expected.pixel(x, y);
+                for (int d : {qRed(a) - qRed(b), qGreen(a) - qGreen(b), qBlue(a) - qBlue(b)})
+                    squared += d * d;
+            }
+        const double db = 10 * std::log10(255.0 * 255.0 / (squared / (1000.0 * 571 * 3)));
+        qInfo("PSNR against a full decode: %.1f dB", db);
+        QVERIFY2(db >= 35, qPrintable(QString::number(db)));
     }
 
     void undecodable_base_names_the_file() {

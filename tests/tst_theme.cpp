@@ -42,7 +42,9 @@ void capture_messages(QtMsgType type, const QMessageLogContext& ctx, const QStri
     if (g_previous_handler) g_previous_handler(type, ctx, msg);
 }
 
-QString check_path() { return QDir(QDir::tempPath()).filePath(u"bit_theme_check.png"_s); }
+QString check_path() {
+    return QDir(QDir::tempPath()).filePath(u"bit_theme_check.png"_s);
+}
 
 QImage grab(QWidget& w, QSize size) {
     w.resize(size);
@@ -50,12 +52,14 @@ QImage grab(QWidget& w, QSize size) {
     return w.grab().toImage().convertToFormat(QImage::Format_RGB32);
 }
 
-QString hex(QRgb c) { return QColor(c).name(); }
+QString hex(QRgb c) {
+    return QColor(c).name();
+}
 
 // selector -> (property -> value), selector lists split, later declarations winning.
 QHash<QString, QHash<QString, QString>> parse_sheet(QString sheet) {
-    sheet.remove(QRegularExpression(u"/\\*.*?\\*/"_s,
-                                    QRegularExpression::DotMatchesEverythingOption));
+    sheet.remove(
+        QRegularExpression(u"/\\*.*?\\*/"_s, QRegularExpression::DotMatchesEverythingOption));
     QHash<QString, QHash<QString, QString>> rules;
     static const QRegularExpression block(u"([^{}]+)\\{([^{}]*)\\}"_s);
     for (auto it = block.globalMatch(sheet); it.hasNext();) {
@@ -66,7 +70,8 @@ QHash<QString, QHash<QString, QString>> parse_sheet(QString sheet) {
             if (colon < 0) continue;
             const QString prop = decl.left(colon).trimmed();
             const QString value = decl.mid(colon + 1).simplified();
-            for (const QString& sel : selectors) rules[sel.simplified()][prop] = value;
+            for (const QString& sel : selectors)
+                rules[sel.simplified()][prop] = value;
         }
     }
     return rules;
@@ -201,10 +206,10 @@ private slots:
         const QString sheet = theme::build_stylesheet();
         QVERIFY(!sheet.contains(u'@'));
         QCOMPARE(sheet.count(u'{'), sheet.count(u'}'));
-        for (const QString& c : {theme::C_BG, theme::C_BG_TOP, theme::C_PANEL, theme::C_CARD,
-                                 theme::C_INPUT, theme::C_BORDER, theme::C_BORDER_LT, theme::C_TEXT,
-                                 theme::C_TEXT_DIM, theme::C_ACCENT, theme::C_ACCENT_D,
-                                 theme::C_ACCENT_H, theme::C_DANGER})
+        for (const QString& c :
+             {theme::C_BG, theme::C_BG_TOP, theme::C_PANEL, theme::C_CARD, theme::C_INPUT,
+              theme::C_BORDER, theme::C_BORDER_LT, theme::C_TEXT, theme::C_TEXT_DIM,
+              theme::C_ACCENT, theme::C_ACCENT_D, theme::C_ACCENT_H, theme::C_DANGER})
             QVERIFY2(sheet.contains(c), qPrintable(c));
     }
 
@@ -230,13 +235,13 @@ private slots:
         QTest::addColumn<QString>("property");
         QTest::addColumn<QString>("value");
         const auto row = [](const char* sel, const char* prop, const char* value) {
-            QTest::addRow("%s { %s }", sel, prop) << QString::fromUtf8(sel)
-                                                  << QString::fromUtf8(prop)
-                                                  << QString::fromUtf8(value);
+            QTest::addRow("%s { %s }", sel, prop)
+                << QString::fromUtf8(sel) << QString::fromUtf8(prop) << QString::fromUtf8(value);
         };
         // Base and frame
         row("QWidget", "color", "#e6e8eb");
-        row("QWidget", "font-family", "\"Segoe UI\", \"Microsoft YaHei UI\", \"PingFang SC\", sans-serif");
+        row("QWidget", "font-family",
+            "\"Segoe UI\", \"Microsoft YaHei UI\", \"PingFang SC\", sans-serif");
         row("QWidget", "font-size", "13px");
         row("QMainWindow", "background", "#202225");
         row("QDialog", "background", "#202225");
@@ -503,8 +508,7 @@ private slots:
         QCOMPARE(hex(img.pixel(6, 20)), u"#2c3a52"_s);
         QCOMPARE(hex(img.pixel(100, 3)), u"#2c3a52"_s);
         QCOMPARE(hex(img.pixel(0, 20)), u"#2c3a52"_s); // border of the same colour
-        QCOMPARE(b.palette().color(QPalette::Disabled, QPalette::ButtonText).name(),
-                 u"#8195b3"_s);
+        QCOMPARE(b.palette().color(QPalette::Disabled, QPalette::ButtonText).name(), u"#8195b3"_s);
         // Enabled again: the accent face.
         b.setEnabled(true);
         QCOMPARE(hex(grab(b, QSize(200, 40)).pixel(6, 20)), u"#3d7fe0"_s);
@@ -516,7 +520,8 @@ private slots:
         b.setCheckable(true);
         b.setChecked(true);
         const QImage img = grab(b, QSize(200, 40));
-        for (int x = 0; x < 3; ++x) QCOMPARE(hex(img.pixel(x, 20)), u"#4c8dff"_s);
+        for (int x = 0; x < 3; ++x)
+            QCOMPARE(hex(img.pixel(x, 20)), u"#4c8dff"_s);
         QCOMPARE(hex(img.pixel(3, 20)), u"#33404f"_s);
         QCOMPARE(hex(img.pixel(190, 20)), u"#33404f"_s);
         QCOMPARE(hex(img.pixel(199, 20)), u"#33404f"_s); // no border on the right
@@ -549,7 +554,8 @@ private slots:
         QCOMPARE(hex(dis.pixel(ind.left() + 2, ind.bottom() - 2)), u"#2c3a52"_s);
     }
 
-    // Widths of the rows of arrow-coloured pixels inside `area`, top to bottom, empty rows left out.
+    // Widths of the rows of arrow-coloured pixels inside `area`, top to bottom, empty rows left
+    // out.
     static QList<int> arrow_rows(const QImage& img, const QRect& area) {
         QList<int> rows;
         for (int y = area.top(); y <= area.bottom(); ++y) {
@@ -571,7 +577,8 @@ private slots:
         QList<int> rows = arrow_rows(img, QRect(180 - 24, 2, 22, 28));
         QVERIFY2(rows.size() >= 4, qPrintable(QString::number(rows.size())));
         QVERIFY2(rows.first() >= 9 && rows.last() <= 3, qPrintable(QString::number(rows.first())));
-        for (qsizetype i = 1; i < rows.size(); ++i) QVERIFY(rows.at(i) <= rows.at(i - 1));
+        for (qsizetype i = 1; i < rows.size(); ++i)
+            QVERIFY(rows.at(i) <= rows.at(i - 1));
 
         QSpinBox spin;
         spin.setValue(1);
@@ -611,8 +618,8 @@ private slots:
         QLabel plain(u"plain"_s);
         QLabel title(u"Tessarin Batch"_s);
         title.setProperty("cssClass", u"title"_s);
-        for (QWidget* w : std::initializer_list<QWidget*>{&panel, inner, dim, &group, in_group,
-                                                          &plain, &title})
+        for (QWidget* w :
+             std::initializer_list<QWidget*>{&panel, inner, dim, &group, in_group, &plain, &title})
             w->ensurePolished();
         QCOMPARE(inner->palette().color(QPalette::WindowText).name(), u"#c3c8cf"_s);
         QCOMPARE(in_group->palette().color(QPalette::WindowText).name(), u"#c3c8cf"_s);

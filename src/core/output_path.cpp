@@ -15,9 +15,15 @@ const QStringList WRITABLE_EXT = {QStringLiteral(".jpg"), QStringLiteral(".jpeg"
                                   QStringLiteral(".png"), QStringLiteral(".bmp"),
                                   QStringLiteral(".webp")};
 
-// Extension with its dot, in lower case; empty when the name has no dot.
+// Extension with its dot, in lower case: from the last dot on, leading dots not counting, so
+// ".png" (a name with only a leading dot) has none.
 QString _lower_ext(const QFileInfo& info) {
-    return info.fileName().contains(u'.') ? u'.' + info.suffix().toLower() : QString();
+    const QString name = info.fileName();
+    qsizetype first = 0;
+    while (first < name.size() && name[first] == u'.')
+        ++first;
+    const qsizetype dot = name.lastIndexOf(u'.');
+    return dot > first ? name.mid(dot).toLower() : QString();
 }
 
 QString _output_stem(const QFileInfo& src, const QString& naming, int seq) {

@@ -68,9 +68,11 @@ QSize fitted_size(QSize size, int max_side) {
 
 Picture load_base(const QString& path, int max_side) {
     return guarded([&] {
-        const VImage decoded = image_io::decode_image(path);
-        const QSize target = fitted_size({decoded.width(), decoded.height()}, max_side);
-        return Access::wrap(resample::resize_to(vips_glue::to_rgba(decoded).copy_memory(),
+        // A large JPEG comes decoded at a reduced scale; the target follows the full size, so
+        // the base is the one a full decode would give, within a few grey levels.
+        const image_io::Reduced decoded = image_io::decode_reduced(path, max_side);
+        const QSize target = fitted_size(decoded.full_size, max_side);
+        return Access::wrap(resample::resize_to(vips_glue::to_rgba(decoded.image).copy_memory(),
                                                 target.width(), target.height()));
     });
 }

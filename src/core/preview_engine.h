@@ -40,8 +40,10 @@ void start();
 // w x h image is reduced to; never enlarged.
 QSize fitted_size(QSize size, int max_side);
 
-// The file decoded and resized (Lanczos3) to fitted_size. Throws std::runtime_error (what()
-// names the file) when it cannot be decoded.
+// The file decoded and resized (Lanczos3) to fitted_size. A large JPEG is decoded at a reduced
+// scale first (image_io::decode_reduced), which keeps the exact size and stays within 35 dB
+// PSNR of the full decode. Throws std::runtime_error (what() names the file) when it cannot be
+// decoded.
 Picture load_base(const QString& path, int max_side);
 
 // process_image on `base`: a new picture; `base` is untouched. Throws std::runtime_error when a

@@ -10,6 +10,7 @@
 #include <QFileInfo>
 #include <QSplitter>
 #include <QStatusBar>
+#include <QTimer>
 #include <QVBoxLayout>
 
 MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
@@ -20,6 +21,10 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     // Listed once; both text panels get the same list.
     _build_ui(fonts::list_system_fonts());
     _update_statusbar();
+    _preview_timer = new QTimer(this);
+    _preview_timer->setSingleShot(true);
+    _preview_timer->setInterval(300);
+    connect(_preview_timer, &QTimer::timeout, this, &MainWindow::refresh_preview);
     _refresh_menu_marks();
 }
 
@@ -44,17 +49,13 @@ void MainWindow::_build_ui(const fonts::FontList& fonts) {
     setCentralWidget(central);
 }
 
-QString MainWindow::_selected_path() const {
-    return strip->selected_path();
-}
-
 void MainWindow::closeEvent(QCloseEvent* event) {
     strip->shutdown();
     QMainWindow::closeEvent(event);
 }
 
 void MainWindow::_update_statusbar() {
-    const QString path = _selected_path();
+    const QString path = _current_path();
     const QString name = path.isEmpty() ? i18n::tr("status_none") : QFileInfo(path).fileName();
     statusBar()->showMessage(i18n::tr("statusbar_fmt", _records.size(), name));
 }

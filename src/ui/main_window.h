@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
 // The program's only working window. Its implementation is spread over one source file per
 // area: main_window.cpp (state, layout, status bar), main_window_topbar.cpp,
-// main_window_left.cpp, main_window_right.cpp.
+// main_window_left.cpp, main_window_right.cpp, main_window_list.cpp (the image list),
+// main_window_preview.cpp (live preview and canvas gestures).
 #pragma once
 
 #include "ui/image_record.h"
@@ -9,10 +10,13 @@
 
 #include <QList>
 #include <QMainWindow>
+#include <QPixmap>
 #include <array>
+#include <map>
 
 #include "core/fonts.h"
 #include "core/overlay_params.h"
+#include "core/preview_engine.h"
 
 class BasePanel;
 class FreeTextPanel;
@@ -26,6 +30,7 @@ class QProgressBar;
 class QPushButton;
 class QSpinBox;
 class QStackedWidget;
+class QTimer;
 class StickerPanel;
 class TextWatermarkPanel;
 class ThumbStrip;
@@ -46,6 +51,24 @@ inline constexpr std::array<MenuItem, 4> MENU_ITEMS = {{
     {"menu_sticker", OverlayKind::Sticker},
     {"menu_free", OverlayKind::FreeText},
 }};
+
+// Clamp range of a size set by scaling on the canvas: font size for the text layers, scale
+// percent for the image layers.
+struct SizeLimits {
+    int lowest;
+    int highest;
+};
+inline const std::map<OverlayKind, SizeLimits> _SIZE_LIMITS = {
+    {OverlayKind::TextWatermark, {8, 200}},
+    {OverlayKind::ImageWatermark, {5, 200}},
+    {OverlayKind::Sticker, {5, 100}},
+    {OverlayKind::FreeText, {8, 200}},
+};
+
+// The picture as a pixmap, through its raw RGBA bytes.
+QPixmap _pil_to_qpixmap(const preview_engine::Picture& image);
+// Nearest integer, an exact half going to the even neighbour.
+int round_half_even(double v);
 
 } // namespace main_window
 
@@ -81,17 +104,42 @@ public:
     QPlainTextEdit* log_box = nullptr;
     ThumbStrip* strip = nullptr;
 
-protected:
-    // Stops the thumbnail loader.
-    void closeEvent(QCloseEvent* event) override;
+    // The image list; records keep one clean absolute spelling of each path.
+    void _add_files(const QStringList& paths);
+    static QSize _read_dims(const QString& path);
+    OverlayParams collect_params() const;
+    // The panel of a layer kind: the page of its MENU_ITEMS row.
+    BasePanel* _panel_of(OverlayKind kind) const;
+    // Base width over the width in the file's header; 1.0 when the header gives none.
+    static double _preview_scale(const QString& path, const preview_engine::Picture& base);
+
+    // Working state, reached directly by the tests.
+    QList<ImageRecord> _records;
+    std::map<QString, preview_engine::Picture> _preview_cache; // at most 9 entries
+    GeometryMap _last_geometry;
+    int _resize_snapshot = 0;
+    QTimer* _preview_timer = nullptr;
 
 public slots:
+    void add_images_dialog();
+    void add_folder_dialog();
+    void clear_all();
+    void remove_path(const QString& path);
+    // Every panel change lands here: the menu marks at once, a render 300 ms after the last.
+    void schedule_preview();
+    void refresh_preview();
+    void _on_sort_changed();
+    void _on_thumb_selected();
+    void _on_canvas_drag_begin(const QString& kind);
+    void _on_canvas_move(const QString& kind, double fx, double fy);
+    void _on_canvas_resize(const QString& kind, double factor);
+    void _on_canvas_rotate(const QString& kind, double angle);
+    void _on_canvas_edit_end();
+    void _on_canvas_text_edit(const QString& kind, const QString& text);
     void choose_outdir();
     void open_website();
     void show_about();
     void switch_language(const QString& code);
-    // Every panel change lands here.
-    void schedule_preview();
 
 private:
     void _build_ui(const fonts::FontList& fonts);
@@ -101,16 +149,21 @@ private:
     QWidget* _build_right();
     void _switch_panel(int idx);
     void _refresh_menu_marks();
-    // The panel of a layer kind: the page of its MENU_ITEMS row.
-    BasePanel* _panel_of(OverlayKind kind) const;
     void _toggle_log(bool show);
     static QString _default_outdir();
     void _on_format_changed();
     void _update_statusbar();
     void _restart_app();
-    QString _selected_path() const;
+    QString _current_path() const;
+    void _refresh_strip();
+    preview_engine::Picture _load_preview_base(const QString& path);
 
-    QList<ImageRecord> _records;
     // Kind -> panel, derived from MENU_ITEMS when the stack is built.
     std::map<OverlayKind, BasePanel*> _panel_by_kind;
+
+protected:
+    // Stops the thumbnail loader.
+    void closeEvent(QCloseEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 };

@@ -142,10 +142,6 @@ BasePanel* MainWindow::_panel_of(OverlayKind kind) const {
     return _panel_by_kind.at(kind);
 }
 
-void MainWindow::schedule_preview() {
-    _refresh_menu_marks();
-}
-
 void MainWindow::_refresh_menu_marks() {
     for (int i = 0; i < int(main_window::MENU_ITEMS.size()); ++i) {
         const main_window::MenuItem& item = main_window::MENU_ITEMS[i];

@@ -19,6 +19,12 @@ QWidget* MainWindow::_build_right() {
     v->setSpacing(0);
 
     preview = new PreviewWidget(right);
+    connect(preview, &PreviewWidget::sig_drag_begin, this, &MainWindow::_on_canvas_drag_begin);
+    connect(preview, &PreviewWidget::sig_move_live, this, &MainWindow::_on_canvas_move);
+    connect(preview, &PreviewWidget::sig_resize_live, this, &MainWindow::_on_canvas_resize);
+    connect(preview, &PreviewWidget::sig_rotate_live, this, &MainWindow::_on_canvas_rotate);
+    connect(preview, &PreviewWidget::sig_edit_end, this, &MainWindow::_on_canvas_edit_end);
+    connect(preview, &PreviewWidget::sig_text_edit, this, &MainWindow::_on_canvas_text_edit);
     v->addWidget(preview, 1);
 
     auto* row = new QWidget(right);
@@ -57,6 +63,12 @@ QWidget* MainWindow::_build_right() {
     v->addWidget(log_panel);
 
     strip = new ThumbStrip(right);
+    connect(strip, &ThumbStrip::sig_open_images, this, &MainWindow::add_images_dialog);
+    connect(strip, &ThumbStrip::sig_open_folder, this, &MainWindow::add_folder_dialog);
+    connect(strip, &ThumbStrip::sig_clear, this, &MainWindow::clear_all);
+    connect(strip, &ThumbStrip::sig_sort, this, &MainWindow::_on_sort_changed);
+    connect(strip, &ThumbStrip::sig_selected, this, &MainWindow::_on_thumb_selected);
+    connect(strip, &ThumbStrip::sig_remove, this, &MainWindow::remove_path);
     v->addWidget(strip);
     return right;
 }

@@ -1,0 +1,173 @@
+// SPDX-License-Identifier: MIT
+// The image list: adding by dialog, folder, drop and command line; sorting; removal; clearing.
+#include "ui/main_window.h"
+
+#include "core/i18n.h"
+#include "core/image_header.h"
+#include "core/output_options.h"
+#include "ui/dialogs.h"
+#include "ui/preview_widget.h"
+#include "ui/thumb_strip.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFileInfo>
+#include <QImageReader>
+#include <QMimeData>
+#include <QSet>
+#include <QUrl>
+#include <algorithm>
+
+namespace {
+
+// One spelling per file, so that the duplicate check and the strip (which keys its cards by
+// path) see "a/../a/x.jpg" and "a/x.jpg" as the same image. Links are not resolved: two links
+// are two entries, as the user named them.
+QString clean_path(const QString& path) {
+    return QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+}
+
+// The supported files of a folder, one level deep, in plain code-point order of their names.
+// A folder that cannot be listed gives nothing.
+QStringList images_in(const QString& folder) {
+    QStringList names = QDir(folder).entryList(
+        QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System, QDir::Unsorted);
+    std::sort(names.begin(), names.end());
+    const QDir dir(folder);
+    QStringList out;
+    for (const QString& name : names)
+        if (tasks::has_supported_ext(name)) out << dir.filePath(name);
+    return out;
+}
+
+} // namespace
+
+void MainWindow::add_images_dialog() {
+    const QStringList files = dialogs::seam().open_files(this, i18n::tr("dlg_open_images"), {},
+                                                         i18n::tr("filter_input_images"));
+    if (!files.isEmpty()) _add_files(files);
+}
+
+void MainWindow::add_folder_dialog() {
+    const QString folder = dialogs::seam().existing_dir(this, i18n::tr("dlg_open_folder"), {});
+    if (folder.isEmpty()) return;
+    const QStringList files = images_in(folder);
+    if (files.isEmpty()) {
+        dialogs::information(this, i18n::tr("dlg_no_images"), i18n::tr("dlg_no_images_msg"));
+        return;
+    }
+    _add_files(files);
+}
+
+void MainWindow::dragEnterEvent(QDragEnterEvent* event) {
+    if (event->mimeData()->hasUrls()) event->acceptProposedAction();
+}
+
+void MainWindow::dropEvent(QDropEvent* event) {
+    QStringList paths;
+    for (const QUrl& url : event->mimeData()->urls()) {
+        const QString path = url.toLocalFile();
+        if (path.isEmpty()) continue;
+        if (QFileInfo(path).isDir())
+            paths << images_in(path);
+        else
+            paths << path;
+    }
+    _add_files(paths);
+}
+
+void MainWindow::_add_files(const QStringList& paths) {
+    QSet<QString> listed;
+    for (const ImageRecord& r : _records)
+        listed.insert(r.path);
+    QStringList fresh;
+    for (const QString& p : paths) {
+        if (!tasks::has_supported_ext(p) || !QFileInfo(p).isFile()) continue;
+        const QString path = clean_path(p);
+        if (listed.contains(path)) continue; // listed before, or earlier in this call
+        listed.insert(path);
+        fresh << path;
+    }
+    if (fresh.isEmpty()) return;
+
+    if (_records.size() + fresh.size() > main_window::MAX_IMPORT &&
+        !dialogs::question(this, i18n::tr("dlg_many_title"),
+                           i18n::tr("dlg_many_msg", main_window::MAX_IMPORT), QMessageBox::No))
+        return;
+
+    const bool was_empty = _records.isEmpty();
+    for (const QString& path : fresh) {
+        const QFileInfo info(path);
+        _records.append({path, info.fileName(), info.size(), _read_dims(path)});
+    }
+    _refresh_strip();
+    _update_statusbar();
+    log(i18n::tr("log_added", fresh.size()));
+    if (was_empty) {
+        strip->set_selected(_records.first().path);
+        schedule_preview();
+        _update_statusbar();
+    }
+}
+
+QSize MainWindow::_read_dims(const QString& path) {
+    QImageReader reader(path);
+    const QSize size = reader.size();
+    // As the decoder will turn it, so that the preview scale compares like with like.
+    return size.isValid() ? image_header::upright_size(path, size) : QSize(0, 0);
+}
+
+void MainWindow::_refresh_strip() {
+    switch (strip->cmb_sort->currentIndex()) {
+    case 1:
+        std::stable_sort(_records.begin(), _records.end(),
+                         [](const ImageRecord& a, const ImageRecord& b) {
+                             return a.name.toLower() < b.name.toLower();
+                         });
+        break;
+    case 2: {
+        const auto pixels = [](const ImageRecord& r) {
+            return qint64(r.dims.width()) * r.dims.height();
+        };
+        // Descending by its own comparison, so equal sizes keep their order.
+        std::stable_sort(
+            _records.begin(), _records.end(),
+            [&](const ImageRecord& a, const ImageRecord& b) { return pixels(a) > pixels(b); });
+        break;
+    }
+    default:
+        break;
+    }
+    strip->set_records(_records);
+}
+
+void MainWindow::_on_sort_changed() {
+    _refresh_strip();
+}
+
+void MainWindow::_on_thumb_selected() {
+    schedule_preview();
+    _update_statusbar();
+}
+
+void MainWindow::remove_path(const QString& path) {
+    _records.removeIf([&](const ImageRecord& r) { return r.path == path; });
+    _preview_cache.erase(path);
+    _refresh_strip();
+    if (_current_path().isEmpty() && !_records.isEmpty())
+        strip->set_selected(_records.first().path);
+    schedule_preview();
+    _update_statusbar();
+}
+
+void MainWindow::clear_all() {
+    if (_records.isEmpty()) return;
+    _records.clear();
+    _preview_cache.clear();
+    strip->clear_all();
+    preview->clear();
+    _update_statusbar();
+    log(i18n::tr("log_cleared"));
+}

@@ -1,0 +1,393 @@
+// SPDX-License-Identifier: MIT
+// The image list, driven through the window's own operations: what an addition keeps, the
+// question above 500 images, drops, sorts, selection, removal and clearing.
+#include "core/i18n.h"
+#include "testutil.h"
+#include "ui/dialogs.h"
+#include "ui/main_window.h"
+#include "ui/preview_widget.h"
+#include "ui/thumb_strip.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QDropEvent>
+#include <QImage>
+#include <QMimeData>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QTest>
+#include <QTimer>
+#include <QUrl>
+#include <unistd.h>
+
+namespace {
+
+QStringList names(const MainWindow& w) {
+    QStringList out;
+    for (const ImageRecord& r : w._records)
+        out << r.name;
+    return out;
+}
+
+QStringList log_lines(const MainWindow& w) {
+    return w.log_box->toPlainText().split('\n', Qt::SkipEmptyParts);
+}
+
+// Records every message box and answers it with `answer`.
+struct BoxRecorder {
+    QStringList titles;
+    explicit BoxRecorder(QMessageBox::StandardButton answer) {
+        dialogs::seam().exec_box = [this, answer](QMessageBox& box) {
+            titles << box.windowTitle();
+            return int(answer);
+        };
+    }
+    ~BoxRecorder() { dialogs::reset(); }
+};
+
+void drop(MainWindow& w, const QStringList& paths) {
+    QList<QUrl> urls;
+    for (const QString& p : paths)
+        urls << QUrl::fromLocalFile(p);
+    QMimeData data;
+    data.setUrls(urls);
+    // As a window system delivers it: the enter makes the window the drop's target.
+    QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&w, &enter);
+    if (!enter.isAccepted()) qFatal("a drag carrying URLs must be accepted");
+    QDropEvent event(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&w, &event);
+}
+
+} // namespace
+
+class TestImageList : public QObject {
+    Q_OBJECT
+    QTemporaryDir _tmp;
+    QString _many; // 505 small images
+
+    QString path(const QString& rel) const { return _tmp.filePath(rel); }
+
+    // A PNG of w x h under the temporary folder (folders made as needed).
+    QString image(const QString& rel, int w = 4, int h = 3) {
+        const QString p = path(rel);
+        QDir().mkpath(QFileInfo(p).absolutePath());
+        QImage img(w, h, QImage::Format_RGB32);
+        img.fill(Qt::darkCyan);
+        if (!img.save(p, "PNG")) qFatal("cannot write %s", qPrintable(p));
+        return p;
+    }
+    QString junk(const QString& rel) {
+        const QString p = path(rel);
+        QDir().mkpath(QFileInfo(p).absolutePath());
+        QFile f(p);
+        if (!f.open(QIODevice::WriteOnly)) qFatal("cannot write %s", qPrintable(p));
+        f.write("no image here");
+        return p;
+    }
+
+private slots:
+    void initTestCase() {
+        _many = path("many");
+        QDir().mkpath(_many);
+        for (int i = 0; i < 505; ++i)
+            image(QStringLiteral("many/%1.png").arg(i, 3, 10, QChar('0')), 1, 1);
+        image("a.png");
+        image("b.png");
+        image("sub/c.png");
+    }
+    void init() {
+        i18n::use_language(i18n::LANG_EN);
+        dialogs::reset();
+    }
+
+    void what_an_addition_keeps_data() {
+        QTest::addColumn<QStringList>("files"); // created before the call ("-" prefix: not)
+        QTest::addColumn<QStringList>("expected");
+        QTest::newRow(".tif refused") << QStringList{"k/x.tif"} << QStringList{};
+        QTest::newRow(".tiff in any case") << QStringList{"k/a.TIFF", "k/b.TiFf", "k/c.tiff"}
+                                           << QStringList{"a.TIFF", "b.TiFf", "c.tiff"};
+        QTest::newRow("dot-only name has no extension") << QStringList{"k/.png"} << QStringList{};
+        QTest::newRow("unsupported only") << QStringList{"k/n.txt", "k/m"} << QStringList{};
+        QTest::newRow("missing file") << QStringList{"-k/gone.png"} << QStringList{};
+        QTest::newRow("folder named like an image") << QStringList{"+k/dir.png"} << QStringList{};
+        QTest::newRow("repeat within one call")
+            << QStringList{"k/r.png", "k/s.png", "k/r.png"} << QStringList{"r.png", "s.png"};
+        QTest::newRow("two spellings of one file")
+            << QStringList{"k/t.png", "k/../k/./t.png"} << QStringList{"t.png"};
+    }
+    void what_an_addition_keeps() {
+        QFETCH(QStringList, files);
+        QFETCH(QStringList, expected);
+        QTemporaryDir dir;
+        QStringList paths;
+        for (QString f : files) {
+            const QChar mark = f[0];
+            if (mark == '-' || mark == '+') f.remove(0, 1);
+            const QString p = dir.filePath(f);
+            QDir().mkpath(QFileInfo(p).absolutePath());
+            if (mark == '+')
+                QDir().mkpath(p);
+            else if (mark != '-' && !QFileInfo::exists(p)) {
+                QImage img(5, 5, QImage::Format_RGB32);
+                img.fill(Qt::gray);
+                // The content decides nothing here: every file gets PNG bytes.
+                QVERIFY(img.save(p, "PNG"));
+            }
+            paths << p;
+        }
+        MainWindow w;
+        BoxRecorder boxes(QMessageBox::Yes);
+        w._add_files(paths);
+        QCOMPARE(names(w), expected);
+        QVERIFY(boxes.titles.isEmpty());
+        for (const ImageRecord& r : w._records)
+            QCOMPARE(r.path, QDir::cleanPath(r.path));
+        QCOMPARE(log_lines(w).size(), expected.isEmpty() ? 0 : 1);
+    }
+
+    void second_addition_adds_nothing() {
+        MainWindow w;
+        BoxRecorder boxes(QMessageBox::Yes);
+        w._add_files({path("a.png"), path("b.png")});
+        const QStringList log = log_lines(w);
+        QCOMPARE(log, QStringList{"Added 2 images"});
+        w._add_files({path("b.png"), path("sub/../a.png")});
+        QCOMPARE(names(w), (QStringList{"a.png", "b.png"}));
+        QCOMPARE(log_lines(w), log);
+        QVERIFY(boxes.titles.isEmpty());
+    }
+
+    void large_import_asks_data() {
+        QTest::addColumn<int>("adding");
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<bool>("asked");
+        QTest::addColumn<int>("count");
+        QTest::newRow("505 answered No") << 10 << int(QMessageBox::No) << true << 495;
+        QTest::newRow("505 box closed") << 10 << int(QMessageBox::Cancel) << true << 495;
+        QTest::newRow("505 answered Yes") << 10 << int(QMessageBox::Yes) << true << 505;
+        QTest::newRow("exactly 500") << 5 << int(QMessageBox::No) << false << 500;
+    }
+    void large_import_asks() {
+        QFETCH(int, adding);
+        QFETCH(int, answer);
+        QFETCH(bool, asked);
+        QFETCH(int, count);
+        QStringList all;
+        for (int i = 0; i < 505; ++i)
+            all << QDir(_many).filePath(QStringLiteral("%1.png").arg(i, 3, 10, QChar('0')));
+        MainWindow w;
+        w._add_files(all.mid(0, 495));
+        QCOMPARE(w._records.size(), 495);
+        QString text;
+        int boxes = 0;
+        bool default_no = false;
+        dialogs::seam().exec_box = [&](QMessageBox& box) {
+            ++boxes;
+            text = box.text();
+            default_no = box.defaultButton() == box.button(QMessageBox::No);
+            return answer;
+        };
+        w._add_files(all.mid(495, adding));
+        QCOMPARE(boxes, asked ? 1 : 0);
+        QCOMPARE(default_no, asked);
+        if (asked)
+            QCOMPARE(
+                text,
+                QString("Total will exceed 500 images, which may affect performance. Continue?"));
+        QCOMPARE(w._records.size(), count);
+        QCOMPARE(w.strip->count(), count);
+    }
+
+    void drop_folder_then_file() {
+        QTemporaryDir dir;
+        const QDir d(dir.path());
+        for (const QString& f : {"B.png", "a.png", "notes.txt", "z/inner.png"}) {
+            QDir().mkpath(QFileInfo(d.filePath(f)).absolutePath());
+            QImage img(3, 3, QImage::Format_RGB32);
+            img.fill(Qt::red);
+            QVERIFY(img.save(d.filePath(f), "PNG"));
+        }
+        MainWindow w;
+        BoxRecorder boxes(QMessageBox::Yes);
+        drop(w, {dir.path(), path("a.png")});
+        QCOMPARE(names(w), (QStringList{"B.png", "a.png", "a.png"}));
+        QCOMPARE(w._records.last().path, path("a.png"));
+
+        drop(w, {d.filePath("notes.txt")}); // nothing usable, silently
+        QCOMPARE(w._records.size(), 3);
+        QCOMPARE(log_lines(w).size(), 1);
+        QVERIFY(boxes.titles.isEmpty());
+    }
+
+    void unreadable_folder_drop_adds_the_rest() {
+        if (geteuid() == 0) QSKIP("permissions do not bind the superuser");
+        QTemporaryDir dir;
+        QDir().mkpath(dir.filePath("locked"));
+        image("locked_sibling.png");
+        QFile::setPermissions(dir.filePath("locked"), QFileDevice::Permissions());
+        MainWindow w;
+        drop(w, {dir.filePath("locked"), path("locked_sibling.png")});
+        QCOMPARE(names(w), QStringList{"locked_sibling.png"});
+        QFile::setPermissions(dir.filePath("locked"), QFileDevice::ReadOwner |
+                                                          QFileDevice::WriteOwner |
+                                                          QFileDevice::ExeOwner);
+    }
+
+    void folder_dialog() {
+        QTemporaryDir empty;
+        MainWindow w;
+        BoxRecorder boxes(QMessageBox::Ok);
+        QString title;
+        dialogs::seam().existing_dir = [&](QWidget*, const QString& t, const QString&) {
+            title = t;
+            return empty.path();
+        };
+        w.add_folder_dialog();
+        QCOMPARE(title, QString("Select image folder"));
+        QCOMPARE(boxes.titles, QStringList{"No images found"});
+        QVERIFY(w._records.isEmpty());
+
+        dialogs::seam().existing_dir = [&](QWidget*, const QString&, const QString&) {
+            return _tmp.path();
+        };
+        w.add_folder_dialog();
+        QCOMPARE(names(w), (QStringList{"a.png", "b.png"})); // not sub/c.png
+    }
+
+    void files_dialog_keeps_its_order() {
+        MainWindow w;
+        QString title, filter;
+        dialogs::seam().open_files = [&](QWidget*, const QString& t, const QString&,
+                                         const QString& f) {
+            title = t;
+            filter = f;
+            return QStringList{path("sub/c.png"), path("a.png")};
+        };
+        w.add_images_dialog();
+        QCOMPARE(title, QString("Select images"));
+        QCOMPARE(filter, QString("Images (*.jpg *.jpeg *.png *.bmp *.webp *.tiff *.gif)"));
+        QCOMPARE(names(w), (QStringList{"c.png", "a.png"}));
+    }
+
+    void sorts_are_stable() {
+        QTemporaryDir dir;
+        const auto make = [&](const QString& name, int wd, int ht) {
+            QImage img(wd, ht, QImage::Format_RGB32);
+            img.fill(Qt::blue);
+            const QString p = dir.filePath(name);
+            if (!img.save(p, "PNG")) qFatal("fixture");
+            return p;
+        };
+        const QString nohead = dir.filePath("x.jpg");
+        QFile f(nohead);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("not a header");
+        f.close();
+        // e and c tie at 120000 pixels; d is 300 x 300; x has no size.
+        const QStringList files = {nohead, make("e.png", 400, 300), make("d.png", 300, 300),
+                                   make("c.png", 300, 400)};
+        MainWindow w;
+        w._add_files(files);
+        QCOMPARE(w._records.first().dims, QSize(0, 0));
+        QCOMPARE(w.strip->selected_path(), nohead); // first of the list as it stood
+
+        w.strip->cmb_sort->setCurrentIndex(2);
+        QCOMPARE(names(w), (QStringList{"e.png", "c.png", "d.png", "x.jpg"}));
+        QCOMPARE(w.strip->selected_path(), nohead); // sorting keeps the selection
+
+        w.strip->cmb_sort->setCurrentIndex(1);
+        QCOMPARE(names(w), (QStringList{"c.png", "d.png", "e.png", "x.jpg"}));
+        w.strip->cmb_sort->setCurrentIndex(0);
+        QCOMPARE(names(w), (QStringList{"c.png", "d.png", "e.png", "x.jpg"}));
+        w._add_files({make("a.png", 10, 10)});
+        QCOMPARE(names(w), (QStringList{"c.png", "d.png", "e.png", "x.jpg", "a.png"}));
+    }
+
+    void first_import_selects_the_first_after_sorting() {
+        QTemporaryDir dir;
+        const auto make = [&](const QString& name, int side) {
+            QImage img(side, side, QImage::Format_RGB32);
+            img.fill(Qt::green);
+            const QString p = dir.filePath(name);
+            if (!img.save(p, "PNG")) qFatal("fixture");
+            return p;
+        };
+        MainWindow w;
+        w.strip->cmb_sort->setCurrentIndex(2);
+        w._add_files({make("small.png", 10), make("large.png", 40)});
+        QCOMPARE(w.strip->selected_path(), dir.filePath("large.png"));
+        QVERIFY(w._preview_timer->isActive());
+        QCOMPARE(w.statusBar()->currentMessage(), QString("Images: 2    |    Preview: large.png"));
+
+        w._preview_timer->stop();
+        w._add_files({make("huge.png", 80)});
+        QCOMPARE(names(w).first(), QString("huge.png"));
+        QCOMPARE(w.strip->selected_path(), dir.filePath("large.png"));
+        QVERIFY(!w._preview_timer->isActive());
+    }
+
+    void thumb_click_previews() {
+        MainWindow w;
+        w._add_files({path("a.png"), path("b.png")});
+        w._preview_timer->stop();
+        w.strip->set_selected(path("b.png"));
+        emit w.strip->sig_selected(path("b.png"));
+        QVERIFY(w._preview_timer->isActive());
+        QCOMPARE(w.statusBar()->currentMessage(), QString("Images: 2    |    Preview: b.png"));
+    }
+
+    void removal() {
+        MainWindow w;
+        w._add_files({path("a.png"), path("b.png"), path("sub/c.png")});
+        w.refresh_preview();
+        QVERIFY(w._preview_cache.count(path("a.png")));
+
+        // Another image than the selected one: the selection stays, a preview is scheduled.
+        w._preview_timer->stop();
+        w.remove_path(path("b.png"));
+        QCOMPARE(names(w), (QStringList{"a.png", "c.png"}));
+        QCOMPARE(w.strip->selected_path(), path("a.png"));
+        QVERIFY(w._preview_timer->isActive());
+
+        // The selected image: the first of the list takes its place; its base leaves the cache.
+        w.remove_path(path("a.png"));
+        QCOMPARE(w.strip->selected_path(), path("sub/c.png"));
+        QVERIFY(!w._preview_cache.count(path("a.png")));
+        QCOMPARE(w.statusBar()->currentMessage(), QString("Images: 1    |    Preview: c.png"));
+
+        // The only image: the pending refresh clears the canvas.
+        w.refresh_preview();
+        QVERIFY(!w.preview->_base_pm().isNull());
+        w.remove_path(path("sub/c.png"));
+        QVERIFY(w._records.isEmpty());
+        QCOMPARE(w.statusBar()->currentMessage(), QString("Images: 0    |    Preview: None"));
+        QTRY_VERIFY(!w._preview_timer->isActive());
+        QVERIFY(w.preview->_base_pm().isNull());
+        QVERIFY(w._last_geometry.empty());
+        QVERIFY(log_lines(w).size() == 1); // removing logs nothing
+    }
+
+    void clear_all() {
+        MainWindow w;
+        w.clear_all();
+        QVERIFY(log_lines(w).isEmpty());
+
+        w._add_files({path("a.png"), path("b.png")});
+        w.refresh_preview();
+        QVERIFY(!w._preview_cache.empty());
+        w.clear_all();
+        QVERIFY(w._records.isEmpty());
+        QVERIFY(w._preview_cache.empty());
+        QCOMPARE(w.strip->count(), 0);
+        QVERIFY(w.strip->selected_path().isEmpty());
+        QVERIFY(w.preview->_base_pm().isNull());
+        QCOMPARE(log_lines(w).last(), QString("Image list cleared"));
+        QCOMPARE(w.statusBar()->currentMessage(), QString("Images: 0    |    Preview: None"));
+    }
+};
+
+TESSARIN_TEST_MAIN(TestImageList)
+#include "tst_image_list.moc"

@@ -1,0 +1,273 @@
+// SPDX-License-Identifier: MIT
+// The live preview, driven through the window: base size and scale, the cache rule, the
+// debounce, the canvas gestures written back into the panels, and failures.
+#include "core/i18n.h"
+#include "testutil.h"
+#include "ui/base_panel.h"
+#include "ui/dialogs.h"
+#include "ui/image_panels.h"
+#include "ui/main_window.h"
+#include "ui/preview_widget.h"
+#include "ui/text_panels.h"
+#include "ui/thumb_strip.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QImage>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QSlider>
+#include <QSpinBox>
+#include <QTest>
+#include <QTimer>
+
+namespace {
+
+QStringList log_lines(const MainWindow& w) {
+    return w.log_box->toPlainText().split('\n', Qt::SkipEmptyParts);
+}
+
+} // namespace
+
+class TestLivePreview : public QObject {
+    Q_OBJECT
+    QTemporaryDir _tmp;
+
+    QString image(const QString& name, int w, int h, QColor fill = Qt::darkGreen) {
+        QImage img(w, h, QImage::Format_RGB32);
+        img.fill(fill);
+        const QString p = _tmp.filePath(name);
+        if (!img.save(p, "PNG")) qFatal("cannot write %s", qPrintable(p));
+        return p;
+    }
+    // Selects `path` as a card click would, and renders at once.
+    static void show(MainWindow& w, const QString& path) {
+        w.strip->set_selected(path);
+        w.refresh_preview();
+    }
+
+private slots:
+    void init() {
+        i18n::use_language(i18n::LANG_EN);
+        dialogs::reset();
+    }
+
+    void base_and_scale_data() {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<QSize>("base");
+        QTest::addColumn<double>("scale");
+        QTest::newRow("1500x1000 reduced")
+            << QSize(1500, 1000) << QSize(1000, 666) << 1000.0 / 1500;
+        QTest::newRow("800x600 kept") << QSize(800, 600) << QSize(800, 600) << 1.0;
+    }
+    void base_and_scale() {
+        QFETCH(QSize, size);
+        QFETCH(QSize, base);
+        QFETCH(double, scale);
+        const QString p =
+            image(QStringLiteral("scale_%1.png").arg(size.width()), size.width(), size.height());
+        MainWindow w;
+        w._add_files({p});
+        w.refresh_preview();
+        QCOMPARE(w._preview_cache.at(p).size(), base);
+        QCOMPARE(w.preview->_base_pm().size(), base);
+        QCOMPARE(MainWindow::_preview_scale(p, w._preview_cache.at(p)), scale);
+    }
+
+    void header_without_size_gives_scale_one() {
+        // The base stays cached while the file's header goes away: the probe finds no size.
+        const QString p = image("vanishing.png", 1500, 1000);
+        MainWindow w;
+        w._add_files({p});
+        w.refresh_preview();
+        QVERIFY(QFile::remove(p));
+        QCOMPARE(MainWindow::_read_dims(p), QSize(0, 0));
+        QCOMPARE(MainWindow::_preview_scale(p, w._preview_cache.at(p)), 1.0);
+        w.refresh_preview(); // still renders, from the cached base
+        QVERIFY(log_lines(w).filter("[Preview failed]").isEmpty());
+    }
+
+    void cache_holds_nine() {
+        MainWindow w;
+        QStringList paths;
+        for (int i = 0; i < 10; ++i)
+            paths << image(QStringLiteral("c%1.png").arg(i), 20 + i, 20);
+        w._add_files(paths);
+        for (int i = 0; i < 9; ++i)
+            show(w, paths[i]);
+        QCOMPARE(w._preview_cache.size(), size_t(9));
+        show(w, paths[0]); // from the cache: nothing is dropped
+        QCOMPARE(w._preview_cache.size(), size_t(9));
+        show(w, paths[9]);
+        QCOMPARE(w._preview_cache.size(), size_t(1));
+        QVERIFY(w._preview_cache.count(paths[9]));
+    }
+
+    void resize_rounding_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<int>("snapshot");
+        QTest::addColumn<double>("factor");
+        QTest::addColumn<int>("expected");
+        QTest::newRow("text 80 x 3.0 capped") << "text_watermark" << 80 << 3.0 << 200;
+        QTest::newRow("sticker 50 x 0.25 half to even") << "sticker" << 50 << 0.25 << 12;
+        QTest::newRow("image 30 x 0.1 lowest") << "image_watermark" << 30 << 0.1 << 5;
+        QTest::newRow("free 60 x 0.1 lowest") << "free_text" << 60 << 0.1 << 8;
+        QTest::newRow("sticker 80 x 1.5 capped at 100") << "sticker" << 80 << 1.5 << 100;
+        QTest::newRow("image 47 x 0.5 half to even up") << "image_watermark" << 47 << 0.5 << 24;
+    }
+    void resize_rounding() {
+        QFETCH(QString, kind);
+        QFETCH(int, snapshot);
+        QFETCH(double, factor);
+        QFETCH(int, expected);
+        MainWindow w;
+        QSignalSpy changes(w._panel_of(*kind_from_id(kind)), &BasePanel::changed);
+        w._resize_snapshot = snapshot;
+        w._on_canvas_resize(kind, factor);
+        const int value = kind == "text_watermark" ? w.panel_text->spin_size->value()
+                          : kind == "free_text"    ? w.panel_free->spin_size->value()
+                          : kind == "sticker"      ? w.panel_sticker->slider_scale->value()
+                                                   : w.panel_image->slider_scale->value();
+        QCOMPARE(value, expected);
+        QCOMPARE(changes.count(), 0);
+        QVERIFY(!w._preview_timer->isActive());
+    }
+
+    void rotation_rounding_data() {
+        QTest::addColumn<double>("angle");
+        QTest::addColumn<int>("expected");
+        QTest::newRow("44.5 to even") << 44.5 << 44;
+        QTest::newRow("-45.5 to even") << -45.5 << -46;
+        QTest::newRow("45.6 nearest") << 45.6 << 46;
+    }
+    void rotation_rounding() {
+        QFETCH(double, angle);
+        QFETCH(int, expected);
+        MainWindow w;
+        w._on_canvas_rotate("sticker", angle);
+        QCOMPARE(w.panel_sticker->spin_rotation->value(), expected);
+        QVERIFY(!w._preview_timer->isActive());
+    }
+
+    void move_sets_custom_position() {
+        MainWindow w;
+        w._on_canvas_move("free_text", 0.25, 0.75);
+        QCOMPARE(w.panel_free->pos_mode(), QString("custom"));
+        QCOMPARE(w.panel_free->custom_pos(), std::make_pair(0.25, 0.75));
+        w._on_canvas_move("nonsense", 0.5, 0.5); // ignored
+    }
+
+    void burst_gives_one_render() {
+        MainWindow w;
+        w._add_files({image("burst.png", 300, 200)});
+        QTRY_VERIFY(!w._preview_timer->isActive());
+        QSignalSpy renders(w._preview_timer, &QTimer::timeout);
+        for (int i = 0; i < 5; ++i) {
+            emit w.panel_text->changed();
+            QTest::qWait(40);
+        }
+        QTest::qWait(450);
+        QCOMPARE(renders.count(), 1);
+    }
+
+    void panel_change_renders_again() {
+        MainWindow w;
+        w._add_files({image("change.png", 1200, 800)});
+        QTRY_VERIFY(w._last_geometry.count(OverlayKind::TextWatermark));
+        const qint64 shown = w.preview->_base_pm().cacheKey();
+        const int width = w._last_geometry.at(OverlayKind::TextWatermark).w;
+        w.panel_text->spin_size->setValue(w.panel_text->spin_size->value() * 2);
+        QVERIFY(w._preview_timer->isActive());
+        QTRY_VERIFY(w.preview->_base_pm().cacheKey() != shown);
+        QVERIFY(w._last_geometry.at(OverlayKind::TextWatermark).w > width);
+    }
+
+    void enabled_mark_comes_first() {
+        MainWindow w;
+        QPushButton* sticker = w._menu_buttons[2];
+        QCOMPARE(sticker->text(), QString("Sticker Overlay"));
+        w.panel_sticker->chk_enable->setChecked(true);
+        QCOMPARE(sticker->text(), QString::fromUtf8("Sticker Overlay  \u25CF"));
+        QVERIFY(w._preview_timer->isActive()); // the refresh is still to come
+    }
+
+    void empty_list_clears_canvas_and_geometry() {
+        MainWindow w;
+        w._add_files({image("once.png", 400, 300)});
+        w.refresh_preview();
+        QVERIFY(!w._last_geometry.empty()); // the default notice is placed
+        QVERIFY(!w.preview->_base_pm().isNull());
+        w.clear_all();
+        QVERIFY(!w._last_geometry.empty()); // kept until the next refresh
+        w.refresh_preview();
+        QVERIFY(w._last_geometry.empty());
+        QVERIFY(w.preview->_base_pm().isNull());
+    }
+
+    void undecodable_file_keeps_the_picture() {
+        const QString good = image("good.png", 300, 200);
+        const QString bad = _tmp.filePath("broken.jpg");
+        QFile f(bad);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("\xFF\xD8\xFF garbage");
+        f.close();
+        MainWindow w;
+        w._add_files({good, bad});
+        show(w, good);
+        const qint64 shown = w.preview->_base_pm().cacheKey();
+        const GeometryMap geometry = w._last_geometry;
+        show(w, bad);
+        QVERIFY(log_lines(w).last().startsWith("[Preview failed] broken.jpg: "));
+        QCOMPARE(w.preview->_base_pm().cacheKey(), shown);
+        QCOMPARE(w._last_geometry.size(), geometry.size());
+        QVERIFY(!w._preview_cache.count(bad));
+    }
+
+    void pixmap_by_rgba_bytes() {
+        const QString p = _tmp.filePath("alpha.png");
+        QImage img(3, 2, QImage::Format_RGBA8888);
+        img.fill(QColor(10, 200, 30, 255));
+        img.setPixelColor(2, 1, QColor(250, 5, 100, 255));
+        QVERIFY(img.save(p, "PNG"));
+        const preview_engine::Picture picture = preview_engine::load_base(p, 1000);
+        const QImage back = main_window::_pil_to_qpixmap(picture).toImage();
+        QCOMPARE(back.size(), QSize(3, 2));
+        QCOMPARE(back.pixelColor(0, 0), QColor(10, 200, 30));
+        QCOMPARE(back.pixelColor(2, 1), QColor(250, 5, 100));
+    }
+
+    void gesture_renders_pieces_once() {
+        MainWindow w;
+        w.resize(1366, 800);
+        w._add_files({image("gesture.png", 1500, 1000)});
+        w.refresh_preview();
+        QVERIFY(w._last_geometry.count(OverlayKind::TextWatermark));
+        w._on_canvas_drag_begin("text_watermark");
+        QCOMPARE(w._resize_snapshot, w.panel_text->spin_size->value());
+        QVERIFY(w.preview->is_editing("text_watermark"));
+
+        // Live values go into the panel silently; the release renders the full picture.
+        QSignalSpy changes(w.panel_text, &BasePanel::changed);
+        w._on_canvas_resize("text_watermark", 1.5);
+        QCOMPARE(w.panel_text->spin_size->value(),
+                 main_window::round_half_even(w._resize_snapshot * 1.5));
+        QCOMPARE(changes.count(), 0);
+        const double before = w._last_geometry.at(OverlayKind::TextWatermark).w;
+        w._on_canvas_edit_end();
+        QVERIFY(!w.preview->is_editing("text_watermark"));
+        QVERIFY(w._last_geometry.at(OverlayKind::TextWatermark).w > before);
+    }
+
+    void committed_text_goes_into_the_panel() {
+        MainWindow w;
+        w._add_files({image("text.png", 600, 400)});
+        const QString long_text(80, QChar('x'));
+        w._on_canvas_text_edit("text_watermark", long_text);
+        QCOMPARE(w.panel_text->edt_content->toPlainText(), long_text);
+        QCOMPARE(*w.collect_params().at(OverlayKind::TextWatermark).content, long_text);
+    }
+};
+
+TESSARIN_TEST_MAIN(TestLivePreview)
+#include "tst_live_preview.moc"
