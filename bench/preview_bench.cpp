@@ -46,11 +46,11 @@ void four_layers(MainWindow& w) {
     w.panel_free->edt_content->setPlainText("Free text\n自由文本");
 }
 
-// Time from the timer's timeout to a painted canvas.
+// Time from the timer's timeout (its slot, called as it would be) to a painted canvas.
 double refresh_ms(MainWindow& w) {
     QElapsedTimer t;
     t.start();
-    emit w._preview_timer->timeout(QTimer::QPrivateSignal{});
+    w.refresh_preview();
     w.preview->repaint();
     return t.nsecsElapsed() / 1e6;
 }

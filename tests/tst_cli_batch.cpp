@@ -6,6 +6,7 @@
 #include "testutil.h"
 
 #include <QApplication>
+#include <QColorSpace>
 #include <QDir>
 #include <QProcess>
 #include <QRegularExpression>
@@ -36,6 +37,7 @@ class TestCliBatch : public QObject {
     Q_OBJECT
     QTemporaryDir _in;
     QString _params;
+    QByteArray _thumbnail; // a small JPEG
 
     QString src(const QString& name) const { return _in.filePath(name); }
 
@@ -54,6 +56,10 @@ private slots:
         QFile fake(src("fake.png"));
         QVERIFY(fake.open(QIODevice::WriteOnly));
         fake.write("not an image");
+        // The picture of the metadata tests, stored on its side (24 x 16 upright).
+        QVERIFY(testutil::write_fixture(src("meta_base.jpg"), 16, 24, QColor(90, 140, 60)));
+        QVERIFY(testutil::write_fixture(src("thumb.jpg"), 4, 6));
+        _thumbnail = testutil::read_bytes(src("thumb.jpg"));
         _params = src("params.json");
         QFile params(_params);
         QVERIFY(params.open(QIODevice::WriteOnly));
@@ -174,6 +180,92 @@ private slots:
         QVERIFY2(r.err.section("Usage:", 0, 0).contains(complaint), qPrintable(r.err));
         QVERIFY(r.out.isEmpty());
         QVERIFY(!QFileInfo::exists(out.filePath("result")));
+    }
+
+    // --keep-metadata: camera data, XMP and IPTC survive; the orientation is reset because the
+    // pixels are upright now, the EXIF thumbnail is gone, and the colour profile is sRGB after a
+    // conversion, else the source's own. Without the option nothing but pixels is written.
+    void keep_metadata_data() {
+        QTest::addColumn<QString>("source");
+        QTest::addColumn<bool>("wide_gamut");
+        QTest::addColumn<QString>("format");
+        QTest::addColumn<bool>("keep");
+        QTest::newRow("jpeg") << "camera.jpg" << false << "original" << true;
+        QTest::newRow("jpeg, display p3") << "camera.jpg" << true << "original" << true;
+        QTest::newRow("jpeg to png") << "camera.jpg" << false << "png" << true;
+        QTest::newRow("webp") << "camera.webp" << true << "original" << true;
+        QTest::newRow("without the option") << "camera.jpg" << true << "original" << false;
+    }
+    void keep_metadata() {
+        QFETCH(QString, source);
+        QFETCH(bool, wide_gamut);
+        QFETCH(QString, format);
+        QFETCH(bool, keep);
+        const QColorSpace space(wide_gamut ? QColorSpace::DisplayP3 : QColorSpace::SRgb);
+        const QByteArray icc = space.iccProfile();
+        const QByteArray xmp = "<x:xmpmeta xmlns:x='adobe:ns:meta/'>kept-xmp</x:xmpmeta>";
+        // A Photoshop resource block holding one IPTC record (2:116, copyright).
+        const QByteArray iptc = QByteArray("Photoshop 3.0\0"
+                                           "8BIM\x04\x04\0\0\0\0\0\x0D"
+                                           "\x1C\x02\x74\0\x08Jane Doe\0",
+                                           40);
+        const QString in = src(
+            QString::fromLatin1(QTest::currentDataTag()).replace(QRegularExpression("\\W+"), "_") +
+            "_" + source);
+        vips::VImage stored = vips::VImage::new_from_file(QFile::encodeName(src("meta_base.jpg")));
+        stored = stored.copy(); // a header of one's own for the fields below
+        const vips::VImage tagged = vips::VImage::new_from_file(
+            QFile::encodeName(testutil::data_path("engine/oriented.jpg")));
+        size_t exif_size = 0;
+        const void* exif = tagged.get_blob("exif-data", &exif_size);
+        stored.set("exif-data", nullptr, const_cast<void*>(exif), exif_size); // orientation 6
+        stored.set("exif-ifd0-Copyright", "Jane Doe 2026");
+        stored.set("jpeg-thumbnail-data", nullptr, const_cast<char*>(_thumbnail.constData()),
+                   size_t(_thumbnail.size()));
+        stored.set("xmp-data", nullptr, const_cast<char*>(xmp.constData()), size_t(xmp.size()));
+        stored.set("iptc-data", nullptr, const_cast<char*>(iptc.constData()), size_t(iptc.size()));
+        stored.set(VIPS_META_ICC_NAME, nullptr, const_cast<char*>(icc.constData()),
+                   size_t(icc.size()));
+        stored.write_to_file(QFile::encodeName(in).constData(),
+                             vips::VImage::option()->set("strip", false));
+        const vips::VImage check = vips::VImage::new_from_file(QFile::encodeName(in).constData());
+        QCOMPARE(check.get_int(VIPS_META_ORIENTATION), 6);
+        QVERIFY(!in.endsWith(".jpg") || check.get_typeof("jpeg-thumbnail-data"));
+
+        QTemporaryDir out;
+        QStringList args{"--params", _params, "--out", out.path(), "--format", format, in};
+        if (keep) args.prepend("--keep-metadata");
+        const CliRun r = run_cli(args);
+        QCOMPARE(r.exit_code, 0);
+        const QStringList written = QDir(out.path()).entryList(QDir::Files);
+        QCOMPARE(written.size(), 1);
+        const vips::VImage back = vips::VImage::new_from_file(
+            QFile::encodeName(out.filePath(written.first())).constData());
+        QCOMPARE(QSize(back.width(), back.height()), QSize(24, 16)); // upright
+        if (!keep) {
+            for (const char* name : {"exif-data", "xmp-data", "iptc-data", VIPS_META_ICC_NAME})
+                QVERIFY2(!back.get_typeof(name), name);
+            return;
+        }
+        QVERIFY(QString(back.get_string("exif-ifd0-Copyright")).startsWith("Jane Doe 2026"));
+        QCOMPARE(back.get_int(VIPS_META_ORIENTATION), 1);
+        QVERIFY(!back.get_typeof("jpeg-thumbnail-data"));
+        size_t size = 0;
+        const void* got_xmp = back.get_blob("xmp-data", &size);
+        QVERIFY(
+            QByteArray(static_cast<const char*>(got_xmp), qsizetype(size)).contains("kept-xmp"));
+        if (written.first().endsWith(".jpg")) {
+            const void* got_iptc = back.get_blob("iptc-data", &size);
+            QVERIFY(QByteArray(static_cast<const char*>(got_iptc), qsizetype(size))
+                        .contains("Jane Doe"));
+        }
+        const void* got_icc = back.get_blob(VIPS_META_ICC_NAME, &size);
+        const QByteArray profile(static_cast<const char*>(got_icc), qsizetype(size));
+        if (wide_gamut)
+            QCOMPARE(QColorSpace::fromIccProfile(profile).primaries(),
+                     QColorSpace::Primaries::SRgb);
+        else
+            QCOMPARE(profile, icc);
     }
 };
 

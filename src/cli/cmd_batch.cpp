@@ -17,11 +17,15 @@ namespace {
 const char* const USAGE =
     "Usage: tessarin-cli batch --params P.json --out DIR [--naming suffix|prefix|sequence]\n"
     "                          [--format original|jpeg|png] [--quality N]\n"
-    "                          [--dup rename|overwrite|skip] [--lang en|zh] [--events] PATH...\n"
-    "       tessarin-cli batch --plan PLAN.tsv [--shard K/N] [--lang en|zh] [--events]\n"
+    "                          [--dup rename|overwrite|skip] [--keep-metadata] [--lang en|zh]\n"
+    "                          [--events] PATH...\n"
+    "       tessarin-cli batch --plan PLAN.tsv [--shard K/N] [--keep-metadata] [--lang en|zh]\n"
+    "                          [--events]\n"
     "Composites every image with the layers of P.json and writes the results into DIR (created\n"
     "when missing). A folder contributes its images, one level deep, in name order. Defaults:\n"
     "--naming suffix, --format original, --quality 90 (JPEG and WEBP), --dup rename.\n"
+    "Outputs carry no metadata unless --keep-metadata: then JPEG, PNG and WEBP outputs keep the\n"
+    "source's EXIF (orientation reset, thumbnail dropped), XMP, IPTC (JPEG) and colour profile.\n"
     "With --plan (made by tessarin-cli plan) the layers, options and output names come from the\n"
     "plan; --shard K/N processes its lines K, K+N, K+2N, ... (1 <= K <= N), so that N shards\n"
     "together are the whole run. A planned target found on disk is replaced under overwrite and\n"
@@ -66,6 +70,7 @@ int _planned_batch(const QCommandLineParser& parser, bool events) {
     const QJsonObject start{{"total", int(mine.size())},
                             {"out_dir", plan.opts.out_dir},
                             {"shard", QStringLiteral("%1/%2").arg(shard.k).arg(shard.n)}};
+    plan.opts.keep_metadata = parser.isSet("keep-metadata");
     BatchWorker worker(std::move(mine), std::move(plan.params), plan.opts);
     return run_and_report(worker, events, start);
 }
@@ -76,8 +81,11 @@ int cmd_batch(const QStringList& args) {
     return run_reporting(QString::fromLatin1(USAGE), [&] {
         QCommandLineParser parser;
         add_run_options(parser);
-        parser.addOptions(
-            {{"lang", "", "code"}, {"events", ""}, {"plan", "", "file"}, {"shard", "", "K/N"}});
+        parser.addOptions({{"lang", "", "code"},
+                           {"events", ""},
+                           {"plan", "", "file"},
+                           {"shard", "", "K/N"},
+                           {"keep-metadata", ""}});
         if (args.contains(QStringLiteral("--help"))) throw HelpRequested{};
         if (!parser.parse(QStringList{"batch"} + args))
             throw UsageError(parser.errorText().toStdString());
@@ -88,6 +96,7 @@ int cmd_batch(const QStringList& args) {
         if (parser.isSet("shard")) throw UsageError("--shard needs --plan");
 
         RunSetup run = run_setup(parser);
+        run.opts.keep_metadata = parser.isSet("keep-metadata");
         const QJsonObject start{{"total", int(run.files.size())}, {"out_dir", run.opts.out_dir}};
         BatchWorker worker(run.files, std::move(run.params), run.opts);
         return run_and_report(worker, events, start);

@@ -13,10 +13,11 @@ namespace {
 
 using GBytes = std::unique_ptr<void, decltype(&g_free)>;
 
-QByteArray _vips_encode(const vips::VImage& image, const char* suffix, vips::VOption* options) {
+QByteArray _vips_encode(const vips::VImage& image, const char* suffix, vips::VOption* options,
+                        bool keep_metadata) {
     void* buf = nullptr;
     size_t size = 0;
-    image.write_to_buffer(suffix, &buf, &size, options->set("strip", true));
+    image.write_to_buffer(suffix, &buf, &size, options->set("strip", !keep_metadata));
     const GBytes owner(buf, &g_free);
     return QByteArray(static_cast<const char*>(buf), qsizetype(size));
 }
@@ -73,14 +74,18 @@ QByteArray _bmp_encode(const vips::VImage& rgb) {
 
 } // namespace
 
-QByteArray encode_image(const vips::VImage& rgba, const QString& ext, int quality) {
+QByteArray encode_image(const vips::VImage& rgba, const QString& ext, int quality,
+                        bool keep_metadata) {
     const vips::VImage rgb = rgba.extract_band(0, vips::VImage::option()->set("n", 3));
     if (ext == QLatin1String(".jpg") || ext == QLatin1String(".jpeg"))
-        return _vips_encode(rgb, ".jpg", vips::VImage::option()->set("Q", quality));
-    if (ext == QLatin1String(".png")) return _vips_encode(rgba, ".png", vips::VImage::option());
-    if (ext == QLatin1String(".webp"))
-        return _drop_webp_metadata(
-            _vips_encode(rgba, ".webp", vips::VImage::option()->set("Q", quality)));
+        return _vips_encode(rgb, ".jpg", vips::VImage::option()->set("Q", quality), keep_metadata);
+    if (ext == QLatin1String(".png"))
+        return _vips_encode(rgba, ".png", vips::VImage::option(), keep_metadata);
+    if (ext == QLatin1String(".webp")) {
+        const QByteArray webp =
+            _vips_encode(rgba, ".webp", vips::VImage::option()->set("Q", quality), keep_metadata);
+        return keep_metadata ? webp : _drop_webp_metadata(webp);
+    }
     if (ext == QLatin1String(".bmp")) return _bmp_encode(rgb);
     throw std::runtime_error("no encoder for " + ext.toStdString());
 }

@@ -15,7 +15,10 @@ namespace image_encode {
 //   ".bmp"           the colour bands, 24-bit BMP
 //   ".webp"          RGBA WEBP, lossy
 // `quality` (1 to 100) applies to JPEG and WEBP only. Nothing but pixels is written: no metadata,
-// no resolution. Throws a std::exception for another extension or when encoding fails.
-QByteArray encode_image(const vips::VImage& rgba, const QString& ext, int quality);
+// no resolution; unless `keep_metadata`, when the image's EXIF, XMP, IPTC (JPEG only), colour
+// profile and resolution go into JPEG, PNG and WEBP files. Throws a std::exception for another
+// extension or when encoding fails.
+QByteArray encode_image(const vips::VImage& rgba, const QString& ext, int quality,
+                        bool keep_metadata = false);
 
 } // namespace image_encode

@@ -39,17 +39,13 @@ vips::VSource memory_source(const QByteArray& data) {
     return vips::VSource::new_from_memory(data.constData(), static_cast<size_t>(data.size()));
 }
 
-// The PNG's orientation tag and colour profile, which Qt's reader does not hand over, as libvips
-// reads them from the header; none when it cannot.
+// The PNG's orientation tag, colour profile and other metadata, which Qt's reader does not hand
+// over, as libvips reads them from the header; none when it cannot.
 void take_png_metadata(const QByteArray& data, VImage& pixels) {
     try {
         const VImage header = image_formats::open_lazily(Format::Png, memory_source(data));
         pixels.set(VIPS_META_ORIENTATION, image_formats::orientation(header));
-        size_t size = 0;
-        if (header.get_typeof(VIPS_META_ICC_NAME)) {
-            const void* profile = header.get_blob(VIPS_META_ICC_NAME, &size);
-            vips_glue::set_blob_copy(pixels, VIPS_META_ICC_NAME, profile, size);
-        }
+        vips_glue::copy_kept_metadata(header, pixels);
     } catch (const vips::VError&) {
         vips_error_clear();
     }

@@ -35,6 +35,9 @@ struct OutputOptions {
     QString format;
     int quality = 90; // 1 to 100, for every JPEG and WEBP written
     QString dup_policy;
+    // Copies the source's EXIF (orientation 1, no thumbnail), XMP, IPTC and colour profile into
+    // JPEG, PNG and WEBP outputs; off in the window, on request in the command-line tool.
+    bool keep_metadata = false;
 };
 
 } // namespace tasks

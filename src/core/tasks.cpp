@@ -7,6 +7,7 @@
 #include "core/output_path.h"
 #include "core/processor.h"
 #include "core/staged_file.h"
+#include "core/vips_glue.h"
 
 #include <QFileInfo>
 #include <exception>
@@ -35,13 +36,16 @@ bool _place(StagedFile& staged, QString& path, const QString& src_path, const Ou
 
 JobResult _run(const QString& src_path, const OverlayParams& params, const OutputOptions& opts,
                int seq, NameClaims& claims) {
-    vips::VImage composite = processor::process_image(image_io::decode_image(src_path), params);
+    const vips::VImage decoded = image_io::decode_image(src_path);
+    vips::VImage composite = processor::process_image(decoded, params);
+    if (opts.keep_metadata) composite = vips_glue::with_source_metadata(composite, decoded);
     const std::optional<QString> resolved = resolve_output_path(src_path, opts, seq, claims);
     if (!resolved) return {true, SKIPPED_PREFIX + src_path};
     QString path = *resolved;
     try {
         const QString ext = u'.' + QFileInfo(path).suffix().toLower();
-        QByteArray bytes = image_encode::encode_image(composite, ext, opts.quality);
+        QByteArray bytes =
+            image_encode::encode_image(composite, ext, opts.quality, opts.keep_metadata);
         composite = vips::VImage();
         StagedFile staged(opts.out_dir, bytes);
         bytes = QByteArray();

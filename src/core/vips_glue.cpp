@@ -42,6 +42,26 @@ void set_blob_copy(VImage& image, const char* name, const void* data, size_t siz
     image.set(name, free_copy, g_memdup2(data, size), size);
 }
 
+void copy_kept_metadata(const VImage& from, VImage& to) {
+    for (const char* name : KEPT_METADATA) {
+        if (!from.get_typeof(name)) continue;
+        size_t size = 0;
+        const void* data = from.get_blob(name, &size);
+        set_blob_copy(to, name, data, size);
+    }
+}
+
+VImage with_source_metadata(const VImage& pixels, const VImage& source) {
+    VImage out =
+        pixels.copy(VImage::option()->set("xres", source.xres())->set("yres", source.yres()));
+    // Setting the EXIF block makes libvips expand it into fields, the thumbnail and the
+    // orientation among them; libvips writes the block back from those fields.
+    copy_kept_metadata(source, out);
+    out.remove("jpeg-thumbnail-data");
+    out.set(VIPS_META_ORIENTATION, 1);
+    return out;
+}
+
 VImage from_rgba_bytes(const unsigned char* data, int width, int height) {
     const size_t size = static_cast<size_t>(width) * static_cast<size_t>(height) * 4;
     VipsImage* raw =

@@ -19,6 +19,17 @@ vips::VImage tag_srgb(const vips::VImage& image);
 // Attaches a copy of `size` bytes at `data` to `image` as the blob field `name`.
 void set_blob_copy(vips::VImage& image, const char* name, const void* data, size_t size);
 
+// The metadata an output may keep on request: EXIF, XMP, IPTC and the colour profile.
+inline constexpr const char* KEPT_METADATA[] = {VIPS_META_EXIF_NAME, VIPS_META_XMP_NAME,
+                                                VIPS_META_IPTC_NAME, VIPS_META_ICC_NAME};
+// Copies those of KEPT_METADATA that `from` has onto `to`, which must be an image of one's own
+// (not one shared with libvips' operation cache).
+void copy_kept_metadata(const vips::VImage& from, vips::VImage& to);
+// `pixels` under a header of its own carrying the kept metadata and resolution of `source`, with
+// the orientation reset to 1 (the pixels are upright already) and the EXIF thumbnail dropped
+// (it would show the unedited photo).
+vips::VImage with_source_metadata(const vips::VImage& pixels, const vips::VImage& source);
+
 // A new RGBA image holding a copy of `width` x `height` tightly packed RGBA bytes.
 vips::VImage from_rgba_bytes(const unsigned char* data, int width, int height);
 
