@@ -51,6 +51,10 @@ void MainWindow::_build_ui(const fonts::FontList& fonts) {
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
+    if (_defer_close_for_run()) {
+        event->ignore();
+        return;
+    }
     strip->shutdown();
     QMainWindow::closeEvent(event);
 }

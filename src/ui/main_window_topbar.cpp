@@ -76,9 +76,11 @@ QWidget* MainWindow::_build_topbar() {
 
     btn_cancel = new QPushButton(i18n::tr("btn_cancel"), bar);
     btn_cancel->setEnabled(false);
+    connect(btn_cancel, &QPushButton::clicked, this, &MainWindow::cancel_processing);
     h->addWidget(btn_cancel);
     btn_start = new QPushButton(i18n::tr("btn_start"), bar);
     btn_start->setProperty("cssClass", "primary");
+    connect(btn_start, &QPushButton::clicked, this, &MainWindow::start_processing);
     h->addWidget(btn_start);
     return bar;
 }
