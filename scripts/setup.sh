@@ -13,6 +13,8 @@ packages=(
     parallel desktop-file-utils appstream
 )
 [ "${TESSARIN_BENCH:-0}" = 1 ] && packages+=(mate-backgrounds libbenchmark-dev hyperfine time)
+# Sanitizer, fuzzing and soak runs (scripts/sanitize.sh, fuzz.sh, soak.sh).
+[ "${TESSARIN_CHECKS:-0}" = 1 ] && packages+=(clang libclang-rt-14-dev time)
 
 missing=()
 for p in "${packages[@]}"; do

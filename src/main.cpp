@@ -4,6 +4,7 @@
 #include "core/i18n.h"
 #include "core/preview_engine.h"
 #include "core/startup.h"
+#include "ui/dialogs.h"
 #include "ui/main_window.h"
 #include "ui/splash.h"
 #include "ui/theme.h"
@@ -12,6 +13,7 @@
 #include <QFileInfo>
 #include <QIcon>
 #include <cstdio>
+#include <exception>
 
 #ifdef Q_OS_WIN
 #include <shobjidl.h>
@@ -42,7 +44,12 @@ int main(int argc, char** argv) {
 
     QApplication app(argc, argv);
     QApplication::setApplicationName(constants::APP_NAME);
-    preview_engine::start(); // before any thread that may render
+    try {
+        preview_engine::start(); // before any thread that may render
+    } catch (const std::exception& e) {
+        dialogs::critical(nullptr, constants::APP_NAME, QString::fromUtf8(e.what()));
+        return 1;
+    }
     set_shell_identity();
     const QString icon = startup::resource_path(QStringLiteral("app.ico"));
     if (QFileInfo::exists(icon)) QApplication::setWindowIcon(QIcon(icon));

@@ -48,6 +48,18 @@ QString sniff_format(const QByteArray& bytes) {
     return {};
 }
 
+QStringList png_chunks(const QByteArray& bytes) {
+    QStringList types;
+    for (qsizetype at = 8; at + 12 <= bytes.size();) {
+        const qsizetype length = qsizetype(quint8(bytes[at])) << 24 |
+                                 qsizetype(quint8(bytes[at + 1])) << 16 |
+                                 qsizetype(quint8(bytes[at + 2])) << 8 | quint8(bytes[at + 3]);
+        types << QString::fromLatin1(bytes.mid(at + 4, 4));
+        at += 12 + length;
+    }
+    return types;
+}
+
 int jpeg_dc_quant(const QByteArray& bytes) {
     // Marker FF DB, two length bytes, the precision/table byte, then the 64 values.
     const qsizetype at = bytes.indexOf("\xFF\xDB");

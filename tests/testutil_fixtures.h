@@ -8,6 +8,7 @@
 #include <QColor>
 #include <QImage>
 #include <QString>
+#include <QStringList>
 
 namespace testutil {
 
@@ -21,6 +22,8 @@ QByteArray read_bytes(const QString& path);
 
 // "jpeg", "png", "bmp", "webp-lossy", "webp-lossless" or "" by the leading bytes.
 QString sniff_format(const QByteArray& bytes);
+// Chunk types of a PNG file in file order.
+QStringList png_chunks(const QByteArray& bytes);
 // First value of the first quantisation table of a JPEG (luminance DC), -1 when there is none.
 // libjpeg scales a fixed table by the quality: 3 at quality 90, 10 at 70.
 int jpeg_dc_quant(const QByteArray& bytes);

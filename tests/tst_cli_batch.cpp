@@ -20,8 +20,10 @@ struct CliRun {
     QString err;
 };
 
-CliRun run_cli(const QStringList& args) {
+CliRun run_cli(const QStringList& args,
+               const QProcessEnvironment& env = QProcessEnvironment::systemEnvironment()) {
     QProcess p;
+    p.setProcessEnvironment(env);
     p.start(QStringLiteral(TESSARIN_CLI), QStringList{"batch"} + args);
     CliRun r;
     if (!p.waitForFinished(120000)) return r;
@@ -118,6 +120,20 @@ private slots:
         QCOMPARE(testutil::read_bytes(dir.filePath("a_processed.jpg")), a_processed);
         QCOMPARE(testutil::decode_written(dir.filePath("a_processed_1.jpg")).width(), 20);
         QCOMPARE(testutil::decode_written(dir.filePath("a_processed_processed.jpg")).width(), 21);
+    }
+
+    void image_library_refusing_to_start_exits_1() {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("LD_PRELOAD", PRELOAD_REFUSE_VIPS);
+        env.insert("ASAN_OPTIONS", "verify_asan_link_order=0");
+        QTemporaryDir out;
+        const CliRun r =
+            run_cli({"--params", _params, "--out", out.filePath("new"), src("loose.bmp")}, env);
+        QCOMPARE(r.exit_code, 1);
+        QVERIFY2(r.err.contains("the image library could not be started: ") &&
+                     r.err.contains("refused for the test"),
+                 qPrintable(r.err));
+        QVERIFY(!QFileInfo::exists(out.filePath("new")));
     }
 
     // --lang switches this run only; no settings file is written.

@@ -123,6 +123,14 @@ private slots:
         // Nothing but pixels: no EXIF, XMP or ICC block.
         QVERIFY(!written.get_typeof("exif-data") && !written.get_typeof("xmp-data") &&
                 !written.get_typeof("icc-profile-data"));
+        // Nor a resolution: a PNG holds the chunks of its pixels only.
+        if (kind == "png") {
+            const QStringList chunks = testutil::png_chunks(bytes);
+            const QStringList pixel_chunks = {"IHDR", "PLTE", "tRNS", "IDAT", "IEND"};
+            for (const QString& chunk : chunks)
+                QVERIFY2(pixel_chunks.contains(chunk), qPrintable(chunks.join(' ')));
+            QCOMPARE(chunks.last(), "IEND");
+        }
     }
 
     void jpeg_keeps_colour_under_transparency() {

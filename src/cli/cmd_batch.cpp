@@ -24,6 +24,8 @@ const char* const USAGE =
     "Composites every image with the layers of P.json and writes the results into DIR (created\n"
     "when missing). A folder contributes its images, one level deep, in name order. Defaults:\n"
     "--naming suffix, --format original, --quality 90 (JPEG and WEBP), --dup rename.\n"
+    "P.json may also be a preset saved by the window; its output settings then replace these\n"
+    "defaults, and the options given still win.\n"
     "Outputs carry no metadata unless --keep-metadata: then JPEG, PNG and WEBP outputs keep the\n"
     "source's EXIF (orientation reset, thumbnail dropped), XMP, IPTC (JPEG) and colour profile.\n"
     "With --plan (made by tessarin-cli plan) the layers, options and output names come from the\n"

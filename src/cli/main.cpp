@@ -49,7 +49,12 @@ int main(int argc, char** argv) {
     }
     for (const cli::Command& c : COMMANDS)
         if (args.first() == QLatin1String(c.name)) {
-            image_io::init_vips();
+            try {
+                image_io::init_vips();
+            } catch (const image_io::ImageError& e) {
+                std::fprintf(stderr, "tessarin-cli: %s\n", e.what());
+                return 1;
+            }
             return c.run(args.mid(1));
         }
     std::fprintf(stderr, "tessarin-cli: unknown command '%s'\n", qPrintable(args.first()));

@@ -2,7 +2,7 @@
 #include "cli/run_options.h"
 
 #include "cli/cli_support.h"
-#include "core/params_json.h"
+#include "core/preset.h"
 #include "core/startup.h"
 
 #include <QFileInfo>
@@ -33,6 +33,15 @@ QStringList _expand(const QStringList& paths) {
     for (const QString& path : startup::expand_command_line(paths))
         if (QFileInfo(path).isFile() && tasks::has_supported_ext(path)) files << path;
     return files;
+}
+
+// The preset's output settings stand in for the options not given on the command line.
+void _take_preset_output(const QCommandLineParser& parser, const preset::OutputPart& output,
+                         tasks::OutputOptions& opts) {
+    if (output.naming && !parser.isSet("naming")) opts.naming = *output.naming;
+    if (output.format && !parser.isSet("format")) opts.format = *output.format;
+    if (output.quality && !parser.isSet("quality")) opts.quality = *output.quality;
+    if (output.dup_policy && !parser.isSet("dup")) opts.dup_policy = *output.dup_policy;
 }
 
 } // namespace
@@ -69,7 +78,16 @@ RunSetup run_setup(const QCommandLineParser& parser) {
     run.opts.dup_policy = choice(parser, "dup", {DUP_RENAME, DUP_OVERWRITE, DUP_SKIP});
     run.opts.quality = _quality(parser);
     try {
-        run.params = params_json::load_params_file(params_path);
+        preset::Preset file = preset::load_params_file(params_path);
+        for (const preset::Adjustment& a : file.adjustments) {
+            const QString note =
+                a.cut ? QStringLiteral("%1 characters cut to %2").arg(a.given, a.used)
+                      : QStringLiteral("%1 is out of range, %2 used").arg(a.given, a.used);
+            std::fprintf(stderr, "tessarin-cli: %s: %s: %s\n", qPrintable(params_path),
+                         qPrintable(a.field), qPrintable(note));
+        }
+        run.params = std::move(file.layers);
+        _take_preset_output(parser, file.output, run.opts);
     } catch (const params_json::ParamsError& e) {
         throw UsageError(e.what());
     }

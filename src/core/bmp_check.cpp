@@ -83,8 +83,10 @@ QString missing_data(const QByteArray& d) {
                    : QStringLiteral("truncated BMP data");
     if (h->compression == BI_RGB || h->compression == BI_BITFIELDS ||
         h->compression == BI_ALPHABITFIELDS) {
+        // Rows that fit, by division: a forged header's stride times height can exceed 64 bits.
         const qint64 stride = (h->width * h->bits + 31) / 32 * 4;
-        if (static_cast<qint64>(h->offset) + stride * h->height > d.size())
+        const qint64 available = d.size() - static_cast<qint64>(h->offset);
+        if (stride > 0 && h->height > available / stride)
             return QStringLiteral("truncated BMP data");
     }
     return QString();

@@ -62,6 +62,17 @@ QString format(const QString& text, const QStringList& args) {
     return out;
 }
 
+QString language_in_settings(QByteArray bytes) {
+    // QJsonDocument does not skip a UTF-8 byte-order mark.
+    if (bytes.startsWith("\xEF\xBB\xBF")) bytes.remove(0, 3);
+    QJsonParseError err{};
+    const QJsonDocument doc = QJsonDocument::fromJson(bytes, &err); // rejects malformed UTF-8
+    if (err.error != QJsonParseError::NoError || !doc.isObject()) return {};
+    const QJsonValue value = doc.object().value(u"language"_s);
+    const QString code = value.toString();
+    return code == LANG_EN || code == LANG_ZH ? code : QString();
+}
+
 } // namespace detail
 
 namespace {
@@ -112,16 +123,9 @@ QString base_folder() {
 int read_language_file(const QString& path) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) return -1;
-    QByteArray bytes = file.readAll();
+    const QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError) return -1;
-    // QJsonDocument does not skip a UTF-8 byte-order mark.
-    if (bytes.startsWith("\xEF\xBB\xBF")) bytes.remove(0, 3);
-    QJsonParseError err{};
-    const QJsonDocument doc = QJsonDocument::fromJson(bytes, &err); // rejects malformed UTF-8
-    if (err.error != QJsonParseError::NoError || !doc.isObject()) return -1;
-    const QJsonValue value = doc.object().value(u"language"_s);
-    if (!value.isString()) return -1;
-    return code_to_lang(value.toString());
+    return code_to_lang(detail::language_in_settings(bytes));
 }
 
 void ensure_loaded() {

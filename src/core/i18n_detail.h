@@ -2,6 +2,7 @@
 // Internals of the catalogue, shared by i18n.cpp, the tables and the tests.
 #pragma once
 
+#include <QByteArray>
 #include <QHash>
 #include <QList>
 #include <QPair>
@@ -25,5 +26,9 @@ QString lookup(const QHash<QString, QString>* current, const QHash<QString, QStr
 // "{n}" replaced by args[n] in one pass; an empty `args` returns `text` as it is. A placeholder
 // without an argument or any other brace gives `text` unformatted.
 QString format(const QString& text, const QStringList& args);
+
+// The language code ("en" or "zh") held by the bytes of a settings file; empty when the bytes
+// are not a JSON object whose "language" is a known code.
+QString language_in_settings(QByteArray bytes);
 
 } // namespace i18n::detail

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-// The two catalogue tables: the same 127 keys in the same order, area by area.
+// The two catalogue tables: the same 142 keys in the same order, area by area.
 #include "core/constants.h"
 #include "core/i18n_detail.h"
 
@@ -166,6 +166,24 @@ Entries make_english_entries() {
             u"Success: {1}\n"
             u"Failed: {2}"_s},
         {u"btn_open_output"_s, u"Open Folder"_s},
+        // Presets menu beside Help
+        {u"tb_presets"_s, u"Presets"_s},
+        {u"preset_save"_s, u"Save Preset…"_s},
+        {u"preset_load"_s, u"Load Preset…"_s},
+        {u"dlg_save_preset"_s, u"Save preset"_s},
+        {u"dlg_load_preset"_s, u"Load preset"_s},
+        {u"filter_preset"_s, u"Presets (*.json)"_s},
+        {u"dlg_preset_invalid"_s, u"Preset Not Loaded"_s},
+        {u"msg_preset_invalid"_s, u"This file is not a usable preset; nothing was changed.\n"
+            u"\n"
+            u"{0}"_s},
+        {u"dlg_preset_save_fail"_s, u"Preset Not Saved"_s},
+        {u"log_preset_saved"_s, u"Preset saved: {0}"_s},
+        {u"log_preset_loaded"_s, u"Preset loaded: {0}"_s},
+        {u"log_preset_clamped"_s, u"[Preset] {0}: {1} is out of range, {2} used"_s},
+        {u"log_preset_cut"_s, u"[Preset] {0}: text cut to its first {1} characters"_s},
+        {u"log_preset_font"_s, u"[Preset] Font not in the list, {1} kept: {0}"_s},
+        {u"log_preset_missing"_s, u"[Preset] Overlay file not found, kept: {0}"_s},
     };
 }
 
@@ -318,6 +336,24 @@ Entries make_chinese_entries() {
             u"成功：{1}\n"
             u"失败：{2}"_s},
         {u"btn_open_output"_s, u"打开文件夹"_s},
+        // Presets menu beside Help
+        {u"tb_presets"_s, u"预设"_s},
+        {u"preset_save"_s, u"保存预设…"_s},
+        {u"preset_load"_s, u"加载预设…"_s},
+        {u"dlg_save_preset"_s, u"保存预设"_s},
+        {u"dlg_load_preset"_s, u"加载预设"_s},
+        {u"filter_preset"_s, u"预设文件 (*.json)"_s},
+        {u"dlg_preset_invalid"_s, u"预设未加载"_s},
+        {u"msg_preset_invalid"_s, u"该文件不是可用的预设，未做任何更改。\n"
+            u"\n"
+            u"{0}"_s},
+        {u"dlg_preset_save_fail"_s, u"预设未保存"_s},
+        {u"log_preset_saved"_s, u"预设已保存: {0}"_s},
+        {u"log_preset_loaded"_s, u"已加载预设: {0}"_s},
+        {u"log_preset_clamped"_s, u"[预设] {0}：{1} 超出范围，已改用 {2}"_s},
+        {u"log_preset_cut"_s, u"[预设] {0}：文字过长，已保留前 {1} 个字符"_s},
+        {u"log_preset_font"_s, u"[预设] 字体不在列表中，保留 {1}：{0}"_s},
+        {u"log_preset_missing"_s, u"[预设] 叠加图片不存在，已保留：{0}"_s},
     };
 }
 

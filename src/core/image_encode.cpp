@@ -3,6 +3,7 @@
 
 #include <QBuffer>
 #include <QImage>
+#include <QList>
 #include <glib.h>
 #include <memory>
 #include <stdexcept>
@@ -54,6 +55,25 @@ QByteArray _drop_webp_metadata(const QByteArray& in) {
     return out;
 }
 
+quint32 _be32(const char* p) {
+    return quint32(quint8(p[0])) << 24 | quint32(quint8(p[1])) << 16 | quint32(quint8(p[2])) << 8 |
+           quint32(quint8(p[3]));
+}
+
+// libvips' PNG saver writes a pHYs resolution chunk whatever it is told; only the chunks that
+// carry the pixels stay. Whole chunks are dropped, so no checksum changes.
+QByteArray _drop_png_metadata(const QByteArray& in) {
+    static const QList<QByteArray> PIXEL_CHUNKS = {"IHDR", "PLTE", "tRNS", "IDAT", "IEND"};
+    constexpr qsizetype SIGNATURE = 8;
+    QByteArray out = in.left(SIGNATURE);
+    for (qsizetype at = SIGNATURE; at + 12 <= in.size();) {
+        const qsizetype chunk = 12 + qsizetype(_be32(in.constData() + at));
+        if (PIXEL_CHUNKS.contains(in.mid(at + 4, 4))) out += in.mid(at, chunk);
+        at += chunk;
+    }
+    return out;
+}
+
 // libvips has no BMP saver; Qt's writer gives a plain 24-bit file.
 QByteArray _bmp_encode(const vips::VImage& rgb) {
     size_t size = 0;
@@ -79,8 +99,10 @@ QByteArray encode_image(const vips::VImage& rgba, const QString& ext, int qualit
     const vips::VImage rgb = rgba.extract_band(0, vips::VImage::option()->set("n", 3));
     if (ext == QLatin1String(".jpg") || ext == QLatin1String(".jpeg"))
         return _vips_encode(rgb, ".jpg", vips::VImage::option()->set("Q", quality), keep_metadata);
-    if (ext == QLatin1String(".png"))
-        return _vips_encode(rgba, ".png", vips::VImage::option(), keep_metadata);
+    if (ext == QLatin1String(".png")) {
+        const QByteArray png = _vips_encode(rgba, ".png", vips::VImage::option(), keep_metadata);
+        return keep_metadata ? png : _drop_png_metadata(png);
+    }
     if (ext == QLatin1String(".webp")) {
         const QByteArray webp =
             _vips_encode(rgba, ".webp", vips::VImage::option()->set("Q", quality), keep_metadata);

@@ -175,7 +175,13 @@ Reduced decode(const QString& path, int fit_side) {
 void init_vips() {
     static std::once_flag once;
     std::call_once(once, [] {
-        if (VIPS_INIT("tessarin")) throw ImageError("the image library could not be started");
+        if (VIPS_INIT("tessarin")) {
+            const QString reason = QString::fromUtf8(vips_error_buffer()).trimmed();
+            vips_error_clear();
+            throw ImageError(QStringLiteral("the image library could not be started%1")
+                                 .arg(reason.isEmpty() ? QString() : QStringLiteral(": ") + reason)
+                                 .toStdString());
+        }
         // Loaders are chosen by content below; nothing else (SVG, PDF, ImageMagick) may run.
         vips_block_untrusted_set(TRUE);
         // Every failure reaches the caller as an exception; the warnings would only repeat it.

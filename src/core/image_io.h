@@ -24,8 +24,8 @@ public:
 // operation cache bounded. Every entry point calls it before touching an image.
 void init_vips();
 
-// Fully decodes JPEG, PNG, BMP, WEBP, TIFF or GIF (first frame) into memory; no orientation
-// tag is applied. Truncated or corrupt data, other formats and oversized images throw ImageError.
+// Fully decodes JPEG, PNG, BMP, WEBP, TIFF or GIF (first frame) into memory, upright and in
+// sRGB. Truncated or corrupt data, other formats and oversized images throw ImageError.
 vips::VImage decode_image(const QString& path);
 
 // For a caller that reduces the image to fit a `fit_side` square afterwards: a JPEG is decoded

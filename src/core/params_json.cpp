@@ -144,23 +144,41 @@ QJsonObject params_to_json(const OverlayParams& params) {
     return json;
 }
 
-OverlayParams load_params_file(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) fail(path, file.errorString());
-    QByteArray data = file.readAll();
+namespace {
+
+QJsonObject _object_of(QByteArray data, const QString& name) {
     if (data.startsWith("\xEF\xBB\xBF")) data.remove(0, 3);
     QJsonParseError error;
     const QJsonDocument doc = QJsonDocument::fromJson(data, &error);
     if (error.error != QJsonParseError::NoError)
-        fail(path, QStringLiteral("invalid JSON at offset %1: %2")
+        fail(name, QStringLiteral("invalid JSON at offset %1: %2")
                        .arg(error.offset)
                        .arg(error.errorString()));
-    if (!doc.isObject()) fail(path, QStringLiteral("expected a JSON object keyed by layer kind"));
+    if (!doc.isObject()) fail(name, QStringLiteral("expected a JSON object keyed by layer kind"));
+    return doc.object();
+}
+
+} // namespace
+
+QJsonObject read_object(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) fail(path, file.errorString());
+    return _object_of(file.readAll(), path);
+}
+
+OverlayParams parse_params(QByteArray data, const QString& name) {
+    const QJsonObject json = _object_of(std::move(data), name);
     try {
-        return params_from_json(doc.object());
+        return params_from_json(json);
     } catch (const ParamsError& e) {
-        fail(path, QString::fromUtf8(e.what()));
+        fail(name, QString::fromUtf8(e.what()));
     }
+}
+
+OverlayParams load_params_file(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) fail(path, file.errorString());
+    return parse_params(file.readAll(), path);
 }
 
 QJsonObject geometry_to_json(const GeometryMap& geometry) {

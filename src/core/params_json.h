@@ -24,6 +24,10 @@ QJsonObject params_to_json(const OverlayParams& params);
 
 // Reads a parameter file (UTF-8, a leading byte-order mark allowed). ParamsError names the file.
 OverlayParams load_params_file(const QString& path);
+// The same from the file's bytes; `name` stands for the file in messages.
+OverlayParams parse_params(QByteArray data, const QString& name);
+// The file's top-level JSON object, read as load_params_file reads it; ParamsError names the file.
+QJsonObject read_object(const QString& path);
 
 // {"kind": {"cx", "cy", "w", "h", "angle"}} for every entry.
 QJsonObject geometry_to_json(const GeometryMap& geometry);

@@ -137,15 +137,21 @@ private:
                     out[y * w + x] = source.buffer[y * source.pitch + x * 4 + 3];
             return out;
         }
-        FT_Bitmap gray;
-        FT_Bitmap_Init(&gray);
-        if (FT_Error e = FT_Bitmap_Convert(_library, &source, &gray, 1)) draw_fail(_font_path, e);
-        const int levels = std::max(2, static_cast<int>(gray.num_grays)) - 1;
+        // Freed on every way out, the error path of the conversion included.
+        struct Converted {
+            FT_Library library;
+            FT_Bitmap bitmap;
+            explicit Converted(FT_Library l) : library(l) { FT_Bitmap_Init(&bitmap); }
+            ~Converted() { FT_Bitmap_Done(library, &bitmap); }
+        } gray(_library);
+        if (FT_Error e = FT_Bitmap_Convert(_library, &source, &gray.bitmap, 1))
+            draw_fail(_font_path, e);
+        const FT_Bitmap& g = gray.bitmap;
+        const int levels = std::max(2, static_cast<int>(g.num_grays)) - 1;
         for (unsigned y = 0; y < h; ++y)
             for (unsigned x = 0; x < w; ++x)
                 out[y * w + x] =
-                    static_cast<unsigned char>(gray.buffer[y * gray.pitch + x] * 255 / levels);
-        FT_Bitmap_Done(_library, &gray);
+                    static_cast<unsigned char>(g.buffer[y * g.pitch + x] * 255 / levels);
         return out;
     }
 

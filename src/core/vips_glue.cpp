@@ -73,13 +73,26 @@ VImage from_rgba_bytes(const unsigned char* data, int width, int height) {
 RgbaPixels::RgbaPixels(int w, int h)
     : width(w), height(h), data(static_cast<unsigned char*>(g_malloc0(size()))) {}
 
+const unsigned char* memory_pixels(const VImage& image) {
+    const VipsImage* raw = image.get_image();
+    const bool in_memory =
+        raw->dtype == VIPS_IMAGE_SETBUF || raw->dtype == VIPS_IMAGE_SETBUF_FOREIGN;
+    return in_memory ? static_cast<const unsigned char*>(raw->data) : nullptr;
+}
+
 RgbaPixels read_pixels(const VImage& rgba) {
-    RgbaPixels out(rgba.width(), rgba.height());
+    RgbaPixels out;
+    out.width = rgba.width();
+    out.height = rgba.height();
     // An image already in memory is read directly: starting libvips' worker threads for a copy
     // would cost more than the copy.
-    const void* data = vips_image_get_data(rgba.get_image());
-    if (!data) throw vips::VError();
-    std::memcpy(out.data.get(), data, out.size());
+    if (const unsigned char* data = memory_pixels(rgba)) {
+        out.data.reset(static_cast<unsigned char*>(g_malloc(out.size())));
+        std::memcpy(out.data.get(), data, out.size());
+        return out;
+    }
+    size_t size = 0;
+    out.data.reset(static_cast<unsigned char*>(rgba.write_to_memory(&size)));
     return out;
 }
 

@@ -54,8 +54,13 @@ struct RgbaPixels {
         return data.get() + (static_cast<size_t>(y) * width + x) * 4;
     }
 };
-// A copy of the pixels of `rgba` (8-bit, 4 bands), which is computed into memory first unless
-// it is there already.
+// The pixel memory of an image that is in memory already (decoded or built there), else nullptr.
+// Read straight from the image without a libvips call: shared cached images are read by several
+// threads at once, and libvips does not promise that vips_image_get_data is safe for that.
+const unsigned char* memory_pixels(const vips::VImage& image);
+
+// A copy of the pixels of `rgba` (8-bit, 4 bands), computed into new memory unless it is in
+// memory already. `rgba` itself is never changed.
 RgbaPixels read_pixels(const vips::VImage& rgba);
 // Hands the buffer over to a new image.
 vips::VImage to_image(RgbaPixels&& pixels);

@@ -14,8 +14,12 @@ namespace {
 // Source-over of `layer` (from its pixel lx, ly on) onto a w x h area of `target` at tx, ty.
 void over_area(RgbaPixels& target, int tx, int ty, const VImage& layer, int lx, int ly, int w,
                int h) {
-    const auto* src = static_cast<const unsigned char*>(vips_image_get_data(layer.get_image()));
-    if (!src) throw vips::VError();
+    RgbaPixels computed; // only for a layer that is not in memory
+    const unsigned char* src = vips_glue::memory_pixels(layer);
+    if (!src) {
+        computed = vips_glue::read_pixels(layer);
+        src = computed.data.get();
+    }
     const size_t stride = static_cast<size_t>(layer.width()) * 4;
     for (int row = 0; row < h; ++row) {
         const unsigned char* s = src + (ly + row) * stride + static_cast<size_t>(lx) * 4;
@@ -28,14 +32,11 @@ void over_area(RgbaPixels& target, int tx, int ty, const VImage& layer, int lx, 
 // 8-bit sRGB or RGBA pixels that are in memory already: converted by a plain loop, without
 // waking libvips' worker threads (which, on a busy machine, costs more than the loop).
 bool copy_plain(const VImage& image, RgbaPixels& out) {
-    const VipsImage* raw = image.get_image();
-    const bool in_memory =
-        raw->dtype == VIPS_IMAGE_SETBUF || raw->dtype == VIPS_IMAGE_SETBUF_FOREIGN;
-    if (!in_memory || image.format() != VIPS_FORMAT_UCHAR ||
+    const unsigned char* src = vips_glue::memory_pixels(image);
+    if (!src || image.format() != VIPS_FORMAT_UCHAR ||
         image.interpretation() != VIPS_INTERPRETATION_sRGB ||
         (image.bands() != 3 && image.bands() != 4))
         return false;
-    const auto* src = static_cast<const unsigned char*>(raw->data);
     const size_t pixels = static_cast<size_t>(out.width) * out.height;
     unsigned char* dst = out.data.get();
     if (image.bands() == 4) {

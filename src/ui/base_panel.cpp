@@ -35,6 +35,11 @@ void BasePanel::set_custom_pos(double fx, double fy) {
     _custom_pos = {std::clamp(fx, 0.0, 1.0), std::clamp(fy, 0.0, 1.0)};
 }
 
+void BasePanel::set_placement(const QString& pos_mode, double fx, double fy) {
+    set_custom_pos(fx, fy);
+    if (pos_mode != QLatin1String("custom")) _use_grid_pos();
+}
+
 void BasePanel::set_rotation(int v) {
     const QSignalBlocker block(spin_rotation);
     spin_rotation->setValue(v);

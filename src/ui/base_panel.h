@@ -32,6 +32,9 @@ public:
     // showing its cell.
     void set_custom_pos(double fx, double fy);
     void set_rotation(int v);
+    // The placement a record gives: mode "grid" or "custom" and the custom position (clamped
+    // into [0, 1]). Emits nothing; the grid's cell is set through the grid.
+    void set_placement(const QString& pos_mode, double fx, double fy);
 
     QString pos_mode() const { return _pos_mode; }
     std::pair<double, double> custom_pos() const { return _custom_pos; }

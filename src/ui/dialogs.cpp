@@ -2,7 +2,9 @@
 #include "ui/dialogs.h"
 
 #include <QColorDialog>
+#include <QDesktopServices>
 #include <QFileDialog>
+#include <QUrl>
 
 namespace dialogs {
 
@@ -26,6 +28,9 @@ Seam native() {
         return QColorDialog::getColor(initial, p, t);
     };
     s.exec_box = [](QMessageBox& box) { return box.exec(); };
+    s.open_folder = [](const QString& folder) {
+        QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
+    };
     return s;
 }
 

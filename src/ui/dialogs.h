@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
-// Every standard dialog and message box of the window goes through here, so tests answer them
-// by replacing one function object instead of driving a native dialog.
+// Every standard dialog and message box of the window, and the hand-over of a folder to the
+// desktop's file manager, go through here, so tests answer them by replacing one function object
+// instead of driving a native dialog.
 #pragma once
 
 #include <QColor>
@@ -21,8 +22,7 @@ struct Seam {
     std::function<QString(QWidget* parent, const QString& title, const QString& dir,
                           const QString& filter)>
         open_file;
-    std::function<QString(QWidget* parent, const QString& title, const QString& dir)>
-        existing_dir;
+    std::function<QString(QWidget* parent, const QString& title, const QString& dir)> existing_dir;
     std::function<QString(QWidget* parent, const QString& title, const QString& path,
                           const QString& filter)>
         save_file;
@@ -31,6 +31,8 @@ struct Seam {
     // Runs a prepared box modally and returns what exec() returns; the box's clickedButton()
     // tells custom buttons apart.
     std::function<int(QMessageBox& box)> exec_box;
+    // Shows a folder in the desktop's file manager; failures are not reported.
+    std::function<void(const QString& folder)> open_folder;
 };
 
 // The one instance the window uses; starts with the native dialogs.

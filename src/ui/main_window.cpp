@@ -20,6 +20,7 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     setAcceptDrops(true);
     // Listed once; both text panels get the same list.
     _build_ui(fonts::list_system_fonts());
+    _keep_panel_defaults();
     _update_statusbar();
     _preview_timer = new QTimer(this);
     _preview_timer->setSingleShot(true);
@@ -50,6 +51,10 @@ void MainWindow::_build_ui(const fonts::FontList& fonts) {
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
+    if (_defer_close_for_run()) {
+        event->ignore();
+        return;
+    }
     strip->shutdown();
     QMainWindow::closeEvent(event);
 }

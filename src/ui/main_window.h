@@ -1,24 +1,29 @@
 // SPDX-License-Identifier: MIT
 // The program's only working window. Its implementation is spread over one source file per
-// area: main_window.cpp (state, layout, status bar), main_window_topbar.cpp,
+// area: main_window.cpp (state, layout, status bar, closing), main_window_topbar.cpp,
 // main_window_left.cpp, main_window_right.cpp, main_window_list.cpp (the image list),
-// main_window_preview.cpp (live preview and canvas gestures).
+// main_window_preview.cpp (live preview and canvas gestures), main_window_run.cpp (batch run
+// and log export), main_window_presets.cpp.
 #pragma once
 
 #include "ui/image_record.h"
 #include "ui/preview_widget.h"
 
+#include "core/fonts.h"
+#include "core/output_options.h"
+#include "core/overlay_params.h"
+#include "core/preset.h"
+#include "core/preview_engine.h"
+
 #include <QList>
 #include <QMainWindow>
 #include <QPixmap>
+#include <QStringList>
 #include <array>
 #include <map>
 
-#include "core/fonts.h"
-#include "core/overlay_params.h"
-#include "core/preview_engine.h"
-
 class BasePanel;
+class BatchWorker;
 class FreeTextPanel;
 class ImageWatermarkPanel;
 class QActionGroup;
@@ -81,6 +86,7 @@ public:
 
     // Widgets other areas of the window (and tests) reach directly.
     QPushButton* btn_help = nullptr;
+    QPushButton* btn_presets = nullptr;
     QPushButton* btn_website = nullptr;
     QPushButton* btn_cancel = nullptr;
     QPushButton* btn_start = nullptr;
@@ -136,14 +142,33 @@ public slots:
     void _on_canvas_rotate(const QString& kind, double angle);
     void _on_canvas_edit_end();
     void _on_canvas_text_edit(const QString& kind, const QString& text);
+
+public slots:
+    void start_processing();
+    void cancel_processing();
+    void export_log();
     void choose_outdir();
     void open_website();
     void show_about();
     void switch_language(const QString& code);
+    // Presets menu: the file dialogs, then save_preset_file / load_preset_file.
+    void save_preset();
+    void load_preset();
+    // False when nothing was written (the error is shown in a box).
+    bool save_preset_file(const QString& path);
+    // Sets every panel and output control from the file; a bad file changes nothing and is
+    // reported in a box. False when nothing was loaded.
+    bool load_preset_file(const QString& path);
 
 private:
+    friend class TestRunControl;
+
     void _build_ui(const fonts::FontList& fonts);
     QWidget* _build_topbar();
+    QPushButton* _build_presets_button(QWidget* bar);
+    void _keep_panel_defaults();
+    void _apply_layers(const OverlayParams& layers);
+    void _apply_output(const preset::OutputPart& output);
     QWidget* _build_left(const fonts::FontList& fonts);
     QWidget* _build_output_group();
     QWidget* _build_right();
@@ -158,11 +183,25 @@ private:
     void _refresh_strip();
     preview_engine::Picture _load_preview_base(const QString& path);
 
+    tasks::OutputOptions _output_options(const QString& out_dir) const;
+    void _set_running(bool running);
+    void _on_progress(int done, int total, const QString& name);
+    void _on_finished(int total, int success, const QStringList& errors);
+    void _open_output_folder();
+    bool _defer_close_for_run();
+
     // Kind -> panel, derived from MENU_ITEMS when the stack is built.
     std::map<OverlayKind, BasePanel*> _panel_by_kind;
+    // Each panel's record as built; a preset's missing fields come from here.
+    OverlayParams _panel_defaults;
+    QString _preset_dir; // where the preset dialogs open
+    BatchWorker* _worker = nullptr; // the run going on; null while idle
+    QString _last_out_dir;          // as used by the last started run
+    bool _close_after_run = false;  // a close waits for the cancelled run's files
 
 protected:
-    // Stops the thumbnail loader.
+    // During a run: cancels it and closes once its running jobs have written their files.
+    // Otherwise stops the thumbnail loader and closes.
     void closeEvent(QCloseEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;

@@ -53,6 +53,7 @@ QWidget* MainWindow::_build_right() {
     head->addStretch(1);
     auto* btn_export = new QPushButton(i18n::tr("btn_export_log"), log_panel);
     btn_export->setProperty("cssClass", "flat");
+    connect(btn_export, &QPushButton::clicked, this, &MainWindow::export_log);
     head->addWidget(btn_export);
     lv->addLayout(head);
     log_box = new QPlainTextEdit(log_panel);

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-// Top bar: product name, Help menu (language, About), website, Cancel and Start.
+// Top bar: product name, Help menu (language, About), Presets, website, Cancel and Start.
 #include "ui/main_window.h"
 
 #include "core/constants.h"
@@ -67,6 +67,7 @@ QWidget* MainWindow::_build_topbar() {
     menu->addAction(i18n::tr("help_about"), this, &MainWindow::show_about);
     btn_help->setMenu(menu);
     h->addWidget(btn_help);
+    h->addWidget(_build_presets_button(bar));
 
     btn_website = flat_button(i18n::tr("tb_website"), bar);
     connect(btn_website, &QPushButton::clicked, this, &MainWindow::open_website);
@@ -75,9 +76,11 @@ QWidget* MainWindow::_build_topbar() {
 
     btn_cancel = new QPushButton(i18n::tr("btn_cancel"), bar);
     btn_cancel->setEnabled(false);
+    connect(btn_cancel, &QPushButton::clicked, this, &MainWindow::cancel_processing);
     h->addWidget(btn_cancel);
     btn_start = new QPushButton(i18n::tr("btn_start"), bar);
     btn_start->setProperty("cssClass", "primary");
+    connect(btn_start, &QPushButton::clicked, this, &MainWindow::start_processing);
     h->addWidget(btn_start);
     return bar;
 }

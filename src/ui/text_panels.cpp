@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "ui/text_panels.h"
 
+#include "core/code_points.h"
 #include "core/i18n.h"
 #include "core/layer_defaults.h"
 #include "ui/color_button.h"
@@ -15,16 +16,6 @@
 #include <QSpinBox>
 #include <QTextCursor>
 #include <algorithm>
-
-QString first_code_points(const QString& text, int limit) {
-    qsizetype end = 0;
-    for (int count = 0; count < limit && end < text.size(); ++count)
-        end +=
-            (text[end].isHighSurrogate() && end + 1 < text.size() && text[end + 1].isLowSurrogate())
-                ? 2
-                : 1;
-    return text.left(end);
-}
 
 TextPanel::TextPanel(const Setup& setup, const fonts::FontList& fonts, QWidget* parent)
     : BasePanel(parent) {

@@ -73,7 +73,3 @@ public:
 private:
     void _on_content_changed();
 };
-
-// The first `limit` code points of `text`: a character outside the Basic Multilingual Plane
-// counts once and is never split.
-QString first_code_points(const QString& text, int limit);

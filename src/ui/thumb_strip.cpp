@@ -13,6 +13,7 @@
 #include <QSet>
 #include <QVBoxLayout>
 #include <QWheelEvent>
+#include <algorithm>
 
 using thumbs::CARD_SIZE;
 
@@ -109,6 +110,11 @@ void ThumbStrip::set_records(const QList<ImageRecord>& records) {
         card->deleteLater();
     }
 
+    // New cards are built on a hidden row that is shown once at the end: shown one by one, as
+    // a visible row would, hundreds of cards take the window most of a second.
+    const bool adding = std::any_of(paths.begin(), paths.end(),
+                                    [this](const QString& p) { return !_cards.contains(p); });
+    if (adding) _container->hide();
     bool any_new = false;
     for (const ImageRecord& r : records) {
         ThumbCard* card = _cards.value(r.path);
@@ -133,6 +139,7 @@ void ThumbStrip::set_records(const QList<ImageRecord>& records) {
         }
     }
 
+    if (adding) _container->show();
     _order = paths;
     _set_count(int(paths.size()));
 

@@ -1,0 +1,152 @@
+// SPDX-License-Identifier: MIT
+// Batch run control: start checks, progress, cancel, summary, output folder, log export, and
+// closing while a run is going on.
+#include "ui/main_window.h"
+
+#include "core/batch_worker.h"
+#include "core/i18n.h"
+#include "ui/dialogs.h"
+#include "ui/thumb_strip.h"
+
+#include <QComboBox>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSaveFile>
+#include <QSpinBox>
+#include <algorithm>
+#include <filesystem>
+#include <system_error>
+
+namespace {
+
+// Creates the folder with its missing parents; returns the system's error text, empty on success.
+QString _make_folder(const QString& dir) {
+    std::error_code ec;
+    std::filesystem::create_directories(std::filesystem::path(dir.toStdU16String()), ec);
+    return ec ? QString::fromStdString(ec.message()) : QString();
+}
+
+} // namespace
+
+void MainWindow::start_processing() {
+    const QString title = i18n::tr("dlg_cant_start");
+    if (_records.isEmpty()) {
+        dialogs::warning(this, title, i18n::tr("msg_no_images"));
+        return;
+    }
+    const QString out_dir = edt_outdir->text().trimmed();
+    if (out_dir.isEmpty()) {
+        dialogs::warning(this, title, i18n::tr("msg_no_outdir"));
+        return;
+    }
+    if (const QString error = _make_folder(out_dir); !error.isEmpty()) {
+        dialogs::critical(this, title, i18n::tr("msg_outdir_fail", error));
+        return;
+    }
+
+    QStringList files;
+    for (const ImageRecord& record : _records)
+        files << record.path;
+    OverlayParams params = collect_params();
+    tasks::OutputOptions opts = _output_options(out_dir);
+    _last_out_dir = out_dir;
+    log(i18n::tr("log_start", files.size(), out_dir));
+    btn_log_toggle->setChecked(true);
+    _set_running(true);
+    progress->setValue(0);
+    progress->setFormat(QStringLiteral("0 / %1").arg(files.size()));
+
+    _worker = new BatchWorker(files, std::move(params), std::move(opts), this);
+    connect(_worker, &BatchWorker::sig_progress, this, &MainWindow::_on_progress);
+    connect(_worker, &BatchWorker::sig_log, this, &MainWindow::log);
+    connect(_worker, &BatchWorker::sig_finished, this, &MainWindow::_on_finished);
+    _worker->start();
+}
+
+tasks::OutputOptions MainWindow::_output_options(const QString& out_dir) const {
+    tasks::OutputOptions opts;
+    opts.out_dir = out_dir;
+    opts.naming = cmb_naming->currentData().toString();
+    opts.format = cmb_format->currentData().toString();
+    opts.quality = spin_quality->value(); // also while the box is disabled
+    opts.dup_policy = cmb_dup->currentData().toString();
+    return opts;
+}
+
+void MainWindow::cancel_processing() {
+    if (!_worker) return;
+    _worker->cancel();
+    log(i18n::tr("log_cancel"));
+    btn_cancel->setEnabled(false);
+}
+
+void MainWindow::_set_running(bool running) {
+    btn_start->setEnabled(!running);
+    btn_cancel->setEnabled(running);
+    strip->set_inputs_enabled(!running);
+    setCursor(running ? Qt::WaitCursor : Qt::ArrowCursor);
+}
+
+void MainWindow::_on_progress(int done, int total, const QString& /*name*/) {
+    // %p is the bar's own percentage placeholder.
+    progress->setFormat(QStringLiteral("%1 / %2  %p%").arg(done).arg(total));
+    progress->setValue(int(qint64(done) * 100 / std::max(1, total)));
+}
+
+void MainWindow::_on_finished(int total, int success, const QStringList& errors) {
+    _set_running(false);
+    const int failed = int(errors.size());
+    log(i18n::tr("log_done", total, success, failed));
+    for (const QString& error : errors)
+        log(QStringLiteral("  ") + i18n::tr("log_err_detail") + error);
+    // sig_finished is the worker's last act, so the object can go; its destructor waits for
+    // the few instructions its thread still has to run.
+    if (_worker) _worker->deleteLater();
+    _worker = nullptr;
+    if (_close_after_run) {
+        close();
+        return;
+    }
+
+    QMessageBox box(QMessageBox::Information, i18n::tr("dlg_done_title"),
+                    i18n::tr("dlg_done_msg", total, success, failed), QMessageBox::NoButton, this);
+    const QPushButton* open = box.addButton(i18n::tr("btn_open_output"), QMessageBox::ActionRole);
+    box.setDefaultButton(box.addButton(QMessageBox::Ok));
+    dialogs::seam().exec_box(box);
+    if (box.clickedButton() == open) _open_output_folder();
+}
+
+void MainWindow::_open_output_folder() {
+    const QString folder = _last_out_dir.isEmpty() ? edt_outdir->text().trimmed() : _last_out_dir;
+    if (folder.isEmpty() || !QFileInfo(folder).isDir()) return;
+    dialogs::seam().open_folder(folder);
+}
+
+void MainWindow::export_log() {
+    const QString path = dialogs::seam().save_file(
+        this, i18n::tr("dlg_export_log"), QStringLiteral("log.txt"), i18n::tr("filter_text"));
+    if (path.isEmpty()) return;
+    // Written beside the target and renamed into place: a failed export never leaves a
+    // half-written file instead of an earlier one. Text mode gives the platform's line ends.
+    QSaveFile file(path);
+    const QByteArray bytes = log_box->toPlainText().toUtf8();
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Text) || file.write(bytes) != bytes.size() ||
+        !file.commit()) {
+        dialogs::critical(this, i18n::tr("dlg_export_fail"), file.errorString());
+        return;
+    }
+    log(i18n::tr("log_exported") + path);
+}
+
+bool MainWindow::_defer_close_for_run() {
+    if (!_worker) return false;
+    // Destroying a running QThread aborts the process, and cutting jobs off would lose files in
+    // work: cancel, let the running jobs finish, and close once the run has ended.
+    _close_after_run = true;
+    if (btn_cancel->isEnabled()) cancel_processing();
+    return true;
+}
