@@ -45,10 +45,12 @@ run_asan() {
     scripts/build.sh asan || return 1
     fresh_reports asan
     log="log_path=$(reports_dir asan)/report"
-    # verify_asan_link_order: a test preloads a small library into the CLI (GCC links the
-    # runtime dynamically, and it would refuse not to come first).
-    ASAN_OPTIONS="detect_leaks=1:halt_on_error=1:verify_asan_link_order=0:$log" \
-        UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1:$log" \
+    # abort_on_error: a report kills the process with SIGABRT, never an exit code a test could
+    # expect (GCC's UBSan prints to stderr whatever log_path says, so this is what catches it in
+    # a child). verify_asan_link_order: a test preloads a small library into the CLI (GCC links
+    # the runtime dynamically, and it would refuse not to come first).
+    ASAN_OPTIONS="detect_leaks=1:halt_on_error=1:abort_on_error=1:verify_asan_link_order=0:$log" \
+        UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1:abort_on_error=1:$log" \
         QT_QPA_PLATFORM=offscreen ctest --preset asan -j "$jobs" || code=$?
     check_reports asan || code=1
     return "$code"
