@@ -112,12 +112,18 @@ QPointF PreviewWidget::_rot_handle(QPointF c, const FrameGeometry& g) {
 
 QRect PreviewWidget::_frame_bounds(const FrameGeometry& g, const Fit& f) {
     const FrameCorners fc = _frame_corners(g, f.s, f.ox, f.oy);
-    QRectF r(fc.center, QSizeF(0, 0));
-    for (const QPointF& c : fc.corners)
-        r |= QRectF(c, QSizeF(0, 0));
-    r |= QRectF(_rot_handle(fc.center, g), QSizeF(0, 0));
-    const int pad = HANDLE_R + 3; // handle radius plus pen widths and rounding
-    return r.toAlignedRect().adjusted(-pad, -pad, pad, pad);
+    // Extremes by hand: QRectF's union skips empty rectangles, and points are empty.
+    const QPointF handle = _rot_handle(fc.center, g);
+    double left = handle.x(), right = handle.x(), top = handle.y(), bottom = handle.y();
+    for (const QPointF& c : fc.corners) {
+        left = std::min(left, c.x());
+        right = std::max(right, c.x());
+        top = std::min(top, c.y());
+        bottom = std::max(bottom, c.y());
+    }
+    const double pad = HANDLE_R + 3; // handle radius plus pen widths and rounding
+    return QRectF(QPointF(left - pad, top - pad), QPointF(right + pad, bottom + pad))
+        .toAlignedRect();
 }
 
 bool PreviewWidget::_hit_geom(const FrameGeometry& g, QPointF pos) const {
