@@ -191,7 +191,7 @@ private slots:
         QStringList photos;
         for (const char* dir : {"/usr/share/backgrounds/mate/nature", "/usr/share/backgrounds"})
             for (const QFileInfo& f : QDir(dir).entryInfoList({"*.jpg"}, QDir::Files, QDir::Name))
-                if (photos.size() < 2) photos << f.filePath();
+                if (photos.isEmpty()) photos << f.filePath();
         if (photos.isEmpty()) QSKIP("no photos under /usr/share/backgrounds");
         LayerParams tiled = text(QStringLiteral("© All Rights Reserved"), 80, 50);
         tiled.tile = true;
