@@ -12,7 +12,7 @@ packages=(
     fonts-dejavu-core fonts-noto-cjk
     parallel desktop-file-utils appstream
 )
-[ "${TESSARIN_BENCH:-0}" = 1 ] && packages+=(mate-backgrounds libbenchmark-dev hyperfine time)
+[ "${TESSARIN_BENCH:-0}" = 1 ] && packages+=(mate-backgrounds libbenchmark-dev hyperfine time libvips-tools jq)
 # Sanitizer, fuzzing and soak runs (scripts/sanitize.sh, fuzz.sh, soak.sh).
 [ "${TESSARIN_CHECKS:-0}" = 1 ] && packages+=(clang libclang-rt-14-dev time)
 

@@ -94,9 +94,14 @@ QByteArray _bmp_encode(const vips::VImage& rgb) {
 
 } // namespace
 
+bool keeps_alpha(const QString& ext) {
+    return ext == QLatin1String(".png") || ext == QLatin1String(".webp");
+}
+
 QByteArray encode_image(const vips::VImage& rgba, const QString& ext, int quality,
                         bool keep_metadata) {
-    const vips::VImage rgb = rgba.extract_band(0, vips::VImage::option()->set("n", 3));
+    const vips::VImage rgb =
+        rgba.bands() == 3 ? rgba : rgba.extract_band(0, vips::VImage::option()->set("n", 3));
     if (ext == QLatin1String(".jpg") || ext == QLatin1String(".jpeg"))
         return _vips_encode(rgb, ".jpg", vips::VImage::option()->set("Q", quality), keep_metadata);
     if (ext == QLatin1String(".png")) {

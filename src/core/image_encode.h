@@ -9,7 +9,11 @@
 
 namespace image_encode {
 
-// Encodes an 8-bit RGBA image by the output extension (lower case, with its dot):
+// Whether the output format of the extension (lower case, with its dot) keeps the alpha band.
+bool keeps_alpha(const QString& ext);
+
+// Encodes an 8-bit RGBA image by the output extension (lower case, with its dot), or its three
+// colour bands alone where the format drops alpha:
 //   ".jpg", ".jpeg"  the three colour bands as they are (alpha dropped, nothing blended), JPEG
 //   ".png"           RGBA PNG
 //   ".bmp"           the colour bands, 24-bit BMP

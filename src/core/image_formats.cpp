@@ -20,8 +20,11 @@ std::optional<Format> sniff(const QByteArray& d) {
 }
 
 VImage open_lazily(Format format, const vips::VSource& source, VipsFailOn jpeg_level,
-                   int jpeg_shrink) {
-    const auto options = [](VipsFailOn level) { return VImage::option()->set("fail_on", level); };
+                   int jpeg_shrink, bool sequential) {
+    const auto options = [sequential](VipsFailOn level) {
+        vips::VOption* o = VImage::option()->set("fail_on", level);
+        return sequential ? o->set("access", VIPS_ACCESS_SEQUENTIAL) : o;
+    };
     switch (format) {
     case Format::Jpeg:
         return VImage::jpegload_source(source, options(jpeg_level)->set("shrink", jpeg_shrink));

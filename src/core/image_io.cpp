@@ -200,6 +200,26 @@ VImage decode_image(const QString& path) {
     return decode(path, 0).image;
 }
 
+VImage open_sequential(const QString& path) {
+    init_vips();
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) fail(path, file.errorString());
+    const std::optional<Format> format = image_formats::sniff(file.read(12));
+    file.close();
+    if (!format || *format == Format::Png || *format == Format::Bmp) return decode_image(path);
+    try {
+        const VImage image = image_formats::open_lazily(
+            *format, vips::VSource::new_from_file(QFile::encodeName(path).constData()),
+            VIPS_FAIL_ON_WARNING, 1, true);
+        check_pixels(path, image.width(), image.height());
+        // Turning needs the whole picture at once.
+        if (image_formats::orientation(image) != 1) return decode_image(path);
+        return colour_profile::to_srgb(image);
+    } catch (const vips::VError& e) {
+        fail(path, vips_glue::error_text(e));
+    }
+}
+
 Reduced decode_reduced(const QString& path, int fit_side) {
     return decode(path, fit_side);
 }

@@ -28,6 +28,13 @@ void init_vips();
 // sRGB. Truncated or corrupt data, other formats and oversized images throw ImageError.
 vips::VImage decode_image(const QString& path);
 
+// The decoded image for a single pass from top to bottom (an encoder reading a composite of
+// it): JPEG, WEBP, TIFF and GIF are opened for sequential access with the strict checks of
+// decode_image's first attempt, and decoded only as their pixels are read, so damage may surface
+// only then, as a vips::VError. PNG, BMP and pictures that must be turned upright come as from
+// decode_image. Throws ImageError for a file that cannot be opened.
+vips::VImage open_sequential(const QString& path);
+
 // For a caller that reduces the image to fit a `fit_side` square afterwards: a JPEG is decoded
 // at 1/2, 1/4 or 1/8 scale while its longer side stays at least twice `fit_side`, which is far
 // faster and looks the same once reduced. Other formats are decoded fully. `full_size` is the

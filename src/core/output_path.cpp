@@ -66,6 +66,10 @@ bool has_supported_ext(const QString& path) {
     return SUPPORTED_INPUT_EXT.contains(_lower_ext(QFileInfo(path)));
 }
 
+QString output_extension(const QString& src_path, const QString& fmt) {
+    return _output_ext(QFileInfo(src_path), fmt);
+}
+
 std::optional<QString> build_output_path(const QString& src_path, const QString& out_dir,
                                          const QString& naming, const QString& fmt, int seq,
                                          const QString& dup_policy, NameClaims* claims) {

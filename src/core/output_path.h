@@ -26,6 +26,10 @@ std::optional<QString> build_output_path(const QString& src_path, const QString&
                                          const QString& naming, const QString& fmt, int seq,
                                          const QString& dup_policy, NameClaims* claims = nullptr);
 
+// The extension (lower case, with its dot) of every output name build_output_path gives for
+// `src_path` under the format `fmt`.
+QString output_extension(const QString& src_path, const QString& fmt);
+
 // The name the job of `src_path` with sequence number `seq` writes to in a run with `opts`. Every
 // name a run writes to is resolved here; whatever must predict those names calls this too, with
 // claims built from the run's inputs.

@@ -72,6 +72,18 @@ inline void over(unsigned char* d, const unsigned char* s) {
     d[3] = static_cast<unsigned char>((aw + 127) / 255);
 }
 
+// over() onto an opaque pixel stored as three bytes: the colour over() gives; alpha stays 255.
+inline void over_opaque(unsigned char* d, const unsigned char* s) {
+    const unsigned sa = s[3];
+    if (sa == 0) return;
+    if (sa == 255) {
+        d[0] = s[0], d[1] = s[1], d[2] = s[2];
+        return;
+    }
+    for (int k = 0; k < 3; ++k)
+        d[k] = static_cast<unsigned char>((s[k] * sa + d[k] * (255 - sa) + 127) / 255);
+}
+
 // int(a * p / 100) for every alpha a, p = max(0, opacity): a * p is exact, only the division
 // rounds. Opacity 100 or more keeps every alpha.
 inline std::array<unsigned char, 256> opacity_table(int opacity) {

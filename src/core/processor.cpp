@@ -8,7 +8,6 @@
 #include "core/layer_defaults.h"
 #include "core/processor_steps.h"
 #include "core/resample.h"
-#include "core/tile_layer.h"
 #include "core/vips_glue.h"
 
 #include <algorithm>
@@ -88,11 +87,9 @@ void _apply_text_watermark(WorkImage& work, const LayerParams& p, double scale,
     const int spacing =
         std::max(defaults::MIN_TILE_SPACING,
                  engine_math::trunc_int(p.tile_spacing.value_or(defaults::TILE_SPACING) * scale));
-    // The same pixels as compositing apply_opacity(make_tile_layer(...)), without the layer.
-    work.draw_all([&](vips_glue::RgbaPixels& pixels) {
-        tile_layer::draw_tiles(pixels, block, spacing, p.rotation.value_or(0.0),
-                               p.opacity.value_or(defaults::TEXT_WATERMARK_OPACITY));
-    });
+    // The same pixels as compositing apply_opacity(make_tile_layer(...)).
+    work.tile(block, spacing, p.rotation.value_or(0.0),
+              p.opacity.value_or(defaults::TEXT_WATERMARK_OPACITY));
 }
 
 void _apply_image_watermark(WorkImage& work, const LayerParams& p, double scale,
@@ -110,11 +107,13 @@ void _apply_free_text(WorkImage& work, const LayerParams& p, double scale, Geome
     place(work, builders::_block_free_text(p, scale), p, scale, OverlayKind::FreeText, geometry);
 }
 
-VImage process_image(const VImage& image, const OverlayParams& params, double scale,
-                     std::optional<OverlayKind> skip, GeometryMap* geometry) {
+namespace {
+
+VImage run_pipeline(const VImage& image, const OverlayParams& params, double scale,
+                    std::optional<OverlayKind> skip, GeometryMap* geometry, bool keep_alpha) {
     image_io::init_vips();
     try {
-        WorkImage work(image);
+        WorkImage work(image, keep_alpha);
         for (OverlayKind kind : ALL_KINDS) {
             if (kind == skip) continue;
             const auto it = params.find(kind);
@@ -138,6 +137,17 @@ VImage process_image(const VImage& image, const OverlayParams& params, double sc
     } catch (const vips::VError& e) {
         throw RenderError(vips_glue::error_text(e).toStdString());
     }
+}
+
+} // namespace
+
+VImage process_image(const VImage& image, const OverlayParams& params, double scale,
+                     std::optional<OverlayKind> skip, GeometryMap* geometry) {
+    return run_pipeline(image, params, scale, skip, geometry, true);
+}
+
+VImage process_for_output(const VImage& image, const OverlayParams& params, bool keep_alpha) {
+    return run_pipeline(image, params, 1.0, std::nullopt, nullptr, keep_alpha);
 }
 
 std::optional<VImage> render_overlay_block(OverlayKind kind, const LayerParams& p,

@@ -29,6 +29,12 @@ vips::VImage process_image(const vips::VImage& image, const OverlayParams& param
                            double scale = 1.0, std::optional<OverlayKind> skip = std::nullopt,
                            GeometryMap* geometry = nullptr);
 
+// process_image at full size for an output file. With `keep_alpha` false (the output drops the
+// alpha band) an image without transparency may come back as its three colour bands, with the
+// colour values process_image gives.
+vips::VImage process_for_output(const vips::VImage& image, const OverlayParams& params,
+                                bool keep_alpha);
+
 // The unrotated block of one layer, built exactly as process_image builds it for a canvas of
 // `canvas_size`; nullopt for a tiled text watermark or a layer that draws nothing.
 std::optional<vips::VImage> render_overlay_block(OverlayKind kind, const LayerParams& p,

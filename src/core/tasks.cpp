@@ -34,21 +34,46 @@ bool _place(StagedFile& staged, QString& path, const QString& src_path, const Ou
     return true;
 }
 
+// The output file's bytes, streamed from the source to the encoder strip by strip; nullopt when
+// that fails for any reason. The whole-image route then decides, from scratch, what the file
+// gives: it retries a JPEG that libjpeg warned about, and it reports every error as before.
+std::optional<QByteArray> _streamed(const QString& src_path, const OverlayParams& params,
+                                    const OutputOptions& opts, const QString& ext) {
+    try {
+        const vips::VImage source = image_io::open_sequential(src_path);
+        vips::VImage composite =
+            processor::process_for_output(source, params, image_encode::keeps_alpha(ext));
+        if (opts.keep_metadata) composite = vips_glue::with_source_metadata(composite, source);
+        return image_encode::encode_image(composite, ext, opts.quality, opts.keep_metadata);
+    } catch (...) {
+        vips_error_clear();
+        return std::nullopt;
+    }
+}
+
+// The composite of the fully decoded source.
+vips::VImage _composite_whole(const QString& src_path, const OverlayParams& params,
+                              const OutputOptions& opts) {
+    const vips::VImage decoded = image_io::decode_image(src_path);
+    const vips::VImage composite = processor::process_image(decoded, params);
+    return opts.keep_metadata ? vips_glue::with_source_metadata(composite, decoded) : composite;
+}
+
 JobResult _run(const QString& src_path, const OverlayParams& params, const OutputOptions& opts,
                int seq, NameClaims& claims) {
-    const vips::VImage decoded = image_io::decode_image(src_path);
-    vips::VImage composite = processor::process_image(decoded, params);
-    if (opts.keep_metadata) composite = vips_glue::with_source_metadata(composite, decoded);
+    const QString ext = output_extension(src_path, opts.format);
+    std::optional<QByteArray> bytes = _streamed(src_path, params, opts, ext);
+    vips::VImage composite;
+    if (!bytes) composite = _composite_whole(src_path, params, opts);
     const std::optional<QString> resolved = resolve_output_path(src_path, opts, seq, claims);
     if (!resolved) return {true, SKIPPED_PREFIX + src_path};
     QString path = *resolved;
     try {
-        const QString ext = u'.' + QFileInfo(path).suffix().toLower();
-        QByteArray bytes =
-            image_encode::encode_image(composite, ext, opts.quality, opts.keep_metadata);
+        if (!bytes)
+            bytes = image_encode::encode_image(composite, ext, opts.quality, opts.keep_metadata);
         composite = vips::VImage();
-        StagedFile staged(opts.out_dir, bytes);
-        bytes = QByteArray();
+        StagedFile staged(opts.out_dir, *bytes);
+        bytes.reset();
         if (!_place(staged, path, src_path, opts, seq, claims))
             return {true, SKIPPED_PREFIX + src_path};
         return {true, path};
@@ -64,12 +89,15 @@ JobResult _run_planned(const QString& src_path, const OverlayParams& params,
     // Checked first so that a shard run again does not decode what it already wrote; the
     // placement below still never replaces a file that appears meanwhile.
     if (!replace && QFileInfo::exists(target)) return {true, SKIPPED_PREFIX + src_path};
-    vips::VImage composite = processor::process_image(image_io::decode_image(src_path), params);
     const QString ext = u'.' + QFileInfo(target).suffix().toLower();
-    QByteArray bytes = image_encode::encode_image(composite, ext, opts.quality);
-    composite = vips::VImage();
-    StagedFile staged(opts.out_dir, bytes);
-    bytes = QByteArray();
+    OutputOptions plain = opts;
+    plain.keep_metadata = false;
+    std::optional<QByteArray> bytes = _streamed(src_path, params, plain, ext);
+    if (!bytes)
+        bytes = image_encode::encode_image(_composite_whole(src_path, params, plain), ext,
+                                           opts.quality);
+    StagedFile staged(opts.out_dir, *bytes);
+    bytes.reset();
     if (!staged.place(target, replace)) return {true, SKIPPED_PREFIX + src_path};
     return {true, target};
 }

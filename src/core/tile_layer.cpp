@@ -22,7 +22,7 @@ namespace {
 struct Square {
     int d = 0; // side: int(diagonal) + 2
     int step_x = 1, step_y = 1;
-    int left = 0, top = 0; // where the crop starts
+    int left = 0, top = 0; // where the crop of the target's first row starts
 };
 
 int floor_mod(int a, int b) {
@@ -176,16 +176,17 @@ void draw_rotated(RgbaPixels& target, const Square& sq, const RgbaPixels& tile, 
 } // namespace
 
 void draw_tiles(RgbaPixels& target, const VImage& block, int spacing, double angle, int opacity,
-                Mode mode) {
+                Mode mode, Band band) {
     if (spacing < 0) throw std::invalid_argument("tiles with negative spacing would overlap");
+    const QSize canvas = band.canvas.isEmpty() ? QSize(target.width, target.height) : band.canvas;
     const double diagonal =
-        std::hypot(static_cast<double>(target.width), static_cast<double>(target.height));
+        std::hypot(static_cast<double>(canvas.width()), static_cast<double>(canvas.height()));
     Square sq;
     sq.d = static_cast<int>(diagonal) + 2;
     sq.step_x = std::max(1, block.width() + spacing);
     sq.step_y = std::max(1, block.height() + spacing);
-    sq.left = sq.d / 2 - target.width / 2;
-    sq.top = sq.d / 2 - target.height / 2;
+    sq.left = sq.d / 2 - canvas.width() / 2;
+    sq.top = sq.d / 2 - canvas.height() / 2 + band.first_row;
     const RgbaPixels tile = pasted(block);
     const std::array<unsigned char, 256> alpha = pixel_math::opacity_table(opacity);
     if (resample::clockwise(angle) == std::array<double, 4>{1, 0, 0, 1})

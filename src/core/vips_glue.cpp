@@ -13,7 +13,7 @@ VImage tag_srgb(const VImage& image) {
     return image.copy(VImage::option()->set("interpretation", VIPS_INTERPRETATION_sRGB));
 }
 
-VImage to_rgba(const VImage& image) {
+VImage to_srgb_bands(const VImage& image) {
     VImage out = image;
     const bool plain_srgb = out.format() == VIPS_FORMAT_UCHAR &&
                             (out.bands() == 3 || out.bands() == 4) &&
@@ -27,11 +27,13 @@ VImage to_rgba(const VImage& image) {
         out = out.colourspace(VIPS_INTERPRETATION_sRGB);
     }
     if (out.format() != VIPS_FORMAT_UCHAR) out = out.cast(VIPS_FORMAT_UCHAR);
-    if (out.bands() == 3)
-        out = out.bandjoin_const({255});
-    else if (out.bands() > 4)
-        out = out.extract_band(0, VImage::option()->set("n", 4));
+    if (out.bands() > 4) out = out.extract_band(0, VImage::option()->set("n", 4));
     return tag_srgb(out);
+}
+
+VImage to_rgba(const VImage& image) {
+    const VImage out = to_srgb_bands(image);
+    return out.bands() == 3 ? out.bandjoin_const({255}) : out;
 }
 
 void set_blob_copy(VImage& image, const char* name, const void* data, size_t size) {

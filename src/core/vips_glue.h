@@ -12,6 +12,9 @@ namespace vips_glue {
 // Any decoded image (grey, palette, 16-bit, CMYK, with or without alpha) as 8-bit sRGB with an
 // alpha band, opaque where the source had none. Lazy; the source is never modified.
 vips::VImage to_rgba(const vips::VImage& image);
+// The same colour values without the added alpha band: 8-bit sRGB, with alpha (4 bands) only
+// where the source has it, else 3 bands. Lazy.
+vips::VImage to_srgb_bands(const vips::VImage& image);
 
 // Tags an image as sRGB so that colour-aware operations accept it.
 vips::VImage tag_srgb(const vips::VImage& image);
