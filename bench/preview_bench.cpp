@@ -2,49 +2,20 @@
 // Speed of the live preview, measured through the window itself (offscreen): a refresh on a
 // cached base from the timer's timeout to the canvas repaint, the first preview of a new large
 // JPEG with its decoding, and the GUI thread's longest stall while 500 paths are added.
+#include "bench_window.h"
 #include "core/preview_engine.h"
-#include "ui/dialogs.h"
-#include "ui/image_panels.h"
-#include "ui/main_window.h"
 #include "ui/preview_widget.h"
-#include "ui/text_panels.h"
 #include "ui/thumb_strip.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
-#include <QFile>
-#include <QPlainTextEdit>
-#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimer>
-#include <algorithm>
-#include <cstdio>
-#include <vector>
+
+using namespace bench;
 
 namespace {
-
-const QString LARGE = "/usr/share/backgrounds/mate/abstract/Elephants_5640x3172.jpg";
-const QString MEDIUM = "/usr/share/backgrounds/mate/abstract/Elephants_3840x2160.jpg";
-const QString WATERMARK = "/usr/share/backgrounds/mate/abstract/Gulp.png"; // with alpha
-const QString STICKER = "/usr/share/backgrounds/mate/abstract/Spring.png";
-
-double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
-}
-
-// Text watermark (on by default), image watermark with alpha, sticker and free text.
-void four_layers(MainWindow& w) {
-    for (auto [panel, path] : {std::pair<ImageFilePanel*, QString>{w.panel_image, WATERMARK},
-                               {w.panel_sticker, STICKER}}) {
-        dialogs::seam().open_file = [path](QWidget*, const QString&, const QString&,
-                                           const QString&) { return path; };
-        panel->btn_pick->click();
-    }
-    dialogs::reset();
-    w.panel_free->edt_content->setPlainText("Free text\n自由文本");
-}
 
 // Time from the timer's timeout (its slot, called as it would be) to a painted canvas.
 double refresh_ms(MainWindow& w) {
@@ -62,12 +33,7 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     preview_engine::start();
     const int rounds = argc > 1 ? std::max(1, atoi(argv[1])) : 7;
-    for (const QString& f : {LARGE, MEDIUM, WATERMARK, STICKER})
-        if (!QFile::exists(f)) {
-            std::fprintf(stderr, "missing %s: run TESSARIN_BENCH=1 scripts/setup.sh\n",
-                         qPrintable(f));
-            return 2;
-        }
+    if (!photos_present()) return 2;
 
     MainWindow w;
     w.resize(1366, 800);

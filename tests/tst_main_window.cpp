@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QFile>
+#include <QMenu>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -98,6 +99,11 @@ private slots:
         QFETCH(QString, expected);
         i18n::use_language(lang);
         MainWindow w;
+        QCOMPARE(w.statusBar()->currentMessage(), expected);
+        // Hovering menu items leaves the line alone.
+        for (QPushButton* button : {w.btn_help, w.btn_presets})
+            for (QAction* action : button->menu()->actions())
+                action->showStatusText(button);
         QCOMPARE(w.statusBar()->currentMessage(), expected);
     }
 

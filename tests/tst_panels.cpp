@@ -409,6 +409,10 @@ private slots:
         QCOMPARE(panel.custom_pos(), std::make_pair(1.0, 0.0));
         QCOMPARE(spy.count(), 0);
         QVERIFY(panel.position->buttons["br"]->isChecked()); // the grid keeps its cell
+        QVERIFY(!panel.lbl_free_pos->isHidden());
+        QCOMPARE(panel.lbl_free_pos->text(), QStringLiteral("Free position: 100%, 0%"));
+        panel.set_custom_pos(0.384, 0.455);
+        QCOMPARE(panel.lbl_free_pos->text(), QStringLiteral("Free position: 38%, 46%"));
         QCOMPARE(*panel.collect().pos_mode, QStringLiteral("custom"));
         // The selected cell takes the layer back to the grid; the dragged place stays recorded.
         panel.position->buttons["br"]->click();
@@ -416,7 +420,8 @@ private slots:
         const LayerParams p = panel.collect();
         QCOMPARE(*p.pos_mode, QStringLiteral("grid"));
         QCOMPARE(*p.position, QStringLiteral("br"));
-        QCOMPARE(*p.custom_pos, std::make_pair(1.0, 0.0));
+        QCOMPARE(*p.custom_pos, std::make_pair(0.384, 0.455));
+        QVERIFY(panel.lbl_free_pos->isHidden());
     }
 
     void silent_setters_emit_nothing_data() {

@@ -3,7 +3,6 @@
 // Presets menu, and tessarin-cli batch reading the same file.
 #include "testutil_fixtures.h"
 
-#include "core/batch_worker.h"
 #include "core/i18n.h"
 #include "core/image_io.h"
 #include "core/preset.h"
@@ -634,14 +633,19 @@ private slots:
         const QString file = path("run.json");
         QVERIFY(w.save_preset_file(file));
 
+        // The window's own run: its list, its output controls, its Start.
         QTemporaryDir window_out;
-        tasks::OutputOptions opts = window_output(w);
-        opts.out_dir = window_out.path();
-        BatchWorker worker(inputs, window_layers(w), opts);
-        QSignalSpy finished(&worker, &BatchWorker::sig_finished);
-        worker.start();
-        QVERIFY(finished.wait(120000));
-        QCOMPARE(finished.at(0).at(1).toInt(), 3);
+        w._add_files(inputs);
+        w.edt_outdir->setText(window_out.path());
+        int boxes = 0;
+        dialogs::seam().exec_box = [&boxes](QMessageBox&) {
+            ++boxes;
+            return int(QMessageBox::No);
+        };
+        w.start_processing();
+        QVERIFY(!w.btn_start->isEnabled());
+        QTRY_COMPARE_WITH_TIMEOUT(boxes, 1, 120000); // the summary at the end
+        QVERIFY(w.btn_start->isEnabled());
 
         QTemporaryDir cli_out;
         const CliRun r =

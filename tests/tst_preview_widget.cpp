@@ -142,6 +142,12 @@ private slots:
         for (int i = 0; i < 4; ++i)
             QVERIFY2(same_point(fc.corners[i], corners[i]), qPrintable(QString::number(i)));
         QVERIFY(same_point(PreviewWidget::_rot_handle(fc.center, g), handle));
+        // What a gesture repaints covers every dot drawn around the frame.
+        const QRect bounds = PreviewWidget::_frame_bounds(g, {s, offset.x(), offset.y()});
+        const QPointF r(preview::HANDLE_R, preview::HANDLE_R);
+        for (const QPointF& p : corners + QList<QPointF>{handle})
+            QVERIFY2(bounds.contains(QRectF(p - r, p + r).toAlignedRect()),
+                     qPrintable(QStringLiteral("%1, %2").arg(p.x()).arg(p.y())));
     }
 
     void hit_geom_data() {

@@ -107,6 +107,7 @@ Entries make_english_entries() {
         {u"pos_bl"_s, u"Bottom-Left"_s},
         {u"pos_bc"_s, u"Bottom-Center"_s},
         {u"pos_br"_s, u"Bottom-Right"_s},
+        {u"pos_free"_s, u"Free position: {0}%, {1}%"_s},
 
         // Image list and thumbnail strip
         {u"btn_open_images"_s, u"Add Images"_s},
@@ -279,6 +280,7 @@ Entries make_chinese_entries() {
         {u"pos_bl"_s, u"左下"_s},
         {u"pos_bc"_s, u"下中"_s},
         {u"pos_br"_s, u"右下"_s},
+        {u"pos_free"_s, u"自由位置：{0}%，{1}%"_s},
 
         // Image list and thumbnail strip
         {u"btn_open_images"_s, u"打开图片"_s},

@@ -7,6 +7,7 @@
 #include <QCheckBox>
 #include <QFormLayout>
 #include <QHBoxLayout>
+#include <QVBoxLayout>
 #include <QLabel>
 #include <QSignalBlocker>
 #include <QSlider>
@@ -33,6 +34,23 @@ bool BasePanel::is_enabled() const {
 void BasePanel::set_custom_pos(double fx, double fy) {
     _pos_mode = QStringLiteral("custom");
     _custom_pos = {std::clamp(fx, 0.0, 1.0), std::clamp(fy, 0.0, 1.0)};
+    _show_pos_mode();
+}
+
+void BasePanel::_use_grid_pos() {
+    _pos_mode = QStringLiteral("grid");
+    _show_pos_mode();
+}
+
+// The grid keeps its cell during a drag, so without this line a dragged layer would look
+// as if it still sat in that cell.
+void BasePanel::_show_pos_mode() {
+    if (!lbl_free_pos) return;
+    const bool free = _pos_mode == QLatin1String("custom");
+    lbl_free_pos->setVisible(free);
+    if (free)
+        lbl_free_pos->setText(i18n::tr("pos_free", qRound(_custom_pos.first * 100),
+                                       qRound(_custom_pos.second * 100)));
 }
 
 void BasePanel::set_placement(const QString& pos_mode, double fx, double fy) {
@@ -95,11 +113,21 @@ void BasePanel::_add_rotation_row() {
 }
 
 void BasePanel::_add_position_row(const QString& default_key) {
-    position = new PositionGrid(default_key, this);
+    position = new PositionGrid(default_key);
     // Grid mode first, so the change reports the clicked cell's placement.
     connect(position, &PositionGrid::changed, this, &BasePanel::_use_grid_pos);
     connect(position, &PositionGrid::changed, this, &BasePanel::_emit);
-    _form->addRow(i18n::tr("lbl_position"), position);
+    // The grid and, under it, the free position line share the field column.
+    auto* column = new QWidget(this);
+    auto* v = new QVBoxLayout(column);
+    v->setContentsMargins(0, 0, 0, 0);
+    v->setSpacing(4);
+    v->addWidget(position);
+    lbl_free_pos = new QLabel(column);
+    lbl_free_pos->setStyleSheet(QString::fromLatin1(HINT_STYLE));
+    v->addWidget(lbl_free_pos);
+    _form->addRow(i18n::tr("lbl_position"), column);
+    _show_pos_mode();
 }
 
 void BasePanel::_add_hint_row(const QString& text_key) {

@@ -42,6 +42,8 @@ public:
     QCheckBox* chk_enable = nullptr;
     QSpinBox* spin_rotation = nullptr;
     PositionGrid* position = nullptr;
+    // Under the grid while the layer sits at a free position: where, in percent of the picture.
+    QLabel* lbl_free_pos = nullptr;
 
     struct SliderRow {
         QWidget* row;
@@ -55,7 +57,7 @@ signals:
 protected:
     void _emit() { emit changed(); }
     QCheckBox* _make_enable_box(const QString& text, bool ticked);
-    void _use_grid_pos() { _pos_mode = QStringLiteral("grid"); }
+    void _use_grid_pos();
     // Fills "pos_mode" and "custom_pos".
     void _pos_params(LayerParams& p) const;
     // A slider with a live value label; the label follows only through the slider's signal.
@@ -74,6 +76,8 @@ protected:
     QFormLayout* _form = nullptr;
 
 private:
+    void _show_pos_mode();
+
     QString _pos_mode = QStringLiteral("grid");
     std::pair<double, double> _custom_pos{0.5, 0.5};
 };

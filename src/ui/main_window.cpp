@@ -59,6 +59,13 @@ void MainWindow::closeEvent(QCloseEvent* event) {
     QMainWindow::closeEvent(event);
 }
 
+bool MainWindow::event(QEvent* event) {
+    // Hovering a menu item sends its (empty) status tip, which would wipe the status line; the
+    // line must stay until the next _update_statusbar.
+    if (event->type() == QEvent::StatusTip) return true;
+    return QMainWindow::event(event);
+}
+
 void MainWindow::_update_statusbar() {
     const QString path = _current_path();
     const QString name = path.isEmpty() ? i18n::tr("status_none") : QFileInfo(path).fileName();

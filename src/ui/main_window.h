@@ -202,6 +202,7 @@ private:
 protected:
     // During a run: cancels it and closes once its running jobs have written their files.
     // Otherwise stops the thumbnail loader and closes.
+    bool event(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;

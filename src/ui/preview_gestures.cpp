@@ -112,6 +112,7 @@ void PreviewWidget::mouseMoveEvent(QMouseEvent* event) {
     const Fit f = _fit();
     const QPixmap& pm = _base_pm();
     const QString kind = kind_id(*_selected);
+    const QRect before = _frame_bounds(*g, f);
 
     switch (_mode) {
     case GestureMode::Move: {
@@ -145,7 +146,8 @@ void PreviewWidget::mouseMoveEvent(QMouseEvent* event) {
     case GestureMode::None:
         break;
     }
-    update();
+    // Only where the frame was and is now: a whole-canvas repaint per move costs too much.
+    update(before.united(_frame_bounds(*g, f)));
 }
 
 void PreviewWidget::mouseReleaseEvent(QMouseEvent* event) {

@@ -110,6 +110,22 @@ QPointF PreviewWidget::_rot_handle(QPointF c, const FrameGeometry& g) {
     return c + ROT_HANDLE_DIST * QPointF(std::sin(a), -std::cos(a));
 }
 
+QRect PreviewWidget::_frame_bounds(const FrameGeometry& g, const Fit& f) {
+    const FrameCorners fc = _frame_corners(g, f.s, f.ox, f.oy);
+    // Extremes by hand: QRectF's union skips empty rectangles, and points are empty.
+    const QPointF handle = _rot_handle(fc.center, g);
+    double left = handle.x(), right = handle.x(), top = handle.y(), bottom = handle.y();
+    for (const QPointF& c : fc.corners) {
+        left = std::min(left, c.x());
+        right = std::max(right, c.x());
+        top = std::min(top, c.y());
+        bottom = std::max(bottom, c.y());
+    }
+    const double pad = HANDLE_R + 3; // handle radius plus pen widths and rounding
+    return QRectF(QPointF(left - pad, top - pad), QPointF(right + pad, bottom + pad))
+        .toAlignedRect();
+}
+
 bool PreviewWidget::_hit_geom(const FrameGeometry& g, QPointF pos) const {
     const Fit f = _fit();
     const QPointF d = pos - QPointF(f.ox + g.cx * f.s, f.oy + g.cy * f.s);
@@ -144,9 +160,10 @@ void PreviewWidget::paintEvent(QPaintEvent*) {
         p.drawText(rect(), Qt::AlignCenter, i18n::tr("pv_placeholder"));
         return;
     }
-    p.setRenderHint(QPainter::SmoothPixmapTransform);
     const Fit f = _fit();
-    p.drawPixmap(QRectF(f.ox, f.oy, pm.width() * f.s, pm.height() * f.s), pm, QRectF(pm.rect()));
+    const QSize size(std::max(1, qRound(pm.width() * f.s)), std::max(1, qRound(pm.height() * f.s)));
+    p.drawPixmap(QPoint(qRound(f.ox), qRound(f.oy)), _shown_pm(pm, size));
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
 
     const FrameGeometry* sel = _selected ? _geom_of(*_selected) : nullptr;
     if (_editing && !_edit_block.isNull() && sel) {
@@ -162,6 +179,15 @@ void PreviewWidget::paintEvent(QPaintEvent*) {
 
     p.setPen(QColor(138, 143, 150));
     p.drawText(QPointF(10, height() - 12), _hint_text());
+}
+
+const QPixmap& PreviewWidget::_shown_pm(const QPixmap& pm, QSize size) const {
+    if (pm.size() == size) return pm;
+    if (_shown_key != pm.cacheKey() || _shown.size() != size) {
+        _shown = pm.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        _shown_key = pm.cacheKey();
+    }
+    return _shown;
 }
 
 QString PreviewWidget::_hint_text() const {

@@ -110,6 +110,8 @@ public:
     static preview::FrameCorners _frame_corners(const preview::FrameGeometry& g, double s,
                                                 double ox, double oy);
     static QPointF _rot_handle(QPointF c, const preview::FrameGeometry& g);
+    // Widget pixels a layer's frame, block, corners and handle may paint.
+    static QRect _frame_bounds(const preview::FrameGeometry& g, const preview::Fit& f);
     bool _hit_geom(const preview::FrameGeometry& g, QPointF pos) const;
     std::optional<OverlayKind> _topmost_at(QPointF pos) const;
     const preview::FrameGeometry* _geom_of(OverlayKind kind) const;
@@ -149,4 +151,10 @@ private:
     void _select(OverlayKind kind);
     void _start_gesture(preview::GestureMode mode, const preview::DragStart& drag);
     void _paint_frames(QPainter& p, const preview::Fit& f) const;
+    const QPixmap& _shown_pm(const QPixmap& pm, QSize size) const;
+
+    // The base scaled to the canvas once, not on every paint: a smooth scale per frame costs
+    // several milliseconds and gestures repaint on every mouse move.
+    mutable QPixmap _shown;
+    mutable qint64 _shown_key = 0;
 };
