@@ -24,6 +24,13 @@ QByteArray bmp(qint32 w, qint32 h, quint16 bits, int data) {
     return d;
 }
 
+// The same, run-length coded (4 or 8 bits) with the given pixel data.
+QByteArray rle(qint32 w, qint32 h, quint16 bits, const QByteArray& data) {
+    QByteArray d = bmp(w, h, bits, 0) + data;
+    qToLittleEndian<quint32>(bits == 4 ? 2 : 1, d.data() + 30);
+    return d;
+}
+
 } // namespace
 
 class TestBmpCheck : public QObject {
@@ -41,6 +48,14 @@ private slots:
         // Stride times height passes 64 bits; found by fuzzing.
         QTest::newRow("forged huge size") << bmp(0x61000009, 0x4e0000a0, 0x4101, 16) << cut;
         QTest::newRow("largest header") << bmp(INT_MAX, INT_MAX, 0xffff, 16) << cut;
+        // Run-length data: runs of 255 pixels (two bytes each), then end of bitmap.
+        const QByteArray end_of_bitmap("\0\1", 2);
+        QTest::newRow("rle runs") << rle(255, 2, 8, "\xff\x07\xff\x07" + end_of_bitmap) << "";
+        QTest::newRow("rle without end") << rle(4, 2, 4, "\x04\x12") << cut;
+        // A 67 M pixel claim in two bytes; found by fuzzing, its decode ran for half a minute.
+        const QString bomb = "BMP run-length data too short for the image size";
+        QTest::newRow("rle4 bomb") << rle(8192, 8192, 4, end_of_bitmap) << bomb;
+        QTest::newRow("rle8 bomb") << rle(INT_MAX, INT_MAX, 8, end_of_bitmap) << bomb;
     }
 
     void cut_and_forged() {

@@ -75,6 +75,14 @@ QByteArray bmp_header(qint32 width, qint32 height) {
     return d;
 }
 
+// A run-length BMP (4 bits) of width x height whose data ends at once.
+QByteArray rle4_bomb(qint32 width, qint32 height) {
+    QByteArray d = bmp_header(width, height) + QByteArray("\0\1", 2);
+    qToLittleEndian<quint16>(4, d.data() + 28);
+    qToLittleEndian<quint32>(2, d.data() + 30);
+    return d;
+}
+
 void expect_refusal(const QString& path, const QString& cause) {
     try {
         image_io::decode_image(path);
@@ -163,6 +171,8 @@ private slots:
             << "huge.png" << png_file(20000, 20000, 0) << "too large";
         QTest::newRow("bmp over the pixel limit")
             << "huge.bmp" << bmp_header(20000, 20000) << "too large";
+        QTest::newRow("bmp run-length bomb")
+            << "bomb.bmp" << rle4_bomb(8192, 8192) << "run-length data too short";
         // libpng only warns about these three; the image must not come out black
         QTest::newRow("png junk data") << "junk.png" << png_file(4, 4, 0) << "corrupt";
         QTest::newRow("png missing rows") << "short.png" << png_file(4, 4, 2) << "corrupt";

@@ -16,6 +16,20 @@ namespace {
 
 using testutil::FakeMaker;
 
+// The loader emits on its own thread, and a QSignalSpy on it would append there while the test
+// reads it. The relay passes each signal on through the test thread's event loop, as the strip
+// receives them.
+class Relay : public QObject {
+    Q_OBJECT
+public:
+    explicit Relay(ThumbLoader* loader) {
+        connect(loader, &ThumbLoader::thumb_ready, this, &Relay::thumb_ready,
+                Qt::QueuedConnection);
+    }
+signals:
+    void thumb_ready(const QString& path, const QByteArray& sharp, const QByteArray& blurred);
+};
+
 QStringList paths_of(const QSignalSpy& spy) {
     QStringList out;
     for (const QList<QVariant>& args : spy)
@@ -42,7 +56,8 @@ private slots:
         QVERIFY(testutil::write_fixture(good, 200, 100));
 
         ThumbLoader loader;
-        QSignalSpy spy(&loader, &ThumbLoader::thumb_ready);
+        Relay relay(&loader);
+        QSignalSpy spy(&relay, &Relay::thumb_ready);
         loader.start();
         const int gen = loader.bump_gen();
         loader.request({fake, good}, gen);
@@ -56,7 +71,8 @@ private slots:
     void served_in_request_order() {
         FakeMaker fake;
         ThumbLoader loader(nullptr, fake.maker());
-        QSignalSpy spy(&loader, &ThumbLoader::thumb_ready);
+        Relay relay(&loader);
+        QSignalSpy spy(&relay, &Relay::thumb_ready);
         const int gen = loader.bump_gen();
         // Twice the same path is made twice: the queue does not look for duplicates.
         loader.request({"c", "a", "b", "a"}, gen);
@@ -70,7 +86,8 @@ private slots:
     void stale_requests_are_never_opened() {
         FakeMaker fake;
         ThumbLoader loader(nullptr, fake.maker());
-        QSignalSpy spy(&loader, &ThumbLoader::thumb_ready);
+        Relay relay(&loader);
+        QSignalSpy spy(&relay, &Relay::thumb_ready);
         const int first = loader.bump_gen();
         QCOMPARE(first, 1);
         loader.request({"a", "b"}, first);
@@ -88,7 +105,8 @@ private slots:
         FakeMaker fake;
         fake.gate = "slow";
         ThumbLoader loader(nullptr, fake.maker());
-        QSignalSpy spy(&loader, &ThumbLoader::thumb_ready);
+        Relay relay(&loader);
+        QSignalSpy spy(&relay, &Relay::thumb_ready);
         loader.start();
         const int gen = loader.bump_gen();
         loader.request({"slow", "queued"}, gen);

@@ -77,10 +77,17 @@ QString missing_data(const QByteArray& d) {
     const std::optional<Header> h = header(d);
     if (!h) return QStringLiteral("truncated BMP header");
     if (h->offset > static_cast<quint64>(d.size())) return QStringLiteral("truncated BMP data");
-    if (h->compression == BI_RLE8 || h->compression == BI_RLE4)
-        return rle_complete(d, h->offset, h->compression == BI_RLE4)
-                   ? QString()
-                   : QStringLiteral("truncated BMP data");
+    if (h->compression == BI_RLE8 || h->compression == BI_RLE4) {
+        if (!rle_complete(d, h->offset, h->compression == BI_RLE4))
+            return QStringLiteral("truncated BMP data");
+        // A run codes at most 255 pixels in two bytes. Skips (delta, end of line, end of bitmap)
+        // could leave any number of pixels blank, but writers code every pixel: a few hundred
+        // bytes that claim millions of pixels are a decompression bomb, not a picture.
+        const qint64 available = d.size() - static_cast<qint64>(h->offset);
+        if (h->width > 0 && (h->width * h->height + 254) / 255 * 2 > available)
+            return QStringLiteral("BMP run-length data too short for the image size");
+        return QString();
+    }
     if (h->compression == BI_RGB || h->compression == BI_BITFIELDS ||
         h->compression == BI_ALPHABITFIELDS) {
         // Rows that fit, by division: a forged header's stride times height can exceed 64 bits.

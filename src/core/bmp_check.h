@@ -14,7 +14,8 @@ namespace bmp_check {
 std::optional<QSize> dimensions(const QByteArray& file);
 
 // Empty when the file holds all its pixel data, else the cause (e.g. "truncated BMP data").
-// Only the data size is checked; Qt reports bad contents itself.
+// Only the data size is checked; Qt reports bad contents itself. Run-length data far too short
+// to code the pixels the header claims is refused too.
 QString missing_data(const QByteArray& file);
 
 } // namespace bmp_check

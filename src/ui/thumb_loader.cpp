@@ -16,6 +16,7 @@ ThumbLoader::~ThumbLoader() {
     _running = false;
     _q.wake_all();
     wait();
+    _joined();
 }
 
 void ThumbLoader::request(const QStringList& paths, int gen) {
@@ -31,7 +32,7 @@ void ThumbLoader::stop() {
     _running = false;
     // An idle loop then notices at once rather than after its 0.2 s wait.
     _q.wake_all();
-    if (wait(1500)) return;
+    if (wait(1500)) return _joined();
     // Destroying a running QThread aborts the process: let the thread finish on its own.
     _detached = true;
     setParent(nullptr);
@@ -49,4 +50,5 @@ void ThumbLoader::run() {
         }
         if (pair && req->gen == _gen) emit thumb_ready(req->path, pair->sharp, pair->blurred);
     }
+    _ended.store(true, std::memory_order_release);
 }

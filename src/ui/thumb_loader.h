@@ -44,9 +44,15 @@ private:
         QString path;
     };
 
+    // QThread::wait() joins inside Qt, out of ThreadSanitizer's sight: run() sets this last and
+    // the owner reads it after every successful wait, which shows the tool that the thread's
+    // work happens before the object's memory is freed or reused.
+    void _joined() const { (void)_ended.load(std::memory_order_acquire); }
+
     BlockingQueue<Request> _q;
     std::atomic<int> _gen{0};
     std::atomic<bool> _running{true};
+    std::atomic<bool> _ended{false};
     Maker _make;
     bool _detached = false; // GUI thread only
 };
