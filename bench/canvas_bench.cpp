@@ -40,7 +40,7 @@ struct EngineCall {
     ~EngineCall() { engine_ms += t.nsecsElapsed() / 1e6; }
 };
 int paints = 0; // paint events the canvas received
-}
+} // namespace
 
 Picture real_render(const Picture&, const OverlayParams&, double, std::optional<OverlayKind>,
                     GeometryMap*) __asm__("__real_" RENDER_SYM);
@@ -174,33 +174,37 @@ int main(int argc, char** argv) {
     PreviewWidget& p = *w.preview;
     PaintCounter counter;
     p.installEventFilter(&counter);
-    std::printf("layers placed: %zu, preview %dx%d\n", w._last_geometry.size(),
-                p._pixmap.width(), p._pixmap.height());
+    std::printf("layers placed: %zu, preview %dx%d\n", w._last_geometry.size(), p._pixmap.width(),
+                p._pixmap.height());
 
     Phase press, release, drag, resize, rotate;
     for (int r = 0; r < rounds; ++r) {
         // Drag out and back, so the layer stays where it was.
         const QPointF c = text_frame(p).center;
-        gesture(p, c, [&](double t) { return c + QPointF(-120, -80) * std::sin(M_PI * t); },
-                press, drag, release);
+        gesture(
+            p, c, [&](double t) { return c + QPointF(-120, -80) * std::sin(M_PI * t); }, press,
+            drag, release);
         // The bottom-right corner out to 1.3 times the distance and back.
         const preview::FrameCorners fc = text_frame(p);
         const QPointF corner = fc.corners[2];
-        gesture(p, corner,
-                [&](double t) {
-                    return fc.center + (1.0 + 0.3 * std::sin(M_PI * t)) * (corner - fc.center);
-                },
-                press, resize, release);
+        gesture(
+            p, corner,
+            [&](double t) {
+                return fc.center + (1.0 + 0.3 * std::sin(M_PI * t)) * (corner - fc.center);
+            },
+            press, resize, release);
         // The handle swept 60 degrees clockwise around the centre and back.
         const QPointF rc = text_frame(p).center;
-        const QPointF handle = PreviewWidget::_rot_handle(rc, *p._geom_of(OverlayKind::TextWatermark));
+        const QPointF handle =
+            PreviewWidget::_rot_handle(rc, *p._geom_of(OverlayKind::TextWatermark));
         const double r0 = std::hypot(handle.x() - rc.x(), handle.y() - rc.y());
-        gesture(p, handle,
-                [&](double t) {
-                    const double a = M_PI / 3 * std::sin(M_PI * t);
-                    return rc + r0 * QPointF(std::sin(a), -std::cos(a));
-                },
-                press, rotate, release);
+        gesture(
+            p, handle,
+            [&](double t) {
+                const double a = M_PI / 3 * std::sin(M_PI * t);
+                return rc + r0 * QPointF(std::sin(a), -std::cos(a));
+            },
+            press, rotate, release);
         QApplication::processEvents();
     }
     report("mouse move, drag", drag, "target median <= 2 ms, no engine call");

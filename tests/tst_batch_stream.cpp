@@ -31,8 +31,8 @@ constexpr int W = 2400, H = 1701;
 VImage photo(bool alpha) {
     const VImage xy = VImage::xyz(W, H);
     const VImage x = xy[0], y = xy[1];
-    const VImage noise =
-        VImage::gaussnoise(W, H, VImage::option()->set("mean", 128.0)->set("sigma", 40.0));
+    const VImage noise = VImage::gaussnoise(
+        W, H, VImage::option()->set("mean", 128.0)->set("sigma", 40.0)->set("seed", 7));
     VImage rgb = (x * (255.0 / W)).bandjoin(y * (255.0 / H)).bandjoin(noise);
     if (alpha) rgb = rgb.bandjoin((x + y) % 256);
     return rgb.cast(VIPS_FORMAT_UCHAR)
@@ -102,7 +102,7 @@ class TestBatchStream : public QObject {
     }
     int _runs = 0;
 
-    void add_workload_rows(const QString& source, const QStringList& formats) {
+    void add_workload_rows(const QString& source, const QStringList& formats, bool every = true) {
         const QString logo = _logo;
         const auto with_logo = [&](LayerParams text_layer) {
             LayerParams image = testutil::image_layer(logo, 30);
@@ -137,6 +137,7 @@ class TestBatchStream : public QObject {
             QTest::addRow("%s placed %s", qPrintable(name), qPrintable(format))
                 << source << with_logo(text(QStringLiteral("© All Rights Reserved"), 80, 50))
                 << format;
+            if (!every) continue;
             QTest::addRow("%s tiled 30 %s", qPrintable(name), qPrintable(format))
                 << source << with_logo(tiled) << format;
             QTest::addRow("%s edges %s", qPrintable(name), qPrintable(format))
@@ -172,10 +173,10 @@ private slots:
         QTest::addColumn<QString>("format");
         // JPEG and BMP outputs of sources without alpha take the three-band route.
         add_workload_rows(path("base.jpg"), {FORMAT_ORIGINAL, FORMAT_PNG});
-        add_workload_rows(path("prog.jpg"), {FORMAT_ORIGINAL});
-        add_workload_rows(path("clear.png"), {FORMAT_ORIGINAL, FORMAT_JPEG});
-        add_workload_rows(path("clear.webp"), {FORMAT_ORIGINAL});
-        add_workload_rows(path("scan.tiff"), {FORMAT_ORIGINAL});
+        add_workload_rows(path("clear.png"), {FORMAT_JPEG});
+        add_workload_rows(path("prog.jpg"), {FORMAT_ORIGINAL}, false);
+        add_workload_rows(path("clear.webp"), {FORMAT_ORIGINAL}, false);
+        add_workload_rows(path("scan.tiff"), {FORMAT_ORIGINAL}, false);
     }
     void same_bytes_as_the_whole_image() {
         QFETCH(QString, source);

@@ -63,6 +63,59 @@ QImage stored_for(const QImage& upright, int orientation) {
     return as_shown(upright, orientation == 6 ? 8 : orientation == 8 ? 6 : orientation);
 }
 
+// A TIFF-structured EXIF block whose first directory holds one entry: `tag` of `type` with one
+// value, at `ifd` bytes from the start.
+QByteArray tiff_block(bool big, int tag, int type, int value, quint32 ifd = 8) {
+    QByteArray out;
+    const auto put16 = [&](int v) {
+        out.append(char(big ? v >> 8 : v));
+        out.append(char(big ? v : v >> 8));
+    };
+    const auto put32 = [&](quint32 v) {
+        if (big) {
+            put16(int(v >> 16));
+            put16(int(v & 0xFFFF));
+        } else {
+            put16(int(v & 0xFFFF));
+            put16(int(v >> 16));
+        }
+    };
+    out += big ? "MM" : "II";
+    put16(42);
+    put32(ifd);
+    out.resize(qsizetype(std::max<quint32>(ifd, 8)), '\0');
+    put16(1);
+    put16(tag);
+    put16(type);
+    put32(1);
+    put16(value);
+    put16(0);
+    put32(0); // no next directory
+    return out;
+}
+
+QByteArray app1(const QByteArray& payload) {
+    const int length = int(payload.size()) + 2;
+    return QByteArray("\xFF\xE1", 2) + char(length >> 8) + char(length & 0xFF) + payload;
+}
+
+QByteArray exif_segment(const QByteArray& tiff) {
+    return app1(QByteArray("Exif\0\0", 6) + tiff);
+}
+
+// What the image library itself reads from the file's header.
+int library_orientation(const QString& path) {
+    try {
+        const vips::VImage image = vips::VImage::new_from_file(QFile::encodeName(path).constData());
+        if (!image.get_typeof(VIPS_META_ORIENTATION)) return 1;
+        const int v = image.get_int(VIPS_META_ORIENTATION);
+        return v >= 1 && v <= 8 ? v : 1;
+    } catch (const vips::VError&) {
+        vips_error_clear();
+        return 1;
+    }
+}
+
 } // namespace
 
 class TestEngineOrientation : public QObject {
@@ -135,6 +188,44 @@ private slots:
             for (int x = 9; x < 12; ++x)
                 want.setPixelColor(x, y, STICKER);
         QCOMPARE(written, want);
+    }
+
+    // JPEG headers are read without the image library; whatever the EXIF block looks like, the
+    // answer is the library's.
+    void jpeg_header_read_like_the_library_data() {
+        QTest::addColumn<QByteArray>("segments");
+        QTest::addColumn<int>("expected");
+        QTest::newRow("little-endian 6") << exif_segment(tiff_block(false, 0x0112, 3, 6)) << 6;
+        QTest::newRow("big-endian 8") << exif_segment(tiff_block(true, 0x0112, 3, 8)) << 8;
+        QTest::newRow("directory further in")
+            << exif_segment(tiff_block(false, 0x0112, 3, 5, 40)) << 5;
+        QTest::newRow("value 9") << exif_segment(tiff_block(false, 0x0112, 3, 9)) << 1;
+        QTest::newRow("no orientation entry") << exif_segment(tiff_block(true, 0x010F, 3, 6)) << 1;
+        QTest::newRow("after another segment") << app1("http://ns.adobe.com/xap/1.0/\0<x/>") +
+                                                      exif_segment(tiff_block(false, 0x0112, 3, 7))
+                                               << 7;
+        QTest::newRow("stored as a long") << exif_segment(tiff_block(false, 0x0112, 4, 6)) << -1;
+        QTest::newRow("directory past the block")
+            << exif_segment(tiff_block(false, 0x0112, 3, 6).left(12)) << -1;
+        QTest::newRow("two blocks") << exif_segment(tiff_block(false, 0x0112, 3, 6)) +
+                                           exif_segment(tiff_block(false, 0x0112, 3, 3))
+                                    << -1;
+        QTest::newRow("not TIFF") << exif_segment("XX\0*\0\0\0\x08") << -1;
+    }
+    void jpeg_header_read_like_the_library() {
+        QFETCH(QByteArray, segments);
+        QFETCH(int, expected); // -1: whatever the library reads
+        const QByteArray plain = read_bytes(data_path("engine/sample.jpg"));
+        // One file per row: the image library caches what it opened by name.
+        const QString path =
+            _dir.filePath(QString::fromLatin1(QTest::currentDataTag()).replace(' ', '_') + ".jpg");
+        QFile out(path);
+        QVERIFY(out.open(QIODevice::WriteOnly));
+        out.write(plain.left(2) + segments + plain.mid(2));
+        out.close();
+        const int library = library_orientation(path);
+        if (expected >= 0) QCOMPARE(library, expected);
+        QCOMPARE(image_header::orientation(path), library);
     }
 
     void header_without_tag_keeps_its_size() {

@@ -204,7 +204,7 @@ private slots:
     void drop_folder_then_file() {
         QTemporaryDir dir;
         const QDir d(dir.path());
-        for (const QString& f : {"B.png", "a.png", "notes.txt", "z/inner.png"}) {
+        for (const QString f : {"B.png", "a.png", "notes.txt", "z/inner.png"}) {
             QDir().mkpath(QFileInfo(d.filePath(f)).absolutePath());
             QImage img(3, 3, QImage::Format_RGB32);
             img.fill(Qt::red);

@@ -68,7 +68,26 @@ private slots:
     void unplaced_file_leaves_nothing() {
         QTemporaryDir dir;
         { StagedFile staged(dir.path(), QByteArray(100000, 'x')); }
+        {
+            StagedFile abandoned(dir.path());
+            abandoned.append("half", 4);
+        }
         QVERIFY(entries(dir.path()).isEmpty());
+    }
+
+    // An encoder hands its output over piece by piece, more than one write-out step in all.
+    void appended_pieces_arrive_in_order() {
+        QTemporaryDir dir;
+        QByteArray expected;
+        StagedFile staged(dir.path());
+        for (int i = 0; i < 40; ++i) {
+            const QByteArray piece(250'000 + i, char('a' + i % 26));
+            staged.append(piece.constData(), piece.size());
+            expected += piece;
+        }
+        QVERIFY(staged.place(dir.filePath("out.jpg"), false));
+        QVERIFY(read(dir.filePath("out.jpg")) == expected);
+        QCOMPARE(entries(dir.path()), QStringList{"out.jpg"});
     }
 
     // Tests run as root, so a folder below a regular file stands in for an unwritable one.

@@ -1,47 +1,20 @@
 // SPDX-License-Identifier: MIT
 #include "testutil.h"
 #include "testutil_fixtures.h"
+#include "testutil_thumbs.h"
 #include "ui/thumb_loader.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QMutex>
 #include <QPointer>
-#include <QSemaphore>
 #include <QSignalSpy>
 #include <QTest>
 #include <memory>
 
 namespace {
 
-// Stands in for the decoder: records every path it is asked for and, for the path `gate`,
-// waits until released, so a test can act while a pair is being made.
-struct FakeMaker {
-    QMutex mutex;
-    QStringList calls;
-    QString gate;
-    QSemaphore entered;
-    QSemaphore release;
-
-    ThumbLoader::Maker maker() {
-        return [this](const QString& path) -> std::optional<thumbs::ThumbPair> {
-            {
-                QMutexLocker lock(&mutex);
-                calls << path;
-            }
-            if (path == gate) {
-                entered.release();
-                release.acquire();
-            }
-            return thumbs::ThumbPair{path.toUtf8(), "blurred"};
-        };
-    }
-    QStringList seen() {
-        QMutexLocker lock(&mutex);
-        return calls;
-    }
-};
+using testutil::FakeMaker;
 
 // The loader emits on its own thread, and a QSignalSpy on it would append there while the test
 // reads it. The relay passes each signal on through the test thread's event loop, as the strip

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "core/i18n.h"
 #include "testutil.h"
+#include "testutil_thumbs.h"
 #include "ui/main_window.h"
 #include "ui/theme.h"
 #include "ui/thumb_card.h"
@@ -12,11 +13,9 @@
 #include <QEnterEvent>
 #include <QLabel>
 #include <QLayout>
-#include <QMutex>
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollBar>
-#include <QSemaphore>
 #include <QSignalSpy>
 #include <QTest>
 #include <QWheelEvent>
@@ -36,33 +35,10 @@ QByteArray png(QSize size, QColor colour) {
     return bytes;
 }
 
-// Makes 40x30 pairs without touching any file, counts the calls per path, and holds the path
-// `gate` until released.
-struct FakeMaker {
-    QMutex mutex;
-    QStringList calls;
-    QString gate;
-    QSemaphore entered;
-    QSemaphore release;
-
-    ThumbLoader::Maker maker() {
-        return [this](const QString& path) -> std::optional<thumbs::ThumbPair> {
-            {
-                QMutexLocker lock(&mutex);
-                calls << path;
-            }
-            if (path == gate) {
-                entered.release();
-                release.acquire();
-            }
-            return thumbs::ThumbPair{png({40, 30}, SHARP), png({40, 30}, BLURRED)};
-        };
-    }
-    int count() {
-        QMutexLocker lock(&mutex);
-        return int(calls.size());
-    }
-};
+// 40x30 pairs in the two colours.
+thumbs::ThumbPair coloured_pair(const QString&) {
+    return {png({40, 30}, SHARP), png({40, 30}, BLURRED)};
+}
 
 QList<ImageRecord> records(const QStringList& paths) {
     QList<ImageRecord> out;
@@ -130,7 +106,7 @@ private slots:
     }
 
     void cards_follow_the_list() {
-        FakeMaker fake;
+        testutil::FakeMaker fake(coloured_pair);
         ThumbStrip strip(nullptr, fake.maker());
         strip.set_records(records({"a", "b", "c"}));
         QCOMPARE(row_order(strip), (QStringList{"a", "b", "c"}));
@@ -159,7 +135,7 @@ private slots:
     }
 
     void removing_the_selected_card() {
-        FakeMaker fake;
+        testutil::FakeMaker fake(coloured_pair);
         ThumbStrip strip(nullptr, fake.maker());
         strip.set_records(records({"a", "b"}));
         strip.set_selected("a");
@@ -177,7 +153,7 @@ private slots:
     }
 
     void selection_shows_the_sharp_picture() {
-        FakeMaker fake;
+        testutil::FakeMaker fake(coloured_pair);
         ThumbStrip strip(nullptr, fake.maker());
         strip.set_records(records({"a", "b"}));
         strip.set_selected("b");
@@ -199,7 +175,7 @@ private slots:
 
     // A selection made before its card exists shows once the card and its thumbnail are there.
     void selection_kept_without_a_card() {
-        FakeMaker fake;
+        testutil::FakeMaker fake(coloured_pair);
         ThumbStrip strip(nullptr, fake.maker());
         strip.set_selected("later");
         QCOMPARE(strip.selected_path(), "later");
@@ -226,7 +202,7 @@ private slots:
     }
 
     void clicks_on_cards() {
-        FakeMaker fake;
+        testutil::FakeMaker fake(coloured_pair);
         ThumbStrip strip(nullptr, fake.maker());
         strip.resize(600, 170);
         strip.show();
@@ -262,7 +238,7 @@ private slots:
     }
 
     void clear_all_forgets_everything() {
-        FakeMaker fake;
+        testutil::FakeMaker fake(coloured_pair);
         ThumbStrip strip(nullptr, fake.maker());
         strip.set_records(records({"a", "b"}));
         strip.set_selected("a");
@@ -300,7 +276,7 @@ private slots:
     }
 
     void inputs_disabled_cards_usable() {
-        FakeMaker fake;
+        testutil::FakeMaker fake(coloured_pair);
         ThumbStrip strip(nullptr, fake.maker());
         strip.show();
         strip.set_records(records({"a"}));
@@ -350,7 +326,7 @@ private slots:
     // Adding a path raises the generation, which makes stale the requests still queued for
     // earlier cards; those cards are asked for again and still get their thumbnails.
     void waiting_cards_survive_a_new_generation() {
-        FakeMaker fake;
+        testutil::FakeMaker fake(coloured_pair);
         fake.gate = "first";
         ThumbStrip strip(nullptr, fake.maker());
         strip.set_records(records({"first"}));

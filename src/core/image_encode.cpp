@@ -4,6 +4,7 @@
 #include <QBuffer>
 #include <QImage>
 #include <QList>
+#include <exception>
 #include <glib.h>
 #include <memory>
 #include <stdexcept>
@@ -92,6 +93,42 @@ QByteArray _bmp_encode(const vips::VImage& rgb) {
     return out;
 }
 
+vips::VImage _colour_bands(const vips::VImage& image) {
+    return image.bands() == 3 ? image : image.extract_band(0, vips::VImage::option()->set("n", 3));
+}
+
+struct SinkCall {
+    const Sink* sink;
+    std::exception_ptr error;
+};
+
+gint64 _write_to_sink(VipsTargetCustom*, const void* data, gint64 length, SinkCall* call) {
+    try {
+        (*call->sink)(static_cast<const char*>(data), qsizetype(length));
+        return length;
+    } catch (...) {
+        call->error = std::current_exception();
+        return -1;
+    }
+}
+
+void _vips_encode_to(const vips::VImage& image, const char* suffix, vips::VOption* options,
+                     bool keep_metadata, const Sink& sink) {
+    SinkCall call{&sink, nullptr};
+    VipsTargetCustom* custom = vips_target_custom_new();
+    g_signal_connect(custom, "write", G_CALLBACK(_write_to_sink), &call);
+    const vips::VTarget target(VIPS_TARGET(custom));
+    try {
+        image.write_to_target(suffix, target, options->set("strip", !keep_metadata));
+    } catch (const vips::VError&) {
+        if (call.error) {
+            vips_error_clear();
+            std::rethrow_exception(call.error);
+        }
+        throw;
+    }
+}
+
 } // namespace
 
 bool keeps_alpha(const QString& ext) {
@@ -100,8 +137,7 @@ bool keeps_alpha(const QString& ext) {
 
 QByteArray encode_image(const vips::VImage& rgba, const QString& ext, int quality,
                         bool keep_metadata) {
-    const vips::VImage rgb =
-        rgba.bands() == 3 ? rgba : rgba.extract_band(0, vips::VImage::option()->set("n", 3));
+    const vips::VImage rgb = _colour_bands(rgba);
     if (ext == QLatin1String(".jpg") || ext == QLatin1String(".jpeg"))
         return _vips_encode(rgb, ".jpg", vips::VImage::option()->set("Q", quality), keep_metadata);
     if (ext == QLatin1String(".png")) {
@@ -115,6 +151,22 @@ QByteArray encode_image(const vips::VImage& rgba, const QString& ext, int qualit
     }
     if (ext == QLatin1String(".bmp")) return _bmp_encode(rgb);
     throw std::runtime_error("no encoder for " + ext.toStdString());
+}
+
+} // namespace image_encode
+
+namespace image_encode {
+
+void encode_image_to(const vips::VImage& rgba, const QString& ext, int quality, bool keep_metadata,
+                     const Sink& sink) {
+    if (ext == QLatin1String(".jpg") || ext == QLatin1String(".jpeg")) {
+        _vips_encode_to(_colour_bands(rgba), ".jpg", vips::VImage::option()->set("Q", quality),
+                        keep_metadata, sink);
+        return;
+    }
+    // The others are rewritten whole (metadata chunks dropped) or come from Qt's writer.
+    const QByteArray bytes = encode_image(rgba, ext, quality, keep_metadata);
+    sink(bytes.constData(), bytes.size());
 }
 
 } // namespace image_encode

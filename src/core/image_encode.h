@@ -6,6 +6,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <functional>
 
 namespace image_encode {
 
@@ -24,5 +25,11 @@ bool keeps_alpha(const QString& ext);
 // extension or when encoding fails.
 QByteArray encode_image(const vips::VImage& rgba, const QString& ext, int quality,
                         bool keep_metadata = false);
+
+// encode_image handing the bytes to `sink` in order; a JPEG as the encoder produces them, so
+// that it is never held whole in memory. Throws like encode_image, and what `sink` throws.
+using Sink = std::function<void(const char* data, qsizetype size)>;
+void encode_image_to(const vips::VImage& rgba, const QString& ext, int quality, bool keep_metadata,
+                     const Sink& sink);
 
 } // namespace image_encode

@@ -36,9 +36,7 @@ int _create_temp(const QString& dir, QString& temp) {
     }
 }
 
-bool _write_all(int fd, const QByteArray& data) {
-    const char* p = data.constData();
-    qsizetype left = data.size();
+bool _write_all(int fd, const char* p, qsizetype left) {
     while (left > 0) {
         const ssize_t n = ::write(fd, p, size_t(left));
         if (n < 0 && errno == EINTR) continue;
@@ -46,8 +44,11 @@ bool _write_all(int fd, const QByteArray& data) {
         p += n;
         left -= n;
     }
-    return ::fdatasync(fd) == 0;
+    return true;
 }
+
+// Write-out is started in steps of this size while the file grows.
+constexpr qint64 FLUSH_STEP = 4 * 1024 * 1024;
 
 // rename() that fails with EEXIST instead of replacing; file systems without RENAME_NOREPLACE
 // get the same guarantee from link(), which never replaces either.
@@ -62,23 +63,52 @@ int _rename_noreplace(const QByteArray& from, const QByteArray& to) {
 
 } // namespace
 
-StagedFile::StagedFile(const QString& dir, const QByteArray& data) {
-    const int fd = _create_temp(dir, _temp);
-    if (fd < 0) _fail(QStringLiteral("cannot write to"), dir, errno);
-    const bool written = _write_all(fd, data);
-    const int write_err = errno;
-    const bool closed = ::close(fd) == 0;
-    if (written && closed) return;
-    const int err = written ? errno : write_err;
-    ::unlink(QFile::encodeName(_temp).constData());
-    _fail(QStringLiteral("cannot write to"), dir, err);
+StagedFile::StagedFile(const QString& dir) : _dir(dir) {
+    _fd = _create_temp(dir, _temp);
+    if (_fd < 0) {
+        const int err = errno;
+        _temp.clear();
+        _fail(QStringLiteral("cannot write to"), dir, err);
+    }
+}
+
+StagedFile::StagedFile(const QString& dir, const QByteArray& data) : StagedFile(dir) {
+    append(data.constData(), data.size());
+    finish();
 }
 
 StagedFile::~StagedFile() {
+    if (_fd >= 0) ::close(_fd);
     if (!_temp.isEmpty()) ::unlink(QFile::encodeName(_temp).constData());
 }
 
+void StagedFile::_fail_write(int err) {
+    if (_fd >= 0) ::close(_fd);
+    _fd = -1;
+    ::unlink(QFile::encodeName(_temp).constData());
+    _temp.clear();
+    _fail(QStringLiteral("cannot write to"), _dir, err);
+}
+
+void StagedFile::append(const char* data, qsizetype size) {
+    if (!_write_all(_fd, data, size)) _fail_write(errno);
+    _written += size;
+    if (_written - _flushed >= FLUSH_STEP) {
+        // Only a hint: a file system that cannot do it still writes the data out in finish().
+        ::sync_file_range(_fd, _flushed, _written - _flushed, SYNC_FILE_RANGE_WRITE);
+        _flushed = _written;
+    }
+}
+
+void StagedFile::finish() {
+    if (::fdatasync(_fd) != 0) _fail_write(errno);
+    const int fd = _fd;
+    _fd = -1;
+    if (::close(fd) != 0) _fail_write(errno);
+}
+
 bool StagedFile::place(const QString& path, bool replace) {
+    if (_fd >= 0) finish();
     const QByteArray from = QFile::encodeName(_temp);
     const QByteArray to = QFile::encodeName(path);
     const int err = replace ? (::rename(from.constData(), to.constData()) == 0 ? 0 : errno)

@@ -10,19 +10,33 @@
 // file is removed on destruction.
 class StagedFile {
 public:
-    // Writes `data` to a new temporary file in `dir` and flushes it to disk. Throws
-    // std::runtime_error naming the folder and the system's reason when that is impossible.
+    // A new, empty temporary file in `dir`, to be filled by append() and closed by finish().
+    // Throws std::runtime_error naming the folder and the system's reason when that is impossible.
+    explicit StagedFile(const QString& dir);
+    // A temporary file in `dir` holding `data`, finished.
     StagedFile(const QString& dir, const QByteArray& data);
     ~StagedFile();
     StagedFile(const StagedFile&) = delete;
     StagedFile& operator=(const StagedFile&) = delete;
 
-    // Moves the file to `path` (in the same folder). With `replace` an existing file is replaced
-    // atomically. Without it nothing existing is ever replaced: returns false when path is taken
-    // at that moment, and the file stays staged for another name. Throws std::runtime_error on
-    // other failures.
+    // Adds bytes at the end; the system starts writing them out to disk at once, so that
+    // finish() has little left to wait for. Throws std::runtime_error.
+    void append(const char* data, qsizetype size);
+    // Flushes the file to disk and closes it. Throws std::runtime_error.
+    void finish();
+
+    // Moves the file, finished first if need be, to `path` (in the same folder). With `replace` an
+    // existing file is replaced atomically. Without it nothing existing is ever replaced: returns
+    // false when path is taken at that moment, and the file stays staged for another name. Throws
+    // std::runtime_error on other failures.
     bool place(const QString& path, bool replace);
 
 private:
-    QString _temp; // empty once placed
+    [[noreturn]] void _fail_write(int err);
+
+    QString _dir;
+    QString _temp;       // empty once placed
+    int _fd = -1;        // open until finished
+    qint64 _written = 0; // bytes appended
+    qint64 _flushed = 0; // bytes whose write-out has been started
 };

@@ -11,6 +11,7 @@
 
 #include <QFileInfo>
 #include <exception>
+#include <memory>
 
 namespace tasks {
 
@@ -34,20 +35,26 @@ bool _place(StagedFile& staged, QString& path, const QString& src_path, const Ou
     return true;
 }
 
-// The output file's bytes, streamed from the source to the encoder strip by strip; nullopt when
-// that fails for any reason. The whole-image route then decides, from scratch, what the file
-// gives: it retries a JPEG that libjpeg warned about, and it reports every error as before.
-std::optional<QByteArray> _streamed(const QString& src_path, const OverlayParams& params,
-                                    const OutputOptions& opts, const QString& ext) {
+// The output file, streamed from the source through the encoder into a staged file strip by
+// strip; nullptr when that fails for any reason. The whole-image route then decides, from
+// scratch, what the file gives: it retries a JPEG that libjpeg warned about, and it reports
+// every error as before.
+std::unique_ptr<StagedFile> _streamed(const QString& src_path, const OverlayParams& params,
+                                      const OutputOptions& opts, const QString& ext) {
     try {
         const vips::VImage source = image_io::open_sequential(src_path);
         vips::VImage composite =
             processor::process_for_output(source, params, image_encode::keeps_alpha(ext));
         if (opts.keep_metadata) composite = vips_glue::with_source_metadata(composite, source);
-        return image_encode::encode_image(composite, ext, opts.quality, opts.keep_metadata);
+        auto staged = std::make_unique<StagedFile>(opts.out_dir);
+        image_encode::encode_image_to(
+            composite, ext, opts.quality, opts.keep_metadata,
+            [&](const char* data, qsizetype size) { staged->append(data, size); });
+        staged->finish();
+        return staged;
     } catch (...) {
         vips_error_clear();
-        return std::nullopt;
+        return nullptr;
     }
 }
 
@@ -62,19 +69,20 @@ vips::VImage _composite_whole(const QString& src_path, const OverlayParams& para
 JobResult _run(const QString& src_path, const OverlayParams& params, const OutputOptions& opts,
                int seq, NameClaims& claims) {
     const QString ext = output_extension(src_path, opts.format);
-    std::optional<QByteArray> bytes = _streamed(src_path, params, opts, ext);
+    std::unique_ptr<StagedFile> staged = _streamed(src_path, params, opts, ext);
     vips::VImage composite;
-    if (!bytes) composite = _composite_whole(src_path, params, opts);
+    if (!staged) composite = _composite_whole(src_path, params, opts);
     const std::optional<QString> resolved = resolve_output_path(src_path, opts, seq, claims);
     if (!resolved) return {true, SKIPPED_PREFIX + src_path};
     QString path = *resolved;
     try {
-        if (!bytes)
-            bytes = image_encode::encode_image(composite, ext, opts.quality, opts.keep_metadata);
-        composite = vips::VImage();
-        StagedFile staged(opts.out_dir, *bytes);
-        bytes.reset();
-        if (!_place(staged, path, src_path, opts, seq, claims))
+        if (!staged) {
+            const QByteArray bytes =
+                image_encode::encode_image(composite, ext, opts.quality, opts.keep_metadata);
+            composite = vips::VImage();
+            staged = std::make_unique<StagedFile>(opts.out_dir, bytes);
+        }
+        if (!_place(*staged, path, src_path, opts, seq, claims))
             return {true, SKIPPED_PREFIX + src_path};
         return {true, path};
     } catch (...) {
@@ -92,13 +100,12 @@ JobResult _run_planned(const QString& src_path, const OverlayParams& params,
     const QString ext = u'.' + QFileInfo(target).suffix().toLower();
     OutputOptions plain = opts;
     plain.keep_metadata = false;
-    std::optional<QByteArray> bytes = _streamed(src_path, params, plain, ext);
-    if (!bytes)
-        bytes = image_encode::encode_image(_composite_whole(src_path, params, plain), ext,
-                                           opts.quality);
-    StagedFile staged(opts.out_dir, *bytes);
-    bytes.reset();
-    if (!staged.place(target, replace)) return {true, SKIPPED_PREFIX + src_path};
+    std::unique_ptr<StagedFile> staged = _streamed(src_path, params, plain, ext);
+    if (!staged)
+        staged = std::make_unique<StagedFile>(
+            opts.out_dir, image_encode::encode_image(_composite_whole(src_path, params, plain), ext,
+                                                     opts.quality));
+    if (!staged->place(target, replace)) return {true, SKIPPED_PREFIX + src_path};
     return {true, target};
 }
 

@@ -194,7 +194,7 @@ private:
     std::map<OverlayKind, BasePanel*> _panel_by_kind;
     // Each panel's record as built; a preset's missing fields come from here.
     OverlayParams _panel_defaults;
-    QString _preset_dir; // where the preset dialogs open
+    QString _preset_dir;            // where the preset dialogs open
     BatchWorker* _worker = nullptr; // the run going on; null while idle
     QString _last_out_dir;          // as used by the last started run
     bool _close_after_run = false;  // a close waits for the cancelled run's files

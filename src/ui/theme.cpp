@@ -389,18 +389,25 @@ void apply_theme(QApplication& app) {
 QString build_stylesheet() {
     // The check mark path goes in last, so that nothing in it is taken for a placeholder.
     const QList<QPair<QString, QString>> values = {
-        {u"@C_BG_TOP@"_s, C_BG_TOP},       {u"@C_BG@"_s, C_BG},
-        {u"@C_PANEL@"_s, C_PANEL},         {u"@C_CARD@"_s, C_CARD},
-        {u"@C_INPUT@"_s, C_INPUT},         {u"@C_BORDER_LT@"_s, C_BORDER_LT},
-        {u"@C_BORDER@"_s, C_BORDER},       {u"@C_TEXT_DIM@"_s, C_TEXT_DIM},
-        {u"@C_TEXT@"_s, C_TEXT},           {u"@C_ACCENT_D@"_s, C_ACCENT_D},
-        {u"@C_ACCENT_H@"_s, C_ACCENT_H},   {u"@C_ACCENT@"_s, C_ACCENT},
+        {u"@C_BG_TOP@"_s, C_BG_TOP},
+        {u"@C_BG@"_s, C_BG},
+        {u"@C_PANEL@"_s, C_PANEL},
+        {u"@C_CARD@"_s, C_CARD},
+        {u"@C_INPUT@"_s, C_INPUT},
+        {u"@C_BORDER_LT@"_s, C_BORDER_LT},
+        {u"@C_BORDER@"_s, C_BORDER},
+        {u"@C_TEXT_DIM@"_s, C_TEXT_DIM},
+        {u"@C_TEXT@"_s, C_TEXT},
+        {u"@C_ACCENT_D@"_s, C_ACCENT_D},
+        {u"@C_ACCENT_H@"_s, C_ACCENT_H},
+        {u"@C_ACCENT@"_s, C_ACCENT},
         {u"@C_DANGER@"_s, C_DANGER},
         {u"@NO_PAINT@"_s, u"rgba(255, 255, 255, 0)"_s},
         {u"@CHECK@"_s, QString(_ensure_check_icon()).replace(u'\\', u'/')},
     };
     QString sheet = QString::fromUtf16(STYLESHEET_TEMPLATE);
-    for (const auto& [name, value] : values) sheet.replace(name, value);
+    for (const auto& [name, value] : values)
+        sheet.replace(name, value);
     return sheet;
 }
 
