@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "core/image_encode.h"
 
+#include "core/tsan_sync.h"
+
 #include <QBuffer>
 #include <QImage>
 #include <QList>
@@ -103,13 +105,16 @@ struct SinkCall {
 };
 
 gint64 _write_to_sink(VipsTargetCustom*, const void* data, gint64 length, SinkCall* call) {
+    tsan_sync::received(call);
+    gint64 written = length;
     try {
         (*call->sink)(static_cast<const char*>(data), qsizetype(length));
-        return length;
     } catch (...) {
         call->error = std::current_exception();
-        return -1;
+        written = -1;
     }
+    tsan_sync::handed_over(call);
+    return written;
 }
 
 void _vips_encode_to(const vips::VImage& image, const char* suffix, vips::VOption* options,
@@ -118,9 +123,12 @@ void _vips_encode_to(const vips::VImage& image, const char* suffix, vips::VOptio
     VipsTargetCustom* custom = vips_target_custom_new();
     g_signal_connect(custom, "write", G_CALLBACK(_write_to_sink), &call);
     const vips::VTarget target(VIPS_TARGET(custom));
+    tsan_sync::handed_over(&call);
     try {
         image.write_to_target(suffix, target, options->set("strip", !keep_metadata));
+        tsan_sync::received(&call);
     } catch (const vips::VError&) {
+        tsan_sync::received(&call);
         if (call.error) {
             vips_error_clear();
             std::rethrow_exception(call.error);

@@ -2,6 +2,7 @@
 #include "core/stream_composite.h"
 
 #include "core/pixel_math.h"
+#include "core/tsan_sync.h"
 #include "core/vips_glue.h"
 
 #include <algorithm>
@@ -57,6 +58,12 @@ struct Stream {
 int generate(VipsRegion* out, void* seq, void*, void* b, gboolean*) {
     auto* in = static_cast<VipsRegion*>(seq);
     const auto* stream = static_cast<const Stream*>(b);
+    tsan_sync::received(stream);
+    // Released on every way out, for the thread that frees the stream after the last strip.
+    const struct Done {
+        const Stream* s;
+        ~Done() { tsan_sync::handed_over(s); }
+    } done{stream};
     const VipsRect* r = &out->valid;
     if (vips_region_prepare(in, r)) return -1;
     const QRect strip(r->left, r->top, r->width, r->height);
@@ -79,6 +86,7 @@ int generate(VipsRegion* out, void* seq, void*, void* b, gboolean*) {
 }
 
 void free_stream(VipsImage*, gpointer stream) {
+    tsan_sync::received(stream);
     delete static_cast<Stream*>(stream);
 }
 
@@ -112,6 +120,7 @@ VImage composite(const VImage& base, Layers layers) {
     auto* stream = new Stream{std::move(layers), {}};
     for (const auto& layer : stream->layers)
         stream->covered |= layer->bounds();
+    tsan_sync::handed_over(stream);
     VipsImage* in = base.get_image();
     VipsImage* out = vips_image_new();
     g_signal_connect(out, "close", G_CALLBACK(free_stream), stream);
