@@ -33,8 +33,9 @@ void answer_next_box(QMessageBox::StandardButton button, QString* title, QString
     dialogs::seam().exec_box = [=](QMessageBox& box) {
         *title = box.windowTitle();
         *text = box.text();
-        dialogs::reset();
-        return int(button);
+        const int answer = int(button);
+        dialogs::reset(); // destroys this lambda and what it captured
+        return answer;
     };
 }
 
