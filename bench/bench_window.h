@@ -52,4 +52,13 @@ inline void four_layers(MainWindow& w) {
     w.panel_free->edt_content->setPlainText("Free text\n自由文本");
 }
 
+// The window as the benchmarks measure it: the default size, shown, four layers on, `files`
+// listed (the first is selected and its preview scheduled).
+inline void open_window(MainWindow& w, const QStringList& files) {
+    w.resize(1366, 800);
+    w.show();
+    four_layers(w);
+    w._add_files(files);
+}
+
 } // namespace bench

@@ -20,12 +20,8 @@
 using namespace bench;
 using preview_engine::Picture;
 
-// Counting wrappers installed with the linker's --wrap (see CMakeLists.txt).
-#define RENDER_SYM                                                                                 \
-    "_ZN14preview_engine6renderERKNS_7PictureERKSt3mapI11OverlayKind11LayerParamsSt4lessIS4_"      \
-    "ESaISt4pairIKS4_S5_EEEdSt8optionalIS4_EPS3_IS4_13LayerGeometryS7_SaIS8_IS9_SH_EEE"
-#define BLOCK_SYM "_ZN14preview_engine12render_blockE11OverlayKindRK11LayerParams5QSized"
-#define BASE_SYM "_ZN14preview_engine9load_baseERK7QStringi"
+// Counting wrappers installed with the linker's --wrap; CMakeLists.txt defines the three symbol
+// names (RENDER_SYM, BLOCK_SYM, BASE_SYM) for both.
 
 namespace {
 int engine_calls = 0;
@@ -158,10 +154,7 @@ int main(int argc, char** argv) {
     if (!photos_present()) return 2;
 
     MainWindow w;
-    w.resize(1366, 800);
-    w.show();
-    four_layers(w);
-    w._add_files({LARGE});
+    open_window(w, {LARGE});
     QElapsedTimer wait;
     wait.start();
     while ((!w._last_geometry.count(OverlayKind::TextWatermark) || w._preview_timer->isActive()) &&

@@ -36,10 +36,7 @@ int main(int argc, char** argv) {
     if (!photos_present()) return 2;
 
     MainWindow w;
-    w.resize(1366, 800);
-    w.show();
-    four_layers(w);
-    w._add_files({LARGE, MEDIUM});
+    open_window(w, {LARGE, MEDIUM});
     QApplication::processEvents();
     w._preview_timer->stop();
 

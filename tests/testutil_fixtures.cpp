@@ -39,6 +39,13 @@ QByteArray read_bytes(const QString& path) {
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
+QString write_bytes(const QString& path, const QByteArray& bytes) {
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size())
+        qFatal("cannot write %s", qPrintable(path));
+    return path;
+}
+
 QString sniff_format(const QByteArray& bytes) {
     if (bytes.startsWith("\xFF\xD8\xFF")) return "jpeg";
     if (bytes.startsWith("\x89PNG\r\n\x1A\n")) return "png";

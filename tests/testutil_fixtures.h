@@ -19,6 +19,8 @@ bool write_fixture(const QString& path, const QImage& image);
 bool write_fixture(const QString& path, int w, int h, QColor fill = QColor(40, 120, 200));
 
 QByteArray read_bytes(const QString& path);
+// Writes `bytes` to `path` and returns the path; a test that cannot write its fixture stops.
+QString write_bytes(const QString& path, const QByteArray& bytes);
 
 // "jpeg", "png", "bmp", "webp-lossy", "webp-lossless" or "" by the leading bytes.
 QString sniff_format(const QByteArray& bytes);

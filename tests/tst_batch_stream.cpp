@@ -39,18 +39,6 @@ VImage photo(bool alpha) {
         .copy(VImage::option()->set("interpretation", VIPS_INTERPRETATION_sRGB));
 }
 
-QByteArray read_all(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-QString write_bytes(const QString& path, const QByteArray& bytes) {
-    QFile f(path);
-    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size())
-        qFatal("cannot write %s", qPrintable(path));
-    return path;
-}
-
 QStringList entries(const QString& dir) {
     return QDir(dir).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
 }
@@ -98,7 +86,8 @@ class TestBatchStream : public QObject {
         if (result) *result = r;
         const QStringList written = entries(out);
         if (written.size() > 1) qFatal("more than one file written");
-        return written.isEmpty() ? QByteArray() : read_all(QDir(out).filePath(written.first()));
+        return written.isEmpty() ? QByteArray()
+                                 : testutil::read_bytes(QDir(out).filePath(written.first()));
     }
     int _runs = 0;
 
@@ -223,7 +212,7 @@ private slots:
         QFETCH(QString, source);
         QFETCH(QString, format);
         QFETCH(QString, damage);
-        QByteArray bytes = read_all(source);
+        QByteArray bytes = testutil::read_bytes(source);
         if (damage == "truncated") {
             bytes.truncate(bytes.size() * 6 / 10);
         } else {
@@ -234,7 +223,7 @@ private slots:
                 bytes[i] = static_cast<char>(bytes[i] ^ 0x5A);
         }
         const QString damaged =
-            write_bytes(path(damage + "_" + QFileInfo(source).fileName()), bytes);
+            testutil::write_bytes(path(damage + "_" + QFileInfo(source).fileName()), bytes);
         QString expected;
         try {
             image_io::decode_image(damaged);
@@ -251,9 +240,9 @@ private slots:
     // A JPEG that libjpeg warns about harmlessly (stray bytes before the end marker, met after
     // the last row) is written with the complete picture.
     void harmless_jpeg_warning_still_writes() {
-        QByteArray bytes = read_all(path("base.jpg"));
+        QByteArray bytes = testutil::read_bytes(path("base.jpg"));
         bytes.insert(bytes.lastIndexOf("\xFF\xD9"), "\x12\x34");
-        const QString odd = write_bytes(path("odd.jpg"), bytes);
+        const QString odd = testutil::write_bytes(path("odd.jpg"), bytes);
         const QByteArray written = batch_bytes(odd, {}, FORMAT_JPEG);
         QVERIFY(!written.isEmpty());
         QVERIFY(written == batch_bytes(path("base.jpg"), {}, FORMAT_JPEG));

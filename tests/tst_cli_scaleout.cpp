@@ -50,12 +50,6 @@ QMap<int, QStringList> plan_lines(const QByteArray& plan) {
     return lines;
 }
 
-void write_file(const QString& path, const QByteArray& bytes) {
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    QCOMPARE(f.write(bytes), bytes.size());
-}
-
 // Every file of the folder, hidden ones included, with its bytes.
 QMap<QString, QByteArray> contents(const QString& dir) {
     QMap<QString, QByteArray> files;
@@ -91,8 +85,9 @@ private slots:
             QVERIFY(testutil::write_fixture(path("in/" + names[i]), 40 - i, 24,
                                             QColor(30 * i, 200 - 20 * i, 90, 255 - 25 * i)));
         QVERIFY(testutil::write_fixture(path("sticker.png"), 12, 12, QColor(250, 40, 40, 180)));
-        write_file(path("broken/fake.png"), "not an image");
-        write_file(path("params.json"), R"({"sticker": {"path": "sticker.png", "scale_percent": 30},
+        testutil::write_bytes(path("broken/fake.png"), "not an image");
+        testutil::write_bytes(path("params.json"),
+                              R"({"sticker": {"path": "sticker.png", "scale_percent": 30},
             "text_watermark": {"content": "plan", "font_size": 9, "opacity": 70}})");
     }
 
@@ -133,7 +128,7 @@ private slots:
         QFETCH(QString, expected);
         QTemporaryDir out;
         for (const QString& name : taken)
-            write_file(out.filePath(name), "taken");
+            testutil::write_bytes(out.filePath(name), "taken");
         QStringList args =
             QStringList{"--out", out.path()} + options + QStringList{"in", "broken/fake.png"};
         for (const QString& name : inputs) {
@@ -172,14 +167,14 @@ private slots:
         QVERIFY2(!parallel.isEmpty(), "GNU parallel is missing: run scripts/setup.sh");
         QTemporaryDir single, sharded, elsewhere;
         for (const QString& dir : {single.path(), sharded.path()})
-            write_file(QDir(dir).filePath("Image_0003.webp"), "taken");
+            testutil::write_bytes(QDir(dir).filePath("Image_0003.webp"), "taken");
         const QStringList options = {"--naming", "sequence", "--dup", "rename", "in"};
 
         const Run one =
             cli(QStringList{"batch", "--params", "params.json", "--out", single.path()} + options);
         QCOMPARE(one.code, 0);
         const QString plan = elsewhere.filePath("plan.tsv");
-        write_file(plan, make_plan(QStringList{"--out", sharded.path()} + options));
+        testutil::write_bytes(plan, make_plan(QStringList{"--out", sharded.path()} + options));
         const Run shards = run(parallel,
                                {"--will-cite", _cli, "batch", "--events", "--plan", plan, "--shard",
                                 "{}/3", ":::", "1", "2", "3"},
@@ -227,8 +222,8 @@ private slots:
         QFETCH(QString, status);
         QTemporaryDir out, plans;
         const QString plan = plans.filePath("plan.tsv");
-        write_file(plan, make_plan({"--out", out.path(), "--dup", dup, "in/a.jpg"}));
-        write_file(out.filePath("a_processed.jpg"), "someone else's");
+        testutil::write_bytes(plan, make_plan({"--out", out.path(), "--dup", dup, "in/a.jpg"}));
+        testutil::write_bytes(out.filePath("a_processed.jpg"), "someone else's");
         const Run r = cli({"batch", "--events", "--plan", plan});
         QCOMPARE(r.code, 0);
         const QList<QJsonObject> events = events_of(r.out);
@@ -324,7 +319,7 @@ private slots:
         for (qsizetype i = 0; i < edits.size(); i += 2)
             plan.replace(edits[i].replace("OUT", out.path()).replace("IN", path("in")),
                          edits[i + 1].replace("OUT", out.path()).replace("IN", path("in")));
-        write_file(out.filePath("plan.tsv"), plan.toUtf8());
+        testutil::write_bytes(out.filePath("plan.tsv"), plan.toUtf8());
         const Run r = cli({"batch", "--plan", out.filePath("plan.tsv")});
         QCOMPARE(r.code, 2);
         QVERIFY2(r.err.section("Usage:", 0, 0).contains(complaint), qPrintable(r.err));
@@ -350,7 +345,8 @@ private slots:
         QFETCH(QStringList, args);
         QFETCH(QString, complaint);
         QTemporaryDir out;
-        write_file(out.filePath("plan.tsv"), make_plan({"--out", out.filePath("o"), "in/a.jpg"}));
+        testutil::write_bytes(out.filePath("plan.tsv"),
+                              make_plan({"--out", out.filePath("o"), "in/a.jpg"}));
         for (QString& a : args)
             a.replace("PLAN", out.filePath("plan.tsv")).replace("OUT", out.filePath("o"));
         const Run r = cli(QStringList{"batch"} + args);

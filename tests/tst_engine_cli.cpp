@@ -3,6 +3,7 @@
 // existing files alone.
 #include "testutil.h"
 #include "testutil_engine.h"
+#include "testutil_fixtures.h"
 
 #include <QApplication>
 #include <QFile>
@@ -38,11 +39,6 @@ QString write_text(const QString& path, const QByteArray& text) {
     return path;
 }
 
-QByteArray read_all(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
 } // namespace
 
 class TestEngineCli : public QObject {
@@ -73,7 +69,7 @@ private slots:
         const QImage out(path("out.png"));
         QCOMPARE(out.size(), QSize(64, 48));
         QVERIFY(out.hasAlphaChannel());
-        const QJsonObject g = QJsonDocument::fromJson(read_all(path("g.json"))).object();
+        const QJsonObject g = QJsonDocument::fromJson(read_bytes(path("g.json"))).object();
         QCOMPARE(g.keys(), QStringList({"free_text", "sticker"}));
         // 40 x 20 at 25 % of 64: 16 x 8, turned a quarter: 8 x 16 at the top-left corner
         QCOMPARE(g["sticker"].toObject(),
@@ -86,7 +82,7 @@ private slots:
         const Run r = cli({"render", "--params", _params, "--skip", "sticker", "--geometry",
                            path("g2.json"), _photo, path("skip.png")});
         QCOMPARE(r.code, 0);
-        QCOMPARE(QJsonDocument::fromJson(read_all(path("g2.json"))).object().keys(),
+        QCOMPARE(QJsonDocument::fromJson(read_bytes(path("g2.json"))).object().keys(),
                  QStringList({"free_text"}));
         QVERIFY(QImage(path("skip.png")).pixelColor(7, 15) != QColor(255, 0, 255));
     }
@@ -178,7 +174,7 @@ private slots:
         const Run r = cli({"render", "--params", params, input, out});
         QCOMPARE(r.code, 1);
         QVERIFY2(r.err.contains(named), qPrintable(r.err));
-        QCOMPARE(read_all(path("kept.png")), old_bytes);
+        QCOMPARE(read_bytes(path("kept.png")), old_bytes);
     }
 };
 

@@ -4,6 +4,7 @@
 #include "core/image_io.h"
 #include "testutil.h"
 #include "testutil_engine.h"
+#include "testutil_fixtures.h"
 
 #include <QApplication>
 #include <QFile>
@@ -14,18 +15,6 @@
 using namespace testutil;
 
 namespace {
-
-QByteArray read_all(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-QString write_bytes(const QString& path, const QByteArray& bytes) {
-    QFile f(path);
-    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size())
-        qFatal("cannot write %s", qPrintable(path));
-    return path;
-}
 
 quint32 crc32(const QByteArray& data) {
     quint32 crc = 0xFFFFFFFF;
@@ -149,7 +138,7 @@ private slots:
         QFETCH(QString, fixture);
         QFETCH(QString, name);
         const QString path =
-            write_bytes(_dir.filePath(name), read_all(data_path("engine/" + fixture)));
+            write_bytes(_dir.filePath(name), read_bytes(data_path("engine/" + fixture)));
         QCOMPARE(image_io::decode_image(path).width(), 64);
     }
 
@@ -201,13 +190,13 @@ private slots:
     }
     void truncated() {
         QFETCH(QString, fixture);
-        const QByteArray whole = read_all(data_path("engine/" + fixture));
+        const QByteArray whole = read_bytes(data_path("engine/" + fixture));
         expect_refusal(
             write_bytes(_dir.filePath("cut_" + fixture), whole.left(whole.size() * 6 / 10)), "");
     }
 
     void corrupt_jpeg_data_is_refused() {
-        QByteArray bytes = read_all(data_path("engine/sample.jpg"));
+        QByteArray bytes = read_bytes(data_path("engine/sample.jpg"));
         const qsizetype scan = bytes.lastIndexOf("\xFF\xDA"); // start of the entropy-coded data
         QVERIFY(scan > 0);
         for (qsizetype i = scan + 20; i < bytes.size() - 4; ++i)
@@ -236,7 +225,7 @@ private slots:
 
     void decoded_image_outlives_the_file() {
         const QString path =
-            write_bytes(_dir.filePath("brief.png"), read_all(data_path("engine/sample.png")));
+            write_bytes(_dir.filePath("brief.png"), read_bytes(data_path("engine/sample.png")));
         const vips::VImage image = image_io::decode_image(path);
         QVERIFY(QFile::remove(path));
         QCOMPARE(to_qimage(image).pixelColor(48, 36), QColor(240, 230, 200));

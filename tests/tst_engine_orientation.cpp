@@ -219,10 +219,7 @@ private slots:
         // One file per row: the image library caches what it opened by name.
         const QString path =
             _dir.filePath(QString::fromLatin1(QTest::currentDataTag()).replace(' ', '_') + ".jpg");
-        QFile out(path);
-        QVERIFY(out.open(QIODevice::WriteOnly));
-        out.write(plain.left(2) + segments + plain.mid(2));
-        out.close();
+        write_bytes(path, plain.left(2) + segments + plain.mid(2));
         const int library = library_orientation(path);
         if (expected >= 0) QCOMPARE(library, expected);
         QCOMPARE(image_header::orientation(path), library);

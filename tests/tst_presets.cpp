@@ -40,12 +40,6 @@ QJsonObject parse(const QByteArray& json) {
     return QJsonDocument::fromJson(json).object();
 }
 
-void write_file(const QString& path, const QByteArray& bytes) {
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
-}
-
 OverlayParams window_layers(MainWindow& w) {
     return {{OverlayKind::TextWatermark, w.panel_text->collect()},
             {OverlayKind::ImageWatermark, w.panel_image->collect()},
@@ -309,7 +303,7 @@ private slots:
         QFETCH(QString, params);
         QFETCH(QByteArray, layers);
         const QString file = path("shape.json");
-        write_file(file, bytes);
+        testutil::write_bytes(file, bytes);
         const auto outcome = [&](auto read) -> QString {
             try {
                 read(file);
@@ -329,7 +323,7 @@ private slots:
 
     void save_writes_whole_file_or_nothing() {
         const QString file = path("saved.json");
-        write_file(file, QByteArray(4000, ' ') + "{}"); // longer than what replaces it
+        testutil::write_bytes(file, QByteArray(4000, ' ') + "{}"); // longer than what replaces it
         OverlayParams layers{{OverlayKind::Sticker, {}}};
         layers[OverlayKind::Sticker].scale_percent = 40;
         tasks::OutputOptions out = preset::default_output();
@@ -476,7 +470,7 @@ private slots:
         MainWindow w;
         change_everything(w, _logo);
         const QString file = path("partial.json");
-        write_file(file, R"({"layers": {"sticker": {"scale_percent": 70}},
+        testutil::write_bytes(file, R"({"layers": {"sticker": {"scale_percent": 70}},
                              "output": {"format": "png"}})");
         QVERIFY(w.load_preset_file(file));
         QJsonObject expected = window_state(fresh);
@@ -512,7 +506,7 @@ private slots:
         QFETCH(QString, reason);
         const QString file = path("bad.json");
         QFile::remove(file);
-        if (!bytes.isNull()) write_file(file, bytes);
+        if (!bytes.isNull()) testutil::write_bytes(file, bytes);
         MainWindow w;
         change_everything(w, _logo);
         w.log("before");
@@ -532,15 +526,16 @@ private slots:
     void out_of_range_clamped_and_logged() {
         MainWindow w;
         const QString file = path("range.json");
-        write_file(file,
-                   QJsonDocument(
-                       QJsonObject{{"layers",
-                                    QJsonObject{{"text_watermark",
-                                                 QJsonObject{{"font_size", 500},
-                                                             {"content", QString(60, 'x')}}},
-                                                {"sticker", QJsonObject{{"scale_percent", 150}}}}},
-                                   {"output", QJsonObject{{"quality", 0}}}})
-                       .toJson());
+        testutil::write_bytes(
+            file,
+            QJsonDocument(
+                QJsonObject{
+                    {"layers",
+                     QJsonObject{{"text_watermark",
+                                  QJsonObject{{"font_size", 500}, {"content", QString(60, 'x')}}},
+                                 {"sticker", QJsonObject{{"scale_percent", 150}}}}},
+                    {"output", QJsonObject{{"quality", 0}}}})
+                .toJson());
         QVERIFY(w.load_preset_file(file));
         QCOMPARE(w.panel_text->spin_size->value(), 200);
         QCOMPARE(w.panel_text->edt_content->toPlainText(), QString(50, 'x'));
@@ -563,7 +558,7 @@ private slots:
         MainWindow fresh;
         MainWindow w;
         const QString file = path("gone.json");
-        write_file(file, R"({"layers": {
+        testutil::write_bytes(file, R"({"layers": {
             "image_watermark": {"enabled": true, "path": "/nowhere/logo.png"},
             "free_text": {"font_path": "/nowhere/font.ttf", "content": "Hi"}}})");
         QVERIFY(w.load_preset_file(file));
@@ -607,7 +602,7 @@ private slots:
         const QString input = path("in.bmp");
         QVERIFY(testutil::write_fixture(input, 16, 12));
         const QString file = path("cli.json");
-        write_file(file, R"({"layers": {"text_watermark": {"enabled": false},
+        testutil::write_bytes(file, R"({"layers": {"text_watermark": {"enabled": false},
                                         "sticker": {"scale_percent": 300}},
                              "output": {"naming": "prefix", "format": "png", "out_dir": "/x"}})");
         QTemporaryDir out;
