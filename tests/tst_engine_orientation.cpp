@@ -94,6 +94,13 @@ QByteArray tiff_block(bool big, int tag, int type, int value, quint32 ifd = 8) {
     return out;
 }
 
+// `block` with its first directory offset replaced, e.g. by one that wraps 32-bit arithmetic.
+QByteArray with_ifd(QByteArray block, bool big, quint32 ifd) {
+    for (int i = 0; i < 4; ++i)
+        block[4 + i] = char(ifd >> (big ? 24 - 8 * i : 8 * i));
+    return block;
+}
+
 QByteArray app1(const QByteArray& payload) {
     const int length = int(payload.size()) + 2;
     return QByteArray("\xFF\xE1", 2) + char(length >> 8) + char(length & 0xFF) + payload;
@@ -211,6 +218,12 @@ private slots:
                                            exif_segment(tiff_block(false, 0x0112, 3, 3))
                                     << -1;
         QTest::newRow("not TIFF") << exif_segment("XX\0*\0\0\0\x08") << -1;
+        for (const quint32 ifd : {0xFFFFFFF0u, 0xFFFFFFFEu, 0xFFFFFFFFu})
+            for (const bool big : {false, true})
+                QTest::newRow(qPrintable(QStringLiteral("directory at %1 %2")
+                                             .arg(ifd, 0, 16)
+                                             .arg(big ? "big" : "little")))
+                    << exif_segment(with_ifd(tiff_block(big, 0x0112, 3, 6), big, ifd)) << -1;
     }
     void jpeg_header_read_like_the_library() {
         QFETCH(QByteArray, segments);

@@ -27,11 +27,12 @@ std::optional<int> exif_orientation(const QByteArray& tiff) {
     const bool big = d[0] == 'M' && d[1] == 'M';
     if (!big && !(d[0] == 'I' && d[1] == 'I')) return std::nullopt;
     if (u16(d + 2, big) != 42) return std::nullopt;
-    const quint32 ifd = u32(d + 4, big);
-    if (ifd < 8 || ifd + 2 > quint32(n)) return std::nullopt;
-    const int entries = u16(d + ifd, big);
-    if (ifd + 2 + 12 * quint32(entries) > quint32(n)) return std::nullopt;
-    for (int i = 0; i < entries; ++i) {
+    // 64-bit offsets: a directory offset near 2^32 must not wrap into the block.
+    const qint64 ifd = u32(d + 4, big);
+    if (ifd < 8 || ifd + 2 > n) return std::nullopt;
+    const qint64 entries = u16(d + ifd, big);
+    if (ifd + 2 + 12 * entries > n) return std::nullopt;
+    for (qint64 i = 0; i < entries; ++i) {
         const uchar* e = d + ifd + 2 + 12 * i;
         if (u16(e, big) != 0x0112) continue;
         // SHORT, one value, held in the entry itself.
