@@ -206,17 +206,23 @@ private slots:
         QTest::addColumn<bool>("wide_gamut");
         QTest::addColumn<QString>("format");
         QTest::addColumn<bool>("keep");
-        QTest::newRow("jpeg") << "camera.jpg" << false << "original" << true;
-        QTest::newRow("jpeg, display p3") << "camera.jpg" << true << "original" << true;
-        QTest::newRow("jpeg to png") << "camera.jpg" << false << "png" << true;
-        QTest::newRow("webp") << "camera.webp" << true << "original" << true;
-        QTest::newRow("without the option") << "camera.jpg" << true << "original" << false;
+        QTest::addColumn<bool>("planned"); // through plan, then batch --plan
+        QTest::newRow("jpeg") << "camera.jpg" << false << "original" << true << false;
+        QTest::newRow("jpeg, display p3") << "camera.jpg" << true << "original" << true << false;
+        QTest::newRow("jpeg to png") << "camera.jpg" << false << "png" << true << false;
+        QTest::newRow("webp") << "camera.webp" << true << "original" << true << false;
+        QTest::newRow("without the option") << "camera.jpg" << true << "original" << false << false;
+        QTest::newRow("planned jpeg") << "camera.jpg" << true << "original" << true << true;
+        QTest::newRow("planned webp") << "camera.webp" << false << "original" << true << true;
+        QTest::newRow("planned, without the option")
+            << "camera.jpg" << false << "original" << false << true;
     }
     void keep_metadata() {
         QFETCH(QString, source);
         QFETCH(bool, wide_gamut);
         QFETCH(QString, format);
         QFETCH(bool, keep);
+        QFETCH(bool, planned);
         const QColorSpace space(wide_gamut ? QColorSpace::DisplayP3 : QColorSpace::SRgb);
         const QByteArray icc = space.iccProfile();
         const QByteArray xmp = "<x:xmpmeta xmlns:x='adobe:ns:meta/'>kept-xmp</x:xmpmeta>";
@@ -250,6 +256,12 @@ private slots:
 
         QTemporaryDir out;
         QStringList args{"--params", _params, "--out", out.path(), "--format", format, in};
+        if (planned) {
+            QProcess plan;
+            plan.start(QStringLiteral(TESSARIN_CLI), QStringList{"plan"} + args);
+            QVERIFY(plan.waitForFinished(60000) && plan.exitCode() == 0);
+            args = QStringList{"--plan", testutil::write_bytes(in + ".plan", plan.readAll())};
+        }
         if (keep) args.prepend("--keep-metadata");
         const CliRun r = run_cli(args);
         QCOMPARE(r.exit_code, 0);
