@@ -8,6 +8,8 @@
 #include <QApplication>
 #include <QColorSpace>
 #include <QDir>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTest>
@@ -196,6 +198,26 @@ private slots:
         QVERIFY2(r.err.section("Usage:", 0, 0).contains(complaint), qPrintable(r.err));
         QVERIFY(r.out.isEmpty());
         QVERIFY(!QFileInfo::exists(out.filePath("result")));
+    }
+
+    // A read-only output folder (a mount of its own: root writes through permission bits) fails
+    // every file as a write, before any is decoded: the damaged source would fail otherwise.
+    void read_only_folder_fails_unread() {
+        QTemporaryDir out;
+        QProcess p;
+        p.start("unshare",
+                {"-rm", "sh", "-c", "mount -t tmpfs -o ro,size=64k tmpfs \"$0\" && exec \"$@\"",
+                 out.path(), QStringLiteral(TESSARIN_CLI), "batch", "--events", "--params", _params,
+                 "--out", out.path(), src("folder/b.jpg"), src("fake.png")});
+        QVERIFY(p.waitForFinished(60000));
+        const QList<QByteArray> lines = p.readAllStandardOutput().trimmed().split('\n');
+        if (p.exitCode() != 1 || lines.size() < 2) QSKIP("no mount namespace here");
+        QCOMPARE(lines.size(), 4); // start, two files, finish
+        for (const QByteArray& line : lines.mid(1, 2)) {
+            const QJsonObject file = QJsonDocument::fromJson(line).object();
+            QCOMPARE(file["status"], "failed");
+            QVERIFY2(file["reason"].toString().contains("Read-only file system"), line.constData());
+        }
     }
 
     // --keep-metadata: camera data, XMP and IPTC survive; the orientation is reset because the

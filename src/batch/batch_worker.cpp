@@ -4,9 +4,11 @@
 #include "batch/job.h"
 #include "batch/job_target.h"
 #include "batch/name_claims.h"
+#include "batch/staged_file.h"
 #include "imageio/image_io.h"
 #include "imageio/vips_include.h"
 
+#include <QDateTime>
 #include <QFileInfo>
 #include <QThreadPool>
 #include <algorithm>
@@ -115,8 +117,10 @@ BatchWorker::~BatchWorker() {
 void BatchWorker::run() {
     RunSummary summary;
     summary.total = int(_files.size());
+    const QDateTime started = QDateTime::currentDateTime();
     try {
         std::filesystem::create_directories(std::filesystem::path(_opts.out_dir.toStdU16String()));
+        StagedFile::remove_stale(_opts.out_dir, started);
         _run_pool(summary);
     } catch (const std::exception& e) {
         summary.run_error = _describe(e);

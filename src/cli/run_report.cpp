@@ -16,12 +16,16 @@
 namespace cli {
 namespace {
 
-volatile std::sig_atomic_t g_interrupted = 0;
+// Ctrl+C, a scheduler's or a pod's SIGTERM, a closed terminal's SIGHUP: the run is cancelled.
+constexpr int STOP_SIGNALS[] = {SIGINT, SIGTERM, SIGHUP};
 
-// A second Ctrl+C ends the program at once.
-void handle_sigint(int) {
-    g_interrupted = 1;
-    std::signal(SIGINT, SIG_DFL);
+volatile std::sig_atomic_t g_stop_signal = 0;
+
+// A second signal ends the program at once; files being written then vanish with it.
+void handle_stop(int sig) {
+    g_stop_signal = sig;
+    for (const int s : STOP_SIGNALS)
+        std::signal(s, SIG_DFL);
 }
 
 void _print_line(const QByteArray& line) {
@@ -93,11 +97,12 @@ int run_and_report(BatchWorker& worker, bool events, const QJsonObject& start) {
         summary = s;
         loop.quit();
     });
-    g_interrupted = 0;
-    std::signal(SIGINT, handle_sigint);
+    g_stop_signal = 0;
+    for (const int s : STOP_SIGNALS)
+        std::signal(s, handle_stop);
     QTimer interrupt_check;
     QObject::connect(&interrupt_check, &QTimer::timeout, &loop, [&] {
-        if (g_interrupted) worker.cancel();
+        if (g_stop_signal) worker.cancel();
     });
     interrupt_check.start(100);
     if (events) {
@@ -108,7 +113,8 @@ int run_and_report(BatchWorker& worker, bool events, const QJsonObject& start) {
     worker.start();
     loop.exec();
     worker.wait();
-    std::signal(SIGINT, SIG_DFL);
+    for (const int s : STOP_SIGNALS)
+        std::signal(s, SIG_DFL);
     bar.clear();
 
     if (events) {
@@ -119,12 +125,12 @@ int run_and_report(BatchWorker& worker, bool events, const QJsonObject& start) {
                       {"success", summary.written},
                       {"skipped", summary.skipped},
                       {"failed", summary.failed},
-                      {"cancelled", bool(g_interrupted)}});
+                      {"cancelled", g_stop_signal != 0}});
     } else {
         for (const QString& line : run_log::summary(summary))
             _print_line(line);
     }
-    if (g_interrupted) return EXIT_INTERRUPTED;
+    if (g_stop_signal) return exit_stopped(g_stop_signal);
     return summary.failed == 0 && summary.run_error.isEmpty() ? EXIT_OK : EXIT_FAILED;
 }
 

@@ -6,6 +6,7 @@
 #include "app/i18n.h"
 #include "app/run_log.h"
 #include "batch/batch_worker.h"
+#include "batch/staged_file.h"
 #include "ui/dialogs.h"
 #include "ui/thumb_strip.h"
 
@@ -46,6 +47,11 @@ void MainWindow::start_processing() {
     }
     if (const QString error = _make_folder(out_dir); !error.isEmpty()) {
         dialogs::critical(this, title, i18n::tr("msg_outdir_fail", error));
+        return;
+    }
+    // Else every file would fail at its end, one by one.
+    if (const QString error = StagedFile::cannot_stage_in(out_dir); !error.isEmpty()) {
+        dialogs::critical(this, title, i18n::tr("msg_outdir_unwritable", error));
         return;
     }
 
