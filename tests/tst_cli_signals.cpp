@@ -71,7 +71,8 @@ private slots:
             ::kill(pid_t(p.processId()), sig);
             QTest::qWait(20);
         }
-        QVERIFY(p.waitForFinished(120000));
+        // It may have ended already, during the wait between two signals.
+        QVERIFY(p.state() == QProcess::NotRunning || p.waitForFinished(120000));
         out_text += p.readAllStandardOutput();
         if (exit_code < 0) {
             QCOMPARE(p.exitStatus(), QProcess::CrashExit);
