@@ -5,9 +5,10 @@
 # their cards' remove button, set an output folder, start a run and cancel it at a random moment,
 # start again and close the window during that run. Checks after every round: the process ended
 # by itself with status 0, no core and no sanitizer report, no hidden or partial file left in the
-# output folder, every output decodes whole. Prints the peak memory of each round and its growth
-# from the first round to the last. On a failure the screenshot and the window's messages are
-# kept in the folder named by the message.
+# output folder, every output decodes whole. Prints for each round the files in the output folder
+# when Cancel was clicked and when the close was sent, with those that came after (no more than
+# the jobs then running), and the peak memory; at the end, its growth from the first round to the
+# last. On a failure the screenshot and the window's messages are kept in the folder named.
 # Usage: scripts/soak_window.sh [ROUNDS] [PRESET]   (defaults 20 and release)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -87,6 +88,8 @@ x.XFlush(d)
 PY
 }
 
+count_outputs() { find "$out" -type f | wc -l; }
+
 # Prints the outputs that do not decode whole, each on a line.
 broken_outputs() {
     # shellcheck disable=SC2016 # expanded by the inner sh
@@ -96,7 +99,7 @@ broken_outputs() {
 }
 
 soak_round() {
-    local removes cancel_at close_at win box n first at_close status peak
+    local removes cancel_at close_at win box status peak at_cancel after_cancel at_close
     rm -rf "$out" "$work/run" "$work/appdata"
     mkdir -p "$work/run" "$work/appdata"
     local started=$SECONDS
@@ -126,18 +129,18 @@ soak_round() {
     cancel_at=$(rnd 0.2 5)
     sleep "$cancel_at"
     xdotool mousemove "${CANCEL[@]}" click 1
+    at_cancel=$(count_outputs)
     box=$(wait_window '^Done$' 180) || fail "no summary after Cancel"
-    first=$(find "$out" -type f | wc -l)
+    after_cancel=$(($(count_outputs) - at_cancel))
     eval "$(xdotool getwindowgeometry --shell "$box")"
     xdotool mousemove $((X + WIDTH / 2)) $((Y + HEIGHT / 2)) windowfocus "$box" key Return
     for _ in $(seq 120); do xdotool search --onlyvisible --name '^Done$' >/dev/null || break; sleep 0.25; done
 
-    n=$(find "$out" -type f | wc -l)
     xdotool mousemove "${START[@]}" click 1
     close_at=$(rnd 0.5 3)
     sleep "$close_at"
-    at_close=$(($(find "$out" -type f | wc -l) - n))
     close_window "$win"
+    at_close=$(count_outputs)
     local t=0
     while kill -0 "$pid" 2>/dev/null && [ "$t" -lt 720 ]; do sleep 0.25; t=$((t + 1)); done
     if kill -0 "$pid" 2>/dev/null; then
@@ -158,9 +161,9 @@ soak_round() {
     broken=$(broken_outputs)
     [ -z "$broken" ] || fail "outputs that do not decode whole: $broken"
     read -r peak _ <"$work/rss"
-    printf '%2d  removed %d  cancel %4.2f s (%3d written)  close %4.2f s (%3d more, %3d in all)  %3d s  peak %6d KiB\n' \
-        "$round" "$removes" "$cancel_at" "$first" "$close_at" "$at_close" \
-        "$(find "$out" -type f | wc -l)" $((SECONDS - started)) "$peak"
+    printf '%2d  removed %d  cancel at %4.2f s: %3d files +%d after  close at %4.2f s: %3d files +%d after  %3d s  peak %6d KiB\n' \
+        "$round" "$removes" "$cancel_at" "$at_cancel" "$after_cancel" "$close_at" "$at_close" \
+        $(($(count_outputs) - at_close)) $((SECONDS - started)) "$peak"
     echo "$peak" >>"$work/peaks"
 }
 
