@@ -175,4 +175,10 @@ for round in $(seq 1 "$rounds"); do
 done
 mapfile -t peaks <"$work/peaks"
 echo "soak_window: passed; peak memory round 1 ${peaks[0]} KiB, round $rounds ${peaks[-1]} KiB," \
-    "growth $((peaks[-1] - peaks[0])) KiB, highest $(sort -n "$work/peaks" | tail -n1) KiB"
+    "growth $((peaks[-1] - peaks[0])) KiB"
+# Each round is a new process, so one pair of rounds is noisy; the fitted line is the trend.
+awk '{ n++; sx += n; sy += $1; sxx += n * n; sxy += n * $1; syy += $1 * $1 }
+    END { slope = n > 1 ? (n * sxy - sx * sy) / (n * sxx - sx * sx) : 0
+          sd = n > 1 ? sqrt((syy - sy * sy / n) / (n - 1)) : 0
+          printf "soak_window: trend %+.0f KiB per round; mean %.0f KiB, spread (sd) %.0f KiB\n",
+                 slope, sy / n, sd }' "$work/peaks"
