@@ -52,14 +52,15 @@ private slots:
         dialogs::reset();
     }
 
-    void quality_enabled_for_jpeg_only_data() {
+    void quality_enabled_for_lossy_formats_data() {
         QTest::addColumn<QString>("format");
         QTest::addColumn<bool>("enabled");
         QTest::newRow("keep original") << "original" << false;
         QTest::newRow("convert to jpeg") << "jpeg" << true;
         QTest::newRow("convert to png") << "png" << false;
+        QTest::newRow("convert to webp") << "webp" << true;
     }
-    void quality_enabled_for_jpeg_only() {
+    void quality_enabled_for_lossy_formats() {
         QFETCH(QString, format);
         QFETCH(bool, enabled);
         MainWindow w;
@@ -82,7 +83,7 @@ private slots:
             return out;
         };
         QCOMPARE(ids(w.cmb_naming), (QStringList{"suffix", "prefix", "sequence"}));
-        QCOMPARE(ids(w.cmb_format), (QStringList{"original", "jpeg", "png"}));
+        QCOMPARE(ids(w.cmb_format), (QStringList{"original", "jpeg", "png", "webp"}));
         QCOMPARE(ids(w.cmb_dup), (QStringList{"rename", "overwrite", "skip"}));
         QCOMPARE(w.cmb_naming->currentIndex(), 0);
         QCOMPARE(w.cmb_dup->currentText(), QString("Auto Rename"));

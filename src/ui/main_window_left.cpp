@@ -117,8 +117,11 @@ QWidget* MainWindow::_build_output_group() {
         box);
     form->addRow(i18n::tr("naming"), cmb_naming);
 
-    cmb_format =
-        id_combo({{"fmt_original", "original"}, {"fmt_jpeg", "jpeg"}, {"fmt_png", "png"}}, box);
+    cmb_format = id_combo({{"fmt_original", "original"},
+                           {"fmt_jpeg", "jpeg"},
+                           {"fmt_png", "png"},
+                           {"fmt_webp", "webp"}},
+                          box);
     connect(cmb_format, &QComboBox::currentIndexChanged, this, &MainWindow::_on_format_changed);
     form->addRow(i18n::tr("out_format"), cmb_format);
 
@@ -162,5 +165,6 @@ void MainWindow::choose_outdir() {
 }
 
 void MainWindow::_on_format_changed() {
-    spin_quality->setEnabled(cmb_format->currentData().toString() == QLatin1String("jpeg"));
+    const QString format = cmb_format->currentData().toString();
+    spin_quality->setEnabled(format == QLatin1String("jpeg") || format == QLatin1String("webp"));
 }
