@@ -15,16 +15,16 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_RELEASE 1)
 set(CPACK_DEBIAN_PACKAGE_SECTION graphics)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
-# Extended description: one space of indent per line, " ." for an empty line.
-set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "${CPACK_PACKAGE_DESCRIPTION_SUMMARY}
- Tessarin Batch stamps up to four overlay layers onto every image of a list
- and writes the results into an output folder: a text watermark, placed on a
- nine-cell grid or tiled over the whole image, an image watermark, a sticker
- and a free text. The preview is a canvas where layers are dragged, scaled,
- rotated and retyped in place.
- .
- The command-line tool tessarin-cli runs the same engine and batch without a
- window, and can share one run out over several machines.")
+# The extended description; CPack puts the summary before it and indents it as Debian wants.
+set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
+"Tessarin Batch stamps up to four overlay layers onto every image of a list
+and writes the results into an output folder: a text watermark, placed on a
+nine-cell grid or tiled over the whole image, an image watermark, a sticker
+and a free text. The preview is a canvas where layers are dragged, scaled,
+rotated and retyped in place.
+
+The command-line tool tessarin-cli runs the same engine and batch without a
+window, and can share one run out over several machines.")
 # The library dependencies come from the executables (dpkg-shlibdeps). Qt's image format
 # plugins are loaded at run time, so no linked library names them: without them the image list
 # cannot read the size of WEBP and TIFF files.
