@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
 # Builds the Debian package from the release build and checks it without installing it: it must
-# hold exactly what `cmake --install` installs, below /usr, and depend on the libraries the
-# programs link. Prints the package's path.
+# hold exactly what `cmake --install` installs, below /usr, depend on the libraries the programs
+# link, carry its own version in its changelog and pass lintian without errors or warnings.
+# Prints the package's path.
 # With --install-test, then installs it with apt (no recommended packages) into a fresh Debian 12
 # chroot and runs both programs there; the chroot's base comes from the apt archive once
 # (debootstrap, build/debian12-base) and is copied for each test. Needs root.
@@ -16,7 +17,7 @@ case ${1-} in
 --install-test) install_test=1 ;;
 *) echo "usage: $0 [--install-test]" >&2; exit 2 ;;
 esac
-TESSARIN_PACKAGE_TEST=$install_test "$root/scripts/setup.sh"
+TESSARIN_PACKAGE=1 "$root/scripts/setup.sh"
 "$root/scripts/build.sh" release
 
 cd "$build"
@@ -42,6 +43,12 @@ depends=$(dpkg-deb -f "$deb" Depends)
 for lib in libvips42 libqt6widgets6 libfreetype6 libharfbuzz0b libjpeg62-turbo; do
     [[ ", $depends," =~ ,\ $lib[\ ,] ]] || { echo "package.sh: Depends lacks $lib: $depends" >&2; exit 1; }
 done
+version=$(dpkg-deb -f "$deb" Version)
+logged=$(dpkg-deb --fsys-tarfile "$deb" | tar -xO ./usr/share/doc/tessarin/changelog.Debian.gz |
+    gzip -d | dpkg-parsechangelog -l - -S Version)
+[[ $logged == "$version" ]] ||
+    { echo "package.sh: the changelog's version $logged is not the package's $version" >&2; exit 1; }
+lintian --fail-on error,warning "$deb" >&2
 echo "$deb"
 ((install_test)) || exit 0
 
@@ -63,8 +70,8 @@ cp "$deb" "$root/tests/data/engine/sample.jpg" "$sys/tmp/"
 mount -t proc proc "$sys/proc"
 chroot "$sys" /usr/bin/env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/root \
     DEBIAN_FRONTEND=noninteractive LANG=C.UTF-8 /bin/bash -euo pipefail -c '
-    apt-get update -q >/dev/null
-    apt-get install -y -q --no-install-recommends "/tmp/$1" >/dev/null
+    { apt-get update -q && apt-get install -y -q --no-install-recommends "/tmp/$1"; } \
+        >/tmp/apt.log 2>&1 || { cat /tmp/apt.log >&2; exit 1; }
     tessarin --version
     tessarin-cli --help >/dev/null
     font=$(tessarin-cli fonts | head -n 1 | cut -f 2)

@@ -17,8 +17,8 @@ packages=(
 [ "${TESSARIN_BENCH:-0}" = 1 ] && packages+=(mate-backgrounds libbenchmark-dev hyperfine time libvips-tools jq)
 # Sanitizer, fuzzing and soak runs (scripts/sanitize.sh, fuzz.sh, soak.sh).
 [ "${TESSARIN_CHECKS:-0}" = 1 ] && packages+=(clang libclang-rt-14-dev time)
-# The Debian package's install test in a fresh chroot (scripts/package.sh --install-test).
-[ "${TESSARIN_PACKAGE_TEST:-0}" = 1 ] && packages+=(debootstrap)
+# The Debian package's checks and its install test in a fresh chroot (scripts/package.sh).
+[ "${TESSARIN_PACKAGE:-0}" = 1 ] && packages+=(lintian debootstrap)
 
 missing=()
 for p in "${packages[@]}"; do
