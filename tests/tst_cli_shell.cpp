@@ -137,9 +137,10 @@ private slots:
         QCOMPARE(sorted(complete({command, "--"})),
                  sorted(options_in(synopsis) + QSet<QString>{"--help"}));
         const QHash<QString, QSet<QString>> choices = choices_in(synopsis);
-        for (auto it = choices.begin(); it != choices.end(); ++it)
-            QVERIFY2(complete({command, it.key(), ""}) == it.value(),
-                     qPrintable(it.key() + ": " + sorted(complete({command, it.key(), ""}))));
+        for (auto it = choices.begin(); it != choices.end(); ++it) {
+            const QSet<QString> offered = complete({command, it.key(), ""});
+            QVERIFY2(offered == it.value(), qPrintable(it.key() + ": " + sorted(offered)));
+        }
     }
 
     void completes_kinds() {
@@ -180,8 +181,7 @@ private slots:
     void manual_page() {
         QFETCH(QString, program);
         QFETCH(QStringList, commands);
-        const QString page =
-            QStringLiteral(MAN_DIR "/%1.1.gz").arg(QFileInfo(program).fileName());
+        const QString page = QStringLiteral(MAN_DIR "/%1.1.gz").arg(QFileInfo(program).fileName());
         const Output man = run(QStringLiteral("man"), {"--warnings", "-l", page});
         QVERIFY2(man.code == 0 && man.err.isEmpty(), qPrintable(man.err));
         QVERIFY(man.out.contains("SYNOPSIS"));
@@ -191,9 +191,9 @@ private slots:
         QSet<QString> options = options_in(top.out);
         QVERIFY(options.contains("--version"));
         for (const QString& c : commands) {
-            QVERIFY2(man.out.contains(QRegularExpression("^   " + c + "$",
-                                                         QRegularExpression::MultilineOption)),
-                     qPrintable(c));
+            // Each command is a subsection heading.
+            const QRegularExpression heading("^   " + c + "$", QRegularExpression::MultilineOption);
+            QVERIFY2(man.out.contains(heading), qPrintable(c));
             options += options_in(usage_block(help({c})));
         }
         for (const QString& option : options)
