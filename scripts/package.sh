@@ -22,7 +22,7 @@ TESSARIN_PACKAGE=1 "$root/scripts/setup.sh"
 
 cd "$build"
 rm -f tessarin_*.deb
-cpack -G DEB >cpack.log || { cat cpack.log >&2; exit 1; }
+cpack -G DEB >cpack.log 2>&1 || { cat cpack.log >&2; exit 1; }
 deb=$(ls "$build"/tessarin_*.deb)
 
 tmp=$(mktemp -d)
@@ -48,7 +48,8 @@ logged=$(dpkg-deb --fsys-tarfile "$deb" | tar -xO ./usr/share/doc/tessarin/chang
     gzip -d | dpkg-parsechangelog -l - -S Version)
 [[ $logged == "$version" ]] ||
     { echo "package.sh: the changelog's version $logged is not the package's $version" >&2; exit 1; }
-lintian --fail-on error,warning "$deb" >&2
+# Not uploaded to Debian, so there is no request-for-packaging bug for the changelog to close.
+lintian --fail-on error,warning --suppress-tags initial-upload-closes-no-bugs "$deb" >&2
 echo "$deb"
 ((install_test)) || exit 0
 
