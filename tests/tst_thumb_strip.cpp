@@ -184,21 +184,27 @@ private slots:
     }
 
     void tooltip_data() {
+        QTest::addColumn<QString>("path");
         QTest::addColumn<QSize>("dims");
         QTest::addColumn<qint64>("size");
         QTest::addColumn<QString>("expected");
         QTest::newRow("640x480, 700 bytes")
-            << QSize(640, 480) << qint64(700) << "/p/x.jpg\n640x480  0.7 KB";
+            << "/p/x.jpg" << QSize(640, 480) << qint64(700) << "/p/x.jpg\n640x480  0.7 KB";
         QTest::newRow("no size in header")
-            << QSize(0, 0) << qint64(3 * 1024 * 1024) << "/p/x.jpg\n0x0  3072.0 KB";
+            << "/p/x.jpg" << QSize(0, 0) << qint64(3 * 1024 * 1024) << "/p/x.jpg\n0x0  3072.0 KB";
+        // Placeholders in the name stay as they are.
+        QTest::newRow("percent signs in the path")
+            << "/p/100%1 %2C/a%3.jpg" << QSize(64, 48) << qint64(2048)
+            << "/p/100%1 %2C/a%3.jpg\n64x48  2.0 KB";
     }
     void tooltip() {
+        QFETCH(QString, path);
         QFETCH(QSize, dims);
         QFETCH(qint64, size);
         QFETCH(QString, expected);
         ThumbStrip strip(nullptr, [](const QString&) { return std::nullopt; });
-        strip.set_records({ImageRecord{"/p/x.jpg", "x.jpg", size, dims}});
-        QCOMPARE(card_of(strip, "/p/x.jpg")->toolTip(), expected);
+        strip.set_records({ImageRecord{path, "x.jpg", size, dims}});
+        QCOMPARE(card_of(strip, path)->toolTip(), expected);
     }
 
     void clicks_on_cards() {

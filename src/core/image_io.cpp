@@ -39,40 +39,34 @@ vips::VSource memory_source(const QByteArray& data) {
     return vips::VSource::new_from_memory(data.constData(), static_cast<size_t>(data.size()));
 }
 
-// The PNG's orientation tag, colour profile and other metadata, which Qt's reader does not hand
-// over, as libvips reads them from the header; none when it cannot.
-void take_png_metadata(const QByteArray& data, VImage& pixels) {
-    try {
-        const VImage header = image_formats::open_lazily(Format::Png, memory_source(data));
-        pixels.set(VIPS_META_ORIENTATION, image_formats::orientation(header));
-        vips_glue::copy_kept_metadata(header, pixels);
-    } catch (const vips::VError&) {
-        vips_error_clear();
-    }
-}
-
 // Qt reads BMP, which libvips has no loader for, and PNG: libvips' PNG loader passes damaged
 // data (bad checksums, missing rows) as black pixels whatever fail_on says.
 VImage decode_with_qt(const QString& path, const QByteArray& data, Format format) {
     const bool bmp = format == Format::Bmp;
     const QString name = bmp ? QStringLiteral("BMP") : QStringLiteral("PNG");
+    std::optional<QSize> size;
     if (bmp) {
-        const std::optional<QSize> size = bmp_check::dimensions(data);
+        size = bmp_check::dimensions(data);
         if (!size) fail(path, QStringLiteral("corrupt BMP header"));
+        if (const QString why = bmp_check::unsupported(data); !why.isEmpty()) fail(path, why);
         check_pixels(path, size->width(), size->height());
         if (const QString defect = bmp_check::missing_data(data); !defect.isEmpty())
             fail(path, defect);
     }
     QBuffer buffer;
-    buffer.setData(data);
+    buffer.setData(bmp ? bmp_check::normalised(data) : data);
     buffer.open(QIODevice::ReadOnly);
     QImageReader reader(&buffer, bmp ? "bmp" : "png");
     reader.setAutoTransform(false);
-    const QSize size = reader.size();
-    if (!size.isValid()) fail(path, QStringLiteral("corrupt %1 header").arg(name));
-    check_pixels(path, size.width(), size.height());
+    // Qt gives a top-down BMP a negative height; the BMP's own reading above stands.
+    if (!bmp) {
+        size = reader.size();
+        if (!size->isValid()) fail(path, QStringLiteral("corrupt PNG header"));
+        check_pixels(path, size->width(), size->height());
+    }
     QImage image = reader.read();
-    if (image.isNull()) fail(path, QStringLiteral("corrupt or truncated %1 data").arg(name));
+    if (image.isNull() || image.size() != *size)
+        fail(path, QStringLiteral("corrupt or truncated %1 data").arg(name));
     // Like libvips' loaders: three bands without transparency, four with it.
     const int bands = image.hasAlphaChannel() ? 4 : 3;
     image = image.convertToFormat(bands == 4 ? QImage::Format_RGBA8888 : QImage::Format_RGB888);
@@ -171,6 +165,16 @@ Reduced decode(const QString& path, int fit_side) {
 }
 
 } // namespace
+
+void take_png_metadata(const QByteArray& data, VImage& pixels) {
+    try {
+        const VImage header = image_formats::open_lazily(Format::Png, memory_source(data));
+        pixels.set(VIPS_META_ORIENTATION, image_formats::orientation(header));
+        vips_glue::copy_kept_metadata(header, pixels);
+    } catch (const vips::VError&) {
+        vips_error_clear();
+    }
+}
 
 void init_vips() {
     static std::once_flag once;

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "core/startup.h"
 
+#include "core/code_points.h"
 #include "core/constants.h"
 
 #include <QCoreApplication>
@@ -51,7 +52,7 @@ QStringList expand_command_line(const QStringList& args) {
         // QDir's own name sort folds case on some platforms; code-point order is wanted here.
         QStringList names = QDir(arg).entryList(
             QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System, QDir::Unsorted);
-        std::sort(names.begin(), names.end());
+        std::sort(names.begin(), names.end(), code_point_less);
         const QDir dir(arg);
         for (const QString& name : names)
             out << dir.filePath(name);

@@ -1,0 +1,22 @@
+// SPDX-License-Identifier: MIT
+// The plan file reader on arbitrary bytes. A plan it accepts survives a round trip: written
+// back and read again, it gives the same text.
+#include "core/run_plan.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const QByteArray bytes(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
+    run_plan::Plan plan;
+    try {
+        plan = run_plan::parse(bytes, QStringLiteral("fuzz.plan"));
+    } catch (const run_plan::PlanError&) {
+        return 0;
+    }
+    const QByteArray written = run_plan::to_text(plan);
+    if (run_plan::to_text(run_plan::parse(written, QStringLiteral("again"))) != written)
+        std::abort();
+    return 0;
+}
