@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The preset reader on arbitrary bytes, through both of its entries (the window's and
-// --params). What it accepts lies within the panels' ranges: written back and read again, it
-// gives the same layers and needs no adjustment.
+// --params). What the window's accepts lies within the panels' ranges: written back and read
+// again, it gives the same layers and needs no adjustment.
 #include "core/preset.h"
 
 #include <QJsonDocument>
@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -19,15 +20,21 @@ namespace {
 int g_fd = -1;
 QString g_path;
 
-void check_round_trip(const preset::Preset& p) {
+// The window's output settings after applying the preset's.
+tasks::OutputOptions applied(const preset::OutputPart& part) {
     tasks::OutputOptions output = preset::default_output();
-    output.naming = p.output.naming.value_or(output.naming);
-    output.format = p.output.format.value_or(output.format);
-    output.quality = p.output.quality.value_or(output.quality);
-    output.dup_policy = p.output.dup_policy.value_or(output.dup_policy);
-    const QJsonObject written = preset::to_json(p.layers, output);
+    output.naming = part.naming.value_or(output.naming);
+    output.format = part.format.value_or(output.format);
+    output.quality = part.quality.value_or(output.quality);
+    output.dup_policy = part.dup_policy.value_or(output.dup_policy);
+    return output;
+}
+
+void check_round_trip(const preset::Preset& p) {
+    const QJsonObject written = preset::to_json(p.layers, applied(p.output));
     const preset::Preset again = preset::from_json(written);
-    if (!again.adjustments.empty() || preset::to_json(again.layers, output) != written)
+    if (!again.adjustments.empty() ||
+        preset::to_json(again.layers, applied(again.output)) != written)
         std::abort();
 }
 
@@ -46,14 +53,17 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (ftruncate(g_fd, 0) != 0 || pwrite(g_fd, data, size, 0) != static_cast<ssize_t>(size))
         std::abort();
-    for (const auto load : {preset::load, preset::load_params_file}) {
-        preset::Preset p;
-        try {
-            p = load(g_path);
-        } catch (const params_json::ParamsError&) {
-            continue;
-        }
-        check_round_trip(p);
+    std::optional<preset::Preset> read;
+    try {
+        read = preset::load(g_path);
+    } catch (const params_json::ParamsError&) {
+    }
+    if (read) check_round_trip(*read);
+    // --params reads a plain layers object strictly, keys no panel edits included: no round
+    // trip through the panels' ranges holds there.
+    try {
+        preset::load_params_file(g_path);
+    } catch (const params_json::ParamsError&) {
     }
     return 0;
 }
