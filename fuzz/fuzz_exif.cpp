@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 // The EXIF orientation reader on arbitrary bytes: no read past the block, and any orientation
 // it answers is the one the image library reads from a JPEG carrying the same block.
-#include "core/image_header.h"
-#include "core/image_io.h"
+#include "imageio/image_header.h"
+#include "imageio/image_io.h"
 #include "library_orientation.h"
 
 #include <cstddef>

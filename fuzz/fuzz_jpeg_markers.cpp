@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
 // The JPEG marker walk on arbitrary bytes: no read past them, and any orientation it answers
 // is the one the image library reads from the same file.
-#include "core/image_formats.h"
-#include "core/image_header.h"
-#include "core/image_io.h"
+#include "imageio/image_formats.h"
+#include "imageio/image_header.h"
+#include "imageio/image_io.h"
 #include "library_orientation.h"
 
 #include <QBuffer>

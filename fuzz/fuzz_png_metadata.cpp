@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The PNG metadata reader (orientation, colour profile, EXIF, XMP) on arbitrary bytes: it takes
 // what it can and never fails; sanitizers catch the rest.
-#include "core/image_io.h"
+#include "imageio/image_io.h"
 
 #include <cstddef>
 #include <cstdint>

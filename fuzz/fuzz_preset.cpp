@@ -2,7 +2,7 @@
 // The preset reader on arbitrary bytes, through both of its entries (the window's and
 // --params). What the window's accepts lies within the panels' ranges: written back and read
 // again, it gives the same layers and needs no adjustment.
-#include "core/preset.h"
+#include "app/preset.h"
 
 #include <QJsonDocument>
 #include <QString>

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The plan file reader on arbitrary bytes. A plan it accepts survives a round trip: written
 // back and read again, it gives the same text.
-#include "core/run_plan.h"
+#include "batch/run_plan.h"
 
 #include <cstddef>
 #include <cstdint>

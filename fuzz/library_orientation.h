@@ -3,7 +3,7 @@
 // must agree with. nullopt when the library cannot open the bytes.
 #pragma once
 
-#include "core/image_formats.h"
+#include "imageio/image_formats.h"
 
 #include <QByteArray>
 #include <optional>

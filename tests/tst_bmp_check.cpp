@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 // BMP files: the completeness check on forged and cut headers, and the valid variants Qt's
 // reader refuses or misreads, decoded as other readers decode them.
-#include "core/bmp_check.h"
-#include "core/image_io.h"
+#include "imageio/bmp_check.h"
+#include "imageio/image_io.h"
 #include "testutil.h"
 #include "testutil_engine.h"
 #include "testutil_fixtures.h"

@@ -2,10 +2,10 @@
 // The image list: adding by dialog, folder, drop and command line; sorting; removal; clearing.
 #include "ui/main_window.h"
 
-#include "core/code_points.h"
-#include "core/i18n.h"
-#include "core/image_header.h"
-#include "core/output_options.h"
+#include "app/i18n.h"
+#include "base/code_points.h"
+#include "model/output_options.h"
+#include "preview/preview_engine.h"
 #include "ui/dialogs.h"
 #include "ui/preview_widget.h"
 #include "ui/thumb_strip.h"
@@ -117,9 +117,9 @@ QSize MainWindow::_read_dims(const QString& path) {
     QImageReader reader(path);
     const QSize size = reader.size();
     // As the decoder will turn it, so that the preview scale compares like with like.
-    if (size.isValid()) return image_header::upright_size(path, size);
+    if (size.isValid()) return preview_engine::upright_size(path, size);
     // Qt's probe is the quicker, but not every header the engine decodes is one it reads.
-    return image_header::decoded_size(path).value_or(QSize(0, 0));
+    return preview_engine::decoded_size(path).value_or(QSize(0, 0));
 }
 
 void MainWindow::_refresh_strip() {
