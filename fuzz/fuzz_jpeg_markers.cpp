@@ -12,6 +12,8 @@
 #include <cstdlib>
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    // QBuffer warns of every seek past its end; a file just fails the next read.
+    qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
     image_io::init_vips();
     return 0;
 }
