@@ -4,6 +4,7 @@
 #include "imageio/bmp_check.h"
 #include "imageio/image_formats.h"
 #include "imageio/image_io.h"
+#include "imageio/vips_glue.h"
 
 #include <QFile>
 
@@ -94,7 +95,7 @@ int orientation(const QString& path) {
             *format, vips::VSource::new_from_file(QFile::encodeName(path).constData()),
             VIPS_FAIL_ON_NONE));
     } catch (const vips::VError&) {
-        vips_error_clear();
+        vips_glue::drop_error();
         return 1;
     }
 }

@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QImage>
 #include <QImageReader>
+#include <QtEndian>
 #include <algorithm>
 #include <cstring>
 #include <mutex>
@@ -39,6 +40,21 @@ vips::VSource memory_source(const QByteArray& data) {
     return vips::VSource::new_from_memory(data.constData(), static_cast<size_t>(data.size()));
 }
 
+// libpng allocates and clears what a chunk's length announces before reading it: a file of a
+// few hundred bytes claiming a 2 GB text chunk costs 2 GB and seconds, in Qt's reader and in
+// libvips' alike. Found by fuzzing. True when every chunk up to the end lies within the file.
+bool png_chunks_fit(const QByteArray& data) {
+    constexpr qsizetype SIGNATURE = 8, FRAME = 12; // length, type, checksum
+    for (qsizetype at = SIGNATURE; at < data.size();) {
+        if (at + FRAME > data.size()) return false;
+        const qsizetype length = qFromBigEndian<quint32>(data.constData() + at);
+        if (length > data.size() - at - FRAME) return false;
+        if (data.mid(at + 4, 4) == "IEND") return true;
+        at += FRAME + length;
+    }
+    return false;
+}
+
 // Qt reads BMP, which libvips has no loader for, and PNG: libvips' PNG loader passes damaged
 // data (bad checksums, missing rows) as black pixels whatever fail_on says.
 VImage decode_with_qt(const QString& path, const QByteArray& data, Format format) {
@@ -53,6 +69,7 @@ VImage decode_with_qt(const QString& path, const QByteArray& data, Format format
         if (const QString defect = bmp_check::missing_data(data); !defect.isEmpty())
             fail(path, defect);
     }
+    if (!bmp && !png_chunks_fit(data)) fail(path, QStringLiteral("truncated PNG data"));
     QBuffer buffer;
     buffer.setData(bmp ? bmp_check::normalised(data) : data);
     buffer.open(QIODevice::ReadOnly);
@@ -113,7 +130,7 @@ Reduced decode_jpeg(const QString& path, const QByteArray& data, int fit_side) {
     try {
         return decode_checked(path, Format::Jpeg, data, VIPS_FAIL_ON_WARNING, fit_side);
     } catch (const vips::VError&) {
-        vips_error_clear();
+        vips_glue::drop_error();
     }
     try {
         const QByteArray cleaned = jpeg_check::drop_unknown_markers(data);
@@ -167,12 +184,13 @@ Reduced decode(const QString& path, int fit_side) {
 } // namespace
 
 void take_png_metadata(const QByteArray& data, VImage& pixels) {
+    if (!png_chunks_fit(data)) return;
     try {
         const VImage header = image_formats::open_lazily(Format::Png, memory_source(data));
         pixels.set(VIPS_META_ORIENTATION, image_formats::orientation(header));
         vips_glue::copy_kept_metadata(header, pixels);
     } catch (const vips::VError&) {
-        vips_error_clear();
+        vips_glue::drop_error();
     }
 }
 
@@ -180,8 +198,7 @@ void init_vips() {
     static std::once_flag once;
     std::call_once(once, [] {
         if (VIPS_INIT("tessarin")) {
-            const QString reason = QString::fromUtf8(vips_error_buffer()).trimmed();
-            vips_error_clear();
+            const QString reason = vips_glue::error_text(vips::VError()).trimmed();
             throw ImageError(QStringLiteral("the image library could not be started%1")
                                  .arg(reason.isEmpty() ? QString() : QStringLiteral(": ") + reason)
                                  .toStdString());
