@@ -55,11 +55,9 @@ std::optional<int> jpeg_orientation(QIODevice& file) {
         // Fill bytes and segments without a length are rare enough to leave to the library.
         if (marker == 0xFF || marker == 0x01 || (marker >= 0xD0 && marker <= 0xD8))
             return std::nullopt;
-        // Any frame header, the scan or the end: no EXIF block can follow that counts.
-        if ((marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 &&
-             marker != 0xCC) ||
-            marker == 0xDA || marker == 0xD9)
-            return found.value_or(1);
+        // The scan or the end. libjpeg reads segments up to the first scan, so an EXIF block
+        // after the frame header counts too.
+        if (marker == 0xDA || marker == 0xD9) return found.value_or(1);
         const int length = (uchar(head[2]) << 8) | uchar(head[3]);
         if (length < 2) return std::nullopt;
         if (marker == 0xE1) {

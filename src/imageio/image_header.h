@@ -32,7 +32,7 @@ std::optional<QSize> decoded_size(const QString& path);
 std::optional<int> exif_orientation(const QByteArray& tiff);
 
 // A JPEG's orientation from its marker segments alone (`file` holds the JPEG from its first
-// byte), up to the first frame or scan.
+// byte), up to the first scan.
 std::optional<int> jpeg_orientation(QIODevice& file);
 
 } // namespace image_header
