@@ -15,13 +15,11 @@
 #include <QImage>
 #include <QMimeData>
 #include <QPlainTextEdit>
-#include <QPointer>
 #include <QPushButton>
 #include <QStatusBar>
 #include <QTest>
 #include <QTimer>
 #include <QUrl>
-#include <QtEndian>
 #include <unistd.h>
 
 namespace {
@@ -201,51 +199,6 @@ private slots:
                 QString("Total will exceed 500 images, which may affect performance. Continue?"));
         QCOMPARE(w._records.size(), count);
         QCOMPARE(w.strip->count(), count);
-    }
-
-    // The window closes with 500 thumbnails to make, the first a large picture that outlasts
-    // the loader's wait at closing, so the loader is left running. Destroying the window, as
-    // the process does when it ends, waits for it: no thread runs on into the teardown.
-    void closing_while_thumbnails_load() {
-        // A 24-bit BMP of 9000 x 9000 pixels, its data a hole in the file, so it costs no disk.
-        constexpr qint32 SIDE = 9000;
-        const QString big = path("big.bmp");
-        {
-            QByteArray header(54, '\0');
-            header[0] = 'B', header[1] = 'M';
-            const quint32 size = 54 + quint32(SIDE) * SIDE * 3;
-            qToLittleEndian<quint32>(size, header.data() + 2);
-            qToLittleEndian<quint32>(54, header.data() + 10);
-            qToLittleEndian<quint32>(40, header.data() + 14);
-            qToLittleEndian<qint32>(SIDE, header.data() + 18);
-            qToLittleEndian<qint32>(SIDE, header.data() + 22);
-            qToLittleEndian<quint16>(1, header.data() + 26);
-            qToLittleEndian<quint16>(24, header.data() + 28);
-            QFile f(big);
-            QVERIFY(f.open(QIODevice::WriteOnly));
-            QCOMPARE(f.write(header), header.size());
-            QVERIFY(f.resize(size));
-        }
-        QStringList files{big};
-        for (int i = 0; i < 499; ++i)
-            files << QDir(_many).filePath(QStringLiteral("%1.png").arg(i, 3, 10, QChar('0')));
-        auto* w = new MainWindow;
-        w->show();
-        w->_add_files(files);
-        QCOMPARE(w->strip->count(), 500);
-        QPointer<ThumbLoader> loader = w->strip->findChild<ThumbLoader*>();
-        QVERIFY(loader);
-        QTest::qWait(50); // the loader is on the large picture
-        w->close();
-        // When the machine made the large thumbnail within the wait, nothing was left running
-        // and this test shows nothing.
-        if (loader && loader->isRunning())
-            QCOMPARE(loader->parent(), nullptr);
-        else
-            QWARN("the large thumbnail was made within the wait at closing");
-        delete w;
-        QVERIFY(!loader);
-        QTest::qWait(50); // nothing queued for the window or the loader arrives
     }
 
     void drop_folder_then_file() {

@@ -18,7 +18,10 @@
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
+#include <QThread>
 #include <QWheelEvent>
+#include <memory>
+#include <thread>
 
 namespace {
 
@@ -343,6 +346,33 @@ private slots:
         fake.release.release();
         for (const QString& path : QStringList{"first", "second", "third"})
             QTRY_VERIFY2(has_thumbnail(card_of(strip, path)), qPrintable(path));
+    }
+
+    // The window closes with 500 thumbnails still to make, the first one slower than the
+    // loader's wait at closing, which leaves the loader running on its own. The strip goes with
+    // the window as the process ends: it waits for that one pair, so no thread runs on into the
+    // teardown of Qt and the image library, and the other 499 are never made.
+    void destroyed_while_loading_waits_for_the_loader() {
+        testutil::FakeMaker fake(coloured_pair);
+        QStringList paths;
+        for (int i = 0; i < 500; ++i)
+            paths << QStringLiteral("p%1").arg(i);
+        fake.gate = paths.first();
+        auto strip = std::make_unique<ThumbStrip>(nullptr, fake.maker());
+        strip->set_records(records(paths));
+        QVERIFY(fake.entered.tryAcquire(1, 5000));
+        QPointer<ThumbLoader> loader = loader_of(*strip);
+        strip->shutdown(); // as the window's close does
+        QVERIFY(loader && loader->isRunning());
+        QCOMPARE(loader->parent(), nullptr);
+        std::thread releaser([&] {
+            QThread::msleep(300); // while the strip's destructor waits
+            fake.release.release();
+        });
+        strip.reset();
+        releaser.join();
+        QVERIFY(!loader);
+        QCOMPARE(fake.seen(), QStringList{paths.first()});
     }
 
     void closing_the_window_stops_the_loader() {
