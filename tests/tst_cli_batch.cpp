@@ -13,6 +13,7 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTest>
+#include <cstdio>
 
 namespace {
 
@@ -198,6 +199,25 @@ private slots:
         QVERIFY2(r.err.section("Usage:", 0, 0).contains(complaint), qPrintable(r.err));
         QVERIFY(r.out.isEmpty());
         QVERIFY(!QFileInfo::exists(out.filePath("result")));
+    }
+
+    // A name that is not valid UTF-8 (Latin-1 "é") is counted and reported by a readable name,
+    // never dropped.
+    void name_not_utf8_is_reported() {
+        QTemporaryDir dir;
+        QVERIFY(testutil::write_fixture(dir.filePath("plain.png"), 8, 8));
+        const QByteArray latin1 = QFile::encodeName(dir.path()) + "/caf\xE9.png";
+        QVERIFY(QFile::copy(dir.filePath("plain.png"), dir.filePath("copy.png")));
+        QCOMPARE(
+            ::rename(QFile::encodeName(dir.filePath("copy.png")).constData(), latin1.constData()),
+            0);
+        QTemporaryDir out;
+        const CliRun r = run_cli({"--params", _params, "--out", out.path(), dir.path()});
+        QCOMPARE(r.exit_code, 1);
+        QVERIFY2(r.out.filter("[Failed] " + dir.filePath("caf\\xE9.png") + " :: ").size() == 1,
+                 qPrintable(r.out.join('\n')));
+        QCOMPARE(r.out.filter("[OK] plain.png").size(), 1);
+        QVERIFY(r.out.contains("Finished: total 2, success 1, failed 1"));
     }
 
     // A read-only output folder (a mount of its own: root writes through permission bits) fails
