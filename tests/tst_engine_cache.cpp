@@ -82,10 +82,11 @@ private slots:
             QCOMPARE(loaded_colour(path(name)), RED);
         for (const QString& name : names)
             write_file(path(name), T0, BLUE);
+        // Loading what was dropped must not drop anything else now.
+        builders::set_overlay_cache_limit(builders::OVERLAY_CACHE_BYTES);
         QStringList again;
-        // Newest first, so that reloading an evicted file cannot push out one not yet checked.
-        for (auto it = names.crbegin(); it != names.crend(); ++it)
-            if (loaded_colour(path(*it)) == BLUE) again.prepend(*it);
+        for (const QString& name : names)
+            if (loaded_colour(path(name)) == BLUE) again << name;
         QCOMPARE(again, decoded_again);
     }
 
