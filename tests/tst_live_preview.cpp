@@ -3,6 +3,7 @@
 // debounce, the canvas gestures written back into the panels, and failures.
 #include "app/i18n.h"
 #include "testutil.h"
+#include "testutil_fixtures.h"
 #include "ui/base_panel.h"
 #include "ui/dialogs.h"
 #include "ui/image_panels.h"
@@ -14,6 +15,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QImage>
+#include <QImageReader>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -21,6 +23,7 @@
 #include <QSpinBox>
 #include <QTest>
 #include <QTimer>
+#include <QtEndian>
 
 namespace {
 
@@ -73,6 +76,29 @@ private slots:
         QCOMPARE(w._preview_cache.at(p).size(), base);
         QCOMPARE(w.preview->_base_pm().size(), base);
         QCOMPARE(MainWindow::_preview_scale(p, w._preview_cache.at(p)), scale);
+    }
+
+    // Qt's probe gives a BMP stored top-down a negative height; the engine's own probe answers.
+    void header_qt_cannot_read_scales_by_the_engines_size() {
+        constexpr int W = 1500, H = 1000, STRIDE = W * 3;
+        QByteArray bmp(54, '\0');
+        bmp[0] = 'B', bmp[1] = 'M';
+        qToLittleEndian<quint32>(54 + STRIDE * H, bmp.data() + 2);
+        qToLittleEndian<quint32>(54, bmp.data() + 10);
+        qToLittleEndian<quint32>(40, bmp.data() + 14);
+        qToLittleEndian<qint32>(W, bmp.data() + 18);
+        qToLittleEndian<qint32>(-H, bmp.data() + 22);
+        qToLittleEndian<quint16>(1, bmp.data() + 26);
+        qToLittleEndian<quint16>(24, bmp.data() + 28);
+        bmp += QByteArray(STRIDE * H, '\x60');
+        const QString p = testutil::write_bytes(_tmp.filePath("top_down.bmp"), bmp);
+        QVERIFY(!QImageReader(p).size().isValid());
+        MainWindow w;
+        w._add_files({p});
+        QCOMPARE(w._records.first().dims, QSize(W, H));
+        w.refresh_preview();
+        QCOMPARE(w._preview_cache.at(p).size(), QSize(1000, 666));
+        QCOMPARE(MainWindow::_preview_scale(p, w._preview_cache.at(p)), 1000.0 / W);
     }
 
     void header_without_size_gives_scale_one() {

@@ -29,8 +29,8 @@ void press(QWidget& w, QPoint at, Qt::MouseButton b = Qt::LeftButton) {
 void release(QWidget& w, QPoint at, Qt::MouseButton b = Qt::LeftButton) {
     QTest::mouseRelease(&w, b, Qt::NoModifier, at);
 }
-void move(QWidget& w, QPoint at) {
-    testutil::mouse_move(w, at);
+void move(QWidget& w, QPoint at, Qt::MouseButtons held = Qt::LeftButton) {
+    testutil::mouse_move(w, at, held);
 }
 
 // Sends Escape straight to the canvas; true when the canvas consumed it.
@@ -247,6 +247,44 @@ private slots:
         QCOMPARE(end.count(), 2);
     }
 
+    // The release went to a window manager's grab or another window: the next move, which holds
+    // no button, ends the gesture where the last held move left it, as the release would have.
+    void lost_release_data() {
+        QTest::addColumn<QPoint>("from");
+        QTest::addColumn<GestureMode>("mode");
+        QTest::newRow("move") << QPoint(320, 310) << GestureMode::Move;
+        QTest::newRow("corner") << QPoint(350, 330) << GestureMode::Resize;
+        QTest::newRow("rotation handle") << QPoint(300, 274) << GestureMode::Rotate;
+    }
+    void lost_release() {
+        QFETCH(QPoint, from);
+        QFETCH(GestureMode, mode);
+        auto w = make_canvas(CANVAS, two_layers());
+        w->_selected = OverlayKind::FreeText;
+        QSignalSpy end(w.get(), &PreviewWidget::sig_edit_end);
+        press(*w, from);
+        QCOMPARE(w->_mode, mode);
+        move(*w, {420, 380});
+        const FrameGeometry held = *w->_geom_of(OverlayKind::FreeText);
+        QSignalSpy moved(w.get(), &PreviewWidget::sig_move_live);
+        QSignalSpy resized(w.get(), &PreviewWidget::sig_resize_live);
+        QSignalSpy rotated(w.get(), &PreviewWidget::sig_rotate_live);
+        move(*w, {500, 200}, Qt::NoButton);
+        QCOMPARE(w->_mode, GestureMode::None);
+        QCOMPARE(end.count(), 1);
+        QCOMPARE(moved.count() + resized.count() + rotated.count(), 0);
+        const FrameGeometry* g = w->_geom_of(OverlayKind::FreeText);
+        QCOMPARE(QPointF(g->cx, g->cy), QPointF(held.cx, held.cy));
+        QCOMPARE(QSizeF(g->w, g->h), QSizeF(held.w, held.h));
+        QCOMPARE(g->angle, held.angle);
+        // The release that arrives late, and later moves, change nothing.
+        release(*w, {500, 200});
+        move(*w, {510, 210}, Qt::NoButton);
+        QCOMPARE(end.count(), 1);
+        QCOMPARE(w->_geom_of(OverlayKind::FreeText)->cx, held.cx);
+        QCOMPARE(w->_selected, MaybeKind(OverlayKind::FreeText));
+    }
+
     void escape_key_data() {
         QTest::addColumn<bool>("select");
         QTest::addColumn<bool>("drag");
@@ -383,7 +421,7 @@ private slots:
         QFETCH(Qt::CursorShape, shape);
         auto w = make_canvas(CANVAS, two_layers());
         if (select) w->_selected = OverlayKind::FreeText;
-        move(*w, pos);
+        move(*w, pos, Qt::NoButton);
         QCOMPARE(w->cursor().shape(), shape);
         // During a gesture the cursor stays as it was at the press.
         press(*w, {600, 300});

@@ -117,7 +117,8 @@ public:
     OverlayParams collect_params() const;
     // The panel of a layer kind: the page of its MENU_ITEMS row.
     BasePanel* _panel_of(OverlayKind kind) const;
-    // Base width over the width in the file's header; 1.0 when the header gives none.
+    // Base width over the width in the file's header; 1.0 when neither Qt nor the engine can
+    // read one.
     static double _preview_scale(const QString& path, const preview_engine::Picture& base);
 
     // Working state, reached directly by the tests.

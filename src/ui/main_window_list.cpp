@@ -3,6 +3,7 @@
 #include "ui/main_window.h"
 
 #include "app/i18n.h"
+#include "base/code_points.h"
 #include "model/output_options.h"
 #include "preview/preview_engine.h"
 #include "ui/dialogs.h"
@@ -29,12 +30,12 @@ QString clean_path(const QString& path) {
     return QDir::cleanPath(QFileInfo(path).absoluteFilePath());
 }
 
-// The supported files of a folder, one level deep, in plain code-point order of their names.
+// The supported files of a folder, one level deep, in code-point order of their names.
 // A folder that cannot be listed gives nothing.
 QStringList images_in(const QString& folder) {
     QStringList names = QDir(folder).entryList(
         QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System, QDir::Unsorted);
-    std::sort(names.begin(), names.end());
+    std::sort(names.begin(), names.end(), code_point_less);
     const QDir dir(folder);
     QStringList out;
     for (const QString& name : names)
@@ -116,7 +117,9 @@ QSize MainWindow::_read_dims(const QString& path) {
     QImageReader reader(path);
     const QSize size = reader.size();
     // As the decoder will turn it, so that the preview scale compares like with like.
-    return size.isValid() ? preview_engine::upright_size(path, size) : QSize(0, 0);
+    if (size.isValid()) return preview_engine::upright_size(path, size);
+    // Qt's probe is the quicker, but not every header the engine decodes is one it reads.
+    return preview_engine::decoded_size(path).value_or(QSize(0, 0));
 }
 
 void MainWindow::_refresh_strip() {

@@ -103,6 +103,9 @@ void PreviewWidget::mousePressEvent(QMouseEvent* event) {
 
 void PreviewWidget::mouseMoveEvent(QMouseEvent* event) {
     const QPointF pos = event->position();
+    // The release can be lost to a window manager's grab or a focus change; a move without the
+    // button then ends the gesture as the release would have.
+    if (_mode != GestureMode::None && !(event->buttons() & Qt::LeftButton)) _end_gesture();
     if (_mode == GestureMode::None || !_selected) {
         _update_cursor(pos);
         return;
@@ -152,6 +155,10 @@ void PreviewWidget::mouseMoveEvent(QMouseEvent* event) {
 
 void PreviewWidget::mouseReleaseEvent(QMouseEvent* event) {
     if (event->button() != Qt::LeftButton || _mode == GestureMode::None) return;
+    _end_gesture();
+}
+
+void PreviewWidget::_end_gesture() {
     _mode = GestureMode::None;
     _drag = {};
     emit sig_edit_end();

@@ -150,6 +150,7 @@ protected:
 private:
     void _select(OverlayKind kind);
     void _start_gesture(preview::GestureMode mode, const preview::DragStart& drag);
+    void _end_gesture();
     void _paint_frames(QPainter& p, const preview::Fit& f) const;
     const QPixmap& _shown_pm(const QPixmap& pm, QSize size) const;
 

@@ -20,7 +20,7 @@ public:
     // Not started here; the owner calls start(). Without `make`, thumbs::make_thumbs at
     // THUMB_SIZE.
     explicit ThumbLoader(QObject* parent = nullptr, Maker make = {});
-    // Only ever runs on a finished or idle thread: a busy one is detached by stop() instead.
+    // Waits for the thread: at once when idle, else until the pair it is making is done.
     ~ThumbLoader() override;
 
     // Queues one request per path, in order, under `gen`. Never blocks.

@@ -119,11 +119,11 @@ void ThumbStrip::set_records(const QList<ImageRecord>& records) {
     for (const ImageRecord& r : records) {
         ThumbCard* card = _cards.value(r.path);
         if (!card) {
-            const QString tooltip = QStringLiteral("%1\n%2x%3  %4 KB")
-                                        .arg(r.path)
-                                        .arg(r.dims.width())
-                                        .arg(r.dims.height())
-                                        .arg(double(r.size) / 1024.0, 0, 'f', 1);
+            // One call: chained calls would read a "%1" in the path as the next placeholder.
+            const QString tooltip =
+                QStringLiteral("%1\n%2x%3  %4 KB")
+                    .arg(r.path, QString::number(r.dims.width()), QString::number(r.dims.height()),
+                         QString::number(double(r.size) / 1024.0, 'f', 1));
             card = new ThumbCard(r.path, tooltip, _container);
             connect(card, &ThumbCard::sig_clicked, this, &ThumbStrip::_on_card_clicked);
             connect(card, &ThumbCard::sig_remove, this, &ThumbStrip::sig_remove);
@@ -204,6 +204,11 @@ void ThumbStrip::set_inputs_enabled(bool enabled) {
     for (QWidget* w :
          std::initializer_list<QWidget*>{btn_open, btn_open_folder, btn_clear, cmb_sort})
         w->setEnabled(enabled);
+}
+
+ThumbStrip::~ThumbStrip() {
+    // The loader's destructor waits for its thread; no request is left after stop().
+    delete _loader.data();
 }
 
 void ThumbStrip::shutdown() {

@@ -37,6 +37,10 @@ class ThumbStrip : public QFrame {
 public:
     // Starts the loader. `make` replaces how one thumbnail pair is made (see ThumbLoader).
     explicit ThumbStrip(QWidget* parent = nullptr, ThumbLoader::Maker make = {});
+    // Waits for a loader that shutdown() left making its last pair: the window is destroyed as
+    // the process ends, and the thread must not run on into the teardown of Qt and the image
+    // library.
+    ~ThumbStrip() override;
 
     // Shows exactly these images, in this order. Cards of listed paths live on with their
     // thumbnails; a selection that is no longer listed is dropped without a signal.
