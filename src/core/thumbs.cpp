@@ -41,8 +41,7 @@ QSize fit_size(QSize image, int side) {
     return sized(chosen);
 }
 
-std::optional<ThumbPair> make_thumbs(const QString& path, int size) {
-    try {
+ThumbPair make_thumbs_or_throw(const QString& path, int size) {
         const image_io::Reduced decoded = image_io::decode_reduced(path, size);
         const QSize target = fit_size(decoded.full_size, size);
         const auto rgb = [](const VImage& image) {
@@ -58,6 +57,11 @@ std::optional<ThumbPair> make_thumbs(const QString& path, int size) {
                 .round(VIPS_OPERATION_ROUND_RINT)
                 .cast(VIPS_FORMAT_UCHAR);
         return ThumbPair{image_io::encode_png(sharp), image_io::encode_png(blurred)};
+}
+
+std::optional<ThumbPair> make_thumbs(const QString& path, int size) {
+    try {
+        return make_thumbs_or_throw(path, size);
     } catch (const std::exception&) {
         // ImageError and vips::VError alike; std::bad_alloc too.
         return std::nullopt;

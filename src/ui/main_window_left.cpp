@@ -4,8 +4,10 @@
 
 #include "core/i18n.h"
 #include "ui/dialogs.h"
+#include "ui/elided_line_edit.h"
 #include "ui/image_panels.h"
 #include "ui/text_panels.h"
+#include "ui/wheel_guard.h"
 
 #include <QButtonGroup>
 #include <QComboBox>
@@ -87,6 +89,7 @@ QWidget* MainWindow::_build_left(const fonts::FontList& fonts) {
         scroll->setWidgetResizable(true);
         scroll->setFrameShape(QFrame::NoFrame);
         scroll->setWidget(panel);
+        wheel_guard::install(panel);
         panel->setAutoFillBackground(false); // let the themed viewport show through
         stack->addWidget(scroll);
     }
@@ -98,13 +101,27 @@ QWidget* MainWindow::_build_left(const fonts::FontList& fonts) {
 
 QWidget* MainWindow::_build_output_group() {
     auto* box = new QGroupBox(i18n::tr("grp_output"), this);
-    auto* form = new QFormLayout(box);
-    form->setContentsMargins(8, 14, 8, 8);
+    auto* outer = new QVBoxLayout(box);
+    outer->setContentsMargins(8, 14, 8, 8);
+    outer->setSpacing(6);
+    // Folded to one summary line, the group leaves its rows' height to the parameter panels on
+    // short screens.
+    btn_output_toggle = new QPushButton(box);
+    btn_output_toggle->setProperty("cssClass", "flat");
+    btn_output_toggle->setStyleSheet(QStringLiteral("text-align:left; padding-left:2px;"));
+    connect(btn_output_toggle, &QPushButton::clicked, this,
+            [this] { _set_output_expanded(!_output_body->isVisible()); });
+    outer->addWidget(btn_output_toggle);
+    _output_body = new QWidget(box);
+    outer->addWidget(_output_body);
+    auto* form = new QFormLayout(_output_body);
+    form->setContentsMargins(0, 0, 0, 0);
 
     auto* dir_row = new QHBoxLayout;
-    edt_outdir = new QLineEdit(_default_outdir(), box);
+    edt_outdir = new ElidedLineEdit(_output_body);
+    edt_outdir->setText(_default_outdir());
     dir_row->addWidget(edt_outdir, 1);
-    auto* browse = new QPushButton(i18n::tr("btn_browse"), box);
+    auto* browse = new QPushButton(i18n::tr("btn_browse"), _output_body);
     browse->setFixedWidth(52);
     // The theme's side padding would leave too little of the 52 pixels for "Browse".
     browse->setStyleSheet(QStringLiteral("padding-left:0px; padding-right:0px;"));
@@ -114,24 +131,45 @@ QWidget* MainWindow::_build_output_group() {
 
     cmb_naming = id_combo(
         {{"naming_suffix", "suffix"}, {"naming_prefix", "prefix"}, {"naming_sequence", "sequence"}},
-        box);
+        _output_body);
     form->addRow(i18n::tr("naming"), cmb_naming);
 
-    cmb_format =
-        id_combo({{"fmt_original", "original"}, {"fmt_jpeg", "jpeg"}, {"fmt_png", "png"}}, box);
+    cmb_format = id_combo({{"fmt_original", "original"}, {"fmt_jpeg", "jpeg"}, {"fmt_png", "png"}},
+                          _output_body);
     connect(cmb_format, &QComboBox::currentIndexChanged, this, &MainWindow::_on_format_changed);
     form->addRow(i18n::tr("out_format"), cmb_format);
 
-    spin_quality = new QSpinBox(box);
+    spin_quality = new QSpinBox(_output_body);
     spin_quality->setRange(1, 100);
     spin_quality->setValue(90);
     spin_quality->setEnabled(false);
     form->addRow(i18n::tr("jpeg_quality"), spin_quality);
 
     cmb_dup = id_combo(
-        {{"dup_rename", "rename"}, {"dup_overwrite", "overwrite"}, {"dup_skip", "skip"}}, box);
+        {{"dup_rename", "rename"}, {"dup_overwrite", "overwrite"}, {"dup_skip", "skip"}},
+        _output_body);
     form->addRow(i18n::tr("dup_policy"), cmb_dup);
+
+    for (QComboBox* combo : {cmb_naming, cmb_format, cmb_dup})
+        connect(combo, &QComboBox::currentIndexChanged, this, &MainWindow::_show_output_summary);
+    // Open where the Part's full height fits, folded on shorter screens.
+    _set_output_expanded(height() >= 800);
     return box;
+}
+
+void MainWindow::_set_output_expanded(bool expanded) {
+    _output_body->setVisible(expanded);
+    _show_output_summary();
+}
+
+void MainWindow::_show_output_summary() {
+    const QString summary = QStringList{cmb_naming->currentText(), cmb_format->currentText(),
+                                        cmb_dup->currentText()}
+                                .join(QStringLiteral(" · "));
+    const bool expanded = !_output_body->isHidden();
+    btn_output_toggle->setText((expanded ? QStringLiteral("▾  ") : QStringLiteral("▸  ")) +
+                               summary);
+    btn_output_toggle->setToolTip(i18n::tr(expanded ? "tip_output_fold" : "tip_output_unfold"));
 }
 
 void MainWindow::_switch_panel(int idx) {

@@ -10,6 +10,7 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
 QWidget* MainWindow::_build_right() {
@@ -25,6 +26,7 @@ QWidget* MainWindow::_build_right() {
     connect(preview, &PreviewWidget::sig_rotate_live, this, &MainWindow::_on_canvas_rotate);
     connect(preview, &PreviewWidget::sig_edit_end, this, &MainWindow::_on_canvas_edit_end);
     connect(preview, &PreviewWidget::sig_text_edit, this, &MainWindow::_on_canvas_text_edit);
+    connect(preview, &PreviewWidget::sig_nudge, this, &MainWindow::_on_canvas_nudge);
     v->addWidget(preview, 1);
 
     auto* row = new QWidget(right);
@@ -79,5 +81,9 @@ void MainWindow::_toggle_log(bool show) {
 }
 
 void MainWindow::log(const QString& text) {
+    // Follows new lines while the view is at the bottom; a user reading further up stays put.
+    QScrollBar* bar = log_box->verticalScrollBar();
+    const bool follow = bar->value() >= bar->maximum();
     log_box->appendPlainText(text);
+    if (follow) bar->setValue(bar->maximum());
 }

@@ -68,6 +68,12 @@ QWidget* MainWindow::_build_topbar() {
     btn_help->setMenu(menu);
     h->addWidget(btn_help);
     h->addWidget(_build_presets_button(bar));
+    // Undo and Redo, with their shortcuts shown; the actions themselves belong to the window.
+    btn_edit = flat_button(i18n::tr("tb_edit"), bar);
+    auto* edit_menu = new QMenu(btn_edit);
+    edit_menu->addActions({act_undo, act_redo});
+    btn_edit->setMenu(edit_menu);
+    h->addWidget(btn_edit);
 
     btn_website = flat_button(i18n::tr("tb_website"), bar);
     connect(btn_website, &QPushButton::clicked, this, &MainWindow::open_website);
