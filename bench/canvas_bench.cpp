@@ -4,7 +4,7 @@
 // that starts a gesture, and the release up to the new full render. The link wraps the preview
 // engine's entry points, so the engine calls of each phase are counted, not guessed.
 #include "bench_window.h"
-#include "core/preview_engine.h"
+#include "preview/preview_engine.h"
 #include "ui/preview_widget.h"
 
 #include <QApplication>

@@ -2,8 +2,8 @@
 // Cost of the compositing engine on real photos, as ratios against decoding and encoding alone,
 // plus preview-size render times. Scenarios run interleaved, so that load from elsewhere on the
 // machine hits them alike; medians are reported.
-#include "core/image_io.h"
-#include "core/processor.h"
+#include "engine/processor.h"
+#include "imageio/image_io.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>

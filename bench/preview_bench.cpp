@@ -3,7 +3,7 @@
 // cached base from the timer's timeout to the canvas repaint, the first preview of a new large
 // JPEG with its decoding, and the GUI thread's longest stall while 500 paths are added.
 #include "bench_window.h"
-#include "core/preview_engine.h"
+#include "preview/preview_engine.h"
 #include "ui/preview_widget.h"
 #include "ui/thumb_strip.h"
 

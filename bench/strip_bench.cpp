@@ -3,10 +3,10 @@
 // (reduced decode against a full decode), how close the two come, and the GUI thread's longest
 // stall while 500 images are handed to the strip of a shown window and their thumbnails arrive.
 // With --grab it saves a picture of the window holding 20 photos instead.
-#include "core/image_io.h"
-#include "core/resample.h"
-#include "core/thumbs.h"
-#include "core/vips_glue.h"
+#include "engine/resample.h"
+#include "imageio/image_io.h"
+#include "imageio/vips_glue.h"
+#include "preview/thumbs.h"
 #include "ui/main_window.h"
 #include "ui/theme.h"
 #include "ui/thumb_strip.h"

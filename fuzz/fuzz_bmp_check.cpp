@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // The BMP completeness check on arbitrary bytes: it must never read past the file.
-#include "core/bmp_check.h"
+#include "imageio/bmp_check.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // Decoding by content on arbitrary bytes, through the same entry the batch uses (the pixel
 // guard included). Any failure must be a clean error; sanitizers catch the rest.
-#include "core/image_io.h"
+#include "imageio/image_io.h"
 
 #include <QString>
 #include <cstddef>

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The parameter file reader on arbitrary bytes. What it accepts must survive a round trip:
 // written back and read again, it gives the same parameters.
-#include "core/params_json.h"
+#include "model/params_json.h"
 
 #include <QJsonDocument>
 #include <cstddef>

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The settings file reader on arbitrary bytes: a known language code or nothing, never a crash.
-#include "core/i18n.h"
-#include "core/i18n_detail.h"
+#include "app/i18n.h"
+#include "app/i18n_detail.h"
 
 #include <cstddef>
 #include <cstdint>

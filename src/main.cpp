@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
 // Entry: application object, identity, icon, theme, splash, main window, event loop.
-#include "core/constants.h"
-#include "core/i18n.h"
-#include "core/preview_engine.h"
-#include "core/startup.h"
+#include "app/constants.h"
+#include "app/i18n.h"
+#include "app/startup.h"
+#include "preview/preview_engine.h"
 #include "ui/dialogs.h"
 #include "ui/main_window.h"
 #include "ui/qt_translations.h"

@@ -2,7 +2,7 @@
 // A preview canvas set up for driving with QTest events.
 #pragma once
 
-#include "core/overlay_params.h"
+#include "model/overlay_params.h"
 
 #include <QColor>
 #include <QPoint>

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "testutil_engine.h"
 
-#include "core/vips_glue.h"
+#include "imageio/vips_glue.h"
 
 #include <QTest>
 #include <glib.h>

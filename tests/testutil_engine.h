@@ -2,8 +2,8 @@
 // Helpers of the engine tests: images in and out of the engine as QImage, overlay files.
 #pragma once
 
-#include "core/overlay_params.h"
-#include "core/vips_include.h"
+#include "imageio/vips_include.h"
+#include "model/overlay_params.h"
 
 #include <QColor>
 #include <QImage>

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "testutil_fixtures.h"
 
-#include "core/image_io.h"
+#include "imageio/image_io.h"
 
 #include <QFile>
 #include <QFileInfo>

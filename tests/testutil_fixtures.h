@@ -2,7 +2,7 @@
 // Small fixture images written by the batch tests, and readers for what the batch wrote.
 #pragma once
 
-#include "core/vips_include.h"
+#include "imageio/vips_include.h"
 
 #include <QByteArray>
 #include <QColor>

@@ -2,7 +2,7 @@
 // A stand-in for the strip's thumbnail decoder.
 #pragma once
 
-#include "core/thumbs.h"
+#include "preview/thumbs.h"
 #include "ui/thumb_loader.h"
 
 #include <QMutex>

@@ -2,12 +2,12 @@
 // The batch streams large images from the decoder through the layers into the encoder. What it
 // writes must be exactly what compositing the fully decoded image gives, and damaged sources
 // must still fail without leaving a file.
-#include "core/image_encode.h"
-#include "core/image_io.h"
-#include "core/output_options.h"
-#include "core/output_path.h"
-#include "core/processor.h"
-#include "core/tasks.h"
+#include "batch/output_path.h"
+#include "batch/tasks.h"
+#include "engine/processor.h"
+#include "imageio/image_encode.h"
+#include "imageio/image_io.h"
+#include "model/output_options.h"
 #include "testutil.h"
 #include "testutil_engine.h"
 #include "testutil_fixtures.h"

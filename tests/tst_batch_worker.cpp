@@ -2,8 +2,8 @@
 // The batch worker: report order, counts, cancel, and jobs of one run that meet at one name.
 #include "testutil_fixtures.h"
 
-#include "core/batch_worker.h"
-#include "core/image_io.h"
+#include "batch/batch_worker.h"
+#include "imageio/image_io.h"
 #include "testutil.h"
 
 #include <QApplication>

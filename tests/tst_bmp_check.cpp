@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // The BMP completeness check on forged and cut headers.
-#include "core/bmp_check.h"
+#include "imageio/bmp_check.h"
 #include "testutil.h"
 
 #include <QApplication>

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // Canvas gestures end to end: a real window with one image, driven by mouse events on the canvas,
 // and what the text watermark's panel and the preview show afterwards.
-#include "core/i18n.h"
+#include "app/i18n.h"
 #include "testutil.h"
 #include "testutil_canvas.h"
 #include "testutil_fixtures.h"

@@ -2,7 +2,7 @@
 // tessarin-cli batch end to end: path expansion, output, summary, exit codes.
 #include "testutil_fixtures.h"
 
-#include "core/image_io.h"
+#include "imageio/image_io.h"
 #include "testutil.h"
 
 #include <QApplication>

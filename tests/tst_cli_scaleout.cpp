@@ -2,7 +2,7 @@
 // A run shared out over processes: tessarin-cli plan, batch --plan --shard K/N, --events.
 #include "testutil_fixtures.h"
 
-#include "core/run_plan.h"
+#include "batch/run_plan.h"
 #include "testutil.h"
 
 #include <QApplication>

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // Desktop integration: what `cmake --install` puts in place, the validators' verdict, the window
 // icon, and --help / --version answered without a display.
-#include "core/startup.h"
+#include "app/startup.h"
 #include "testutil.h"
 
 #include <QApplication>

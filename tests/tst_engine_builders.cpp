@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 // The layer builders: opacity, text blocks, the tile layer, overlay sizes and build errors.
-#include "core/builders.h"
-#include "core/image_io.h"
-#include "core/processor.h"
+#include "engine/builders.h"
+#include "engine/processor.h"
+#include "imageio/image_io.h"
 #include "testutil.h"
 #include "testutil_engine.h"
 

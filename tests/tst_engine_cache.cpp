@@ -2,8 +2,8 @@
 // The overlay image cache: keyed by the exact path text and the file's modification time.
 // Whether a load decoded the file shows in what it returns when the bytes on disk were replaced
 // but the time was put back.
-#include "core/builders.h"
-#include "core/image_io.h"
+#include "engine/builders.h"
+#include "imageio/image_io.h"
 #include "testutil.h"
 #include "testutil_engine.h"
 

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
 // Embedded colour profiles: wide-gamut and CMYK pixels come out in sRGB, while sRGB-tagged and
 // untagged files are written exactly as before.
-#include "core/image_io.h"
-#include "core/output_options.h"
-#include "core/tasks.h"
+#include "batch/tasks.h"
+#include "imageio/image_io.h"
+#include "model/output_options.h"
 #include "testutil.h"
 #include "testutil_engine.h"
 #include "testutil_fixtures.h"

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // Decoding: the six formats by content, nothing else, damaged files and oversized images refused
 // with the file named.
-#include "core/image_io.h"
+#include "imageio/image_io.h"
 #include "testutil.h"
 #include "testutil_engine.h"
 #include "testutil_fixtures.h"

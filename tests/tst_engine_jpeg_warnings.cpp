@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
 // JPEG files that libjpeg warns about: harmless oddities decode to the complete picture, missing
 // or damaged pixels fail the job and leave no file behind.
-#include "core/image_io.h"
-#include "core/output_options.h"
-#include "core/tasks.h"
+#include "batch/tasks.h"
+#include "imageio/image_io.h"
+#include "model/output_options.h"
 #include "testutil.h"
 #include "testutil_engine.h"
 

@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: MIT
 // The EXIF orientation tag: every value gives the upright picture, layers are placed on it as
 // the user sees it, and the header size reported for the file is the upright one.
-#include "core/image_header.h"
-#include "core/image_io.h"
-#include "core/output_options.h"
-#include "core/tasks.h"
+#include "batch/tasks.h"
+#include "imageio/image_header.h"
+#include "imageio/image_io.h"
+#include "model/output_options.h"
 #include "testutil.h"
 #include "testutil_engine.h"
 #include "testutil_fixtures.h"

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // Parameter files: the JSON form of OverlayParams, its round trip and its errors.
-#include "core/params_json.h"
+#include "model/params_json.h"
 #include "testutil.h"
 
 #include <QApplication>

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // Placement of blocks by the pipeline: grid cells, margins under scale, custom centres with
 // truncation toward zero, rotation about the centre, and the geometry report.
-#include "core/processor.h"
+#include "engine/processor.h"
 #include "testutil.h"
 #include "testutil_engine.h"
 

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 // The tiled text watermark layer: square size, tile steps, paste-with-mask values, the centred
 // crop, quarter turns, and the tiled step of the pipeline.
-#include "core/builders.h"
-#include "core/processor.h"
+#include "engine/builders.h"
+#include "engine/processor.h"
 #include "testutil.h"
 #include "testutil_engine.h"
 

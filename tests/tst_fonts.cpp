@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
-#include "core/fonts.h"
-#include "core/i18n.h"
+#include "app/fonts.h"
+#include "app/i18n.h"
 #include "testutil.h"
 #include "testutil_engine.h"
 

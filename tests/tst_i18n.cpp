@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The string catalogue, its lookup and formatting, and the saved language.
-#include "core/i18n.h"
-#include "core/i18n_detail.h"
+#include "app/i18n.h"
+#include "app/i18n_detail.h"
 #include "testutil.h"
 
 #include <QApplication>

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The image list, driven through the window's own operations: what an addition keeps, the
 // question above 500 images, drops, sorts, selection, removal and clearing.
-#include "core/i18n.h"
+#include "app/i18n.h"
 #include "testutil.h"
 #include "ui/dialogs.h"
 #include "ui/main_window.h"

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The live preview, driven through the window: base size and scale, the cache rule, the
 // debounce, the canvas gestures written back into the panels, and failures.
-#include "core/i18n.h"
+#include "app/i18n.h"
 #include "testutil.h"
 #include "ui/base_panel.h"
 #include "ui/dialogs.h"

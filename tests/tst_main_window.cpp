@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "core/i18n.h"
+#include "app/i18n.h"
 #include "testutil.h"
 #include "ui/dialogs.h"
 #include "ui/elided_line_edit.h"

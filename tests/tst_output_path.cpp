@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 // Output names: naming rule, format, duplicate policy, and claims shared by the jobs of a run.
-#include "core/name_claims.h"
-#include "core/output_options.h"
-#include "core/output_path.h"
+#include "batch/name_claims.h"
+#include "batch/output_path.h"
+#include "model/output_options.h"
 #include "testutil.h"
 
 #include <QApplication>

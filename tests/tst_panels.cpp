@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
 // The four parameter panels and their two small controls: defaults in both languages, the
 // records they hand to the engine, automatic enabling, length cuts and the silent setters.
-#include "core/fonts.h"
-#include "core/i18n.h"
-#include "core/params_json.h"
+#include "app/fonts.h"
+#include "app/i18n.h"
+#include "model/params_json.h"
 #include "testutil.h"
 #include "testutil_engine.h"
 #include "ui/color_button.h"

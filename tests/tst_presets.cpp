@@ -3,9 +3,9 @@
 // Presets menu, and tessarin-cli batch reading the same file.
 #include "testutil_fixtures.h"
 
-#include "core/i18n.h"
-#include "core/image_io.h"
-#include "core/preset.h"
+#include "app/i18n.h"
+#include "app/preset.h"
+#include "imageio/image_io.h"
 #include "testutil.h"
 #include "ui/color_button.h"
 #include "ui/dialogs.h"

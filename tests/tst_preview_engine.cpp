@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: MIT
 // The window's way into the engine: the reduced preview base, renders with their geometry, the
 // block of one layer, and the raw RGBA bytes the window turns into pixmaps.
-#include "core/image_io.h"
-#include "core/preview_engine.h"
-#include "core/resample.h"
-#include "core/vips_glue.h"
+#include "engine/resample.h"
+#include "imageio/image_io.h"
+#include "imageio/vips_glue.h"
+#include "preview/preview_engine.h"
 #include "testutil.h"
 #include "testutil_engine.h"
 #include "testutil_fixtures.h"

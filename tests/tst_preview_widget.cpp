@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // The canvas's display: fit, frame geometry, hit tests, painting and the main window's calls.
-#include "core/i18n.h"
+#include "app/i18n.h"
 #include "testutil.h"
 #include "testutil_canvas.h"
 #include "ui/preview_widget.h"

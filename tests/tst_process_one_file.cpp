@@ -2,9 +2,9 @@
 // One batch job: decode, composite, name, encode and save one file.
 #include "testutil_fixtures.h"
 
-#include "core/image_io.h"
-#include "core/output_options.h"
-#include "core/tasks.h"
+#include "batch/tasks.h"
+#include "imageio/image_io.h"
+#include "model/output_options.h"
 #include "testutil.h"
 
 #include <QApplication>

@@ -3,9 +3,9 @@
 // export, closing during a run, and the same files as tessarin-cli batch.
 #include "testutil_fixtures.h"
 
-#include "core/batch_worker.h"
-#include "core/image_io.h"
-#include "core/params_json.h"
+#include "batch/batch_worker.h"
+#include "imageio/image_io.h"
+#include "model/params_json.h"
 #include "testutil.h"
 #include "ui/dialogs.h"
 #include "ui/main_window.h"

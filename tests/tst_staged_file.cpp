@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // Output files appear complete under their final name, or not at all.
-#include "core/staged_file.h"
+#include "batch/staged_file.h"
 #include "testutil.h"
 
 #include <QApplication>

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "core/startup.h"
+#include "app/startup.h"
 #include "testutil.h"
 #include "ui/splash.h"
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "core/i18n.h"
+#include "app/i18n.h"
 #include "testutil.h"
 #include "testutil_thumbs.h"
 #include "ui/main_window.h"

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
-#include "core/image_io.h"
-#include "core/resample.h"
-#include "core/thumbs.h"
-#include "core/vips_glue.h"
+#include "engine/resample.h"
+#include "imageio/image_io.h"
+#include "imageio/vips_glue.h"
+#include "preview/thumbs.h"
 #include "testutil.h"
 #include "testutil_fixtures.h"
 

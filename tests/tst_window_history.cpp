@@ -2,8 +2,8 @@
 // The window's undo history (panel edits, canvas gestures, removals from the list), its
 // keyboard shortcuts, arrow-key nudging on the canvas and the question before clearing a long
 // list.
-#include "core/i18n.h"
-#include "core/params_json.h"
+#include "app/i18n.h"
+#include "model/params_json.h"
 #include "testutil.h"
 #include "testutil_canvas.h"
 #include "ui/dialogs.h"

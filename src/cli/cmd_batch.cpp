@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: MIT
 // tessarin-cli batch: the window's batch run driven from a script, or one shard of a planned run.
+#include "app/i18n.h"
+#include "batch/batch_worker.h"
+#include "batch/run_plan.h"
 #include "cli/cli_support.h"
 #include "cli/commands.h"
 #include "cli/run_options.h"
 #include "cli/run_report.h"
-#include "core/batch_worker.h"
-#include "core/i18n.h"
-#include "core/run_plan.h"
 
 #include <QJsonObject>
 #include <QRegularExpression>

@@ -2,9 +2,9 @@
 // tessarin-cli block: the unrotated block of one layer, as the canvas gets it.
 #include "cli/cli_support.h"
 #include "cli/commands.h"
-#include "core/image_io.h"
-#include "core/params_json.h"
-#include "core/processor.h"
+#include "engine/processor.h"
+#include "imageio/image_io.h"
+#include "model/params_json.h"
 
 #include <QRegularExpression>
 #include <cstdio>

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
 // tessarin-cli fonts: the window's font list, so scripts can pick the same fonts.
+#include "app/fonts.h"
+#include "app/i18n.h"
 #include "cli/cli_support.h"
 #include "cli/commands.h"
-#include "core/fonts.h"
-#include "core/i18n.h"
 
 #include <cstdio>
 

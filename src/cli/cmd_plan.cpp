@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
 // tessarin-cli plan: resolves a batch run's output names ahead of time, for shards.
+#include "batch/run_plan.h"
 #include "cli/cli_support.h"
 #include "cli/commands.h"
 #include "cli/run_options.h"
-#include "core/run_plan.h"
 
 #include <cstdio>
 

@@ -2,9 +2,9 @@
 // tessarin-cli render: composites one image with the layers of a parameter file.
 #include "cli/cli_support.h"
 #include "cli/commands.h"
-#include "core/image_io.h"
-#include "core/params_json.h"
-#include "core/processor.h"
+#include "engine/processor.h"
+#include "imageio/image_io.h"
+#include "model/params_json.h"
 
 #include <QJsonDocument>
 

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 // tessarin-cli: the engine and the batch without a window, for scripts.
+#include "app/constants.h"
 #include "cli/commands.h"
-#include "core/constants.h"
-#include "core/image_io.h"
+#include "imageio/image_io.h"
 
 #include <QCoreApplication>
 #include <QStringList>

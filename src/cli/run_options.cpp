@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
 #include "cli/run_options.h"
 
+#include "app/preset.h"
+#include "app/startup.h"
 #include "cli/cli_support.h"
-#include "core/preset.h"
-#include "core/startup.h"
 
 #include <QFileInfo>
 #include <cstdio>

@@ -2,8 +2,8 @@
 // The options that batch and plan share: the layers, the output options and the list of images.
 #pragma once
 
-#include "core/output_options.h"
-#include "core/overlay_params.h"
+#include "model/output_options.h"
+#include "model/overlay_params.h"
 
 #include <QCommandLineParser>
 #include <QStringList>

@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: MIT
 #include "cli/run_report.h"
 
+#include "app/i18n.h"
+#include "batch/batch_worker.h"
+#include "batch/tasks.h"
 #include "cli/cli_support.h"
-#include "core/batch_worker.h"
-#include "core/i18n.h"
-#include "core/tasks.h"
 
 #include <QEventLoop>
 #include <QJsonDocument>

@@ -3,7 +3,7 @@
 // that a canvas drag switches to "custom", and the builders of the common rows.
 #pragma once
 
-#include "core/overlay_params.h"
+#include "model/overlay_params.h"
 
 #include <QString>
 #include <QWidget>

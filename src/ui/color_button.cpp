@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "ui/color_button.h"
 
-#include "core/i18n.h"
+#include "app/i18n.h"
 #include "ui/dialogs.h"
 
 ColorButton::ColorButton(const Rgb& rgb, QWidget* parent) : QPushButton(parent), _rgb(rgb) {

@@ -2,7 +2,7 @@
 // A button that shows a colour as its hexadecimal text and picks a new one.
 #pragma once
 
-#include "core/overlay_params.h"
+#include "model/overlay_params.h"
 
 #include <QPushButton>
 

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "ui/image_panels.h"
 
-#include "core/i18n.h"
-#include "core/layer_defaults.h"
+#include "app/i18n.h"
+#include "model/layer_defaults.h"
 #include "ui/dialogs.h"
 #include "ui/elided_line_edit.h"
 #include "ui/position_grid.h"

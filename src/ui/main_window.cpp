@@ -2,8 +2,8 @@
 // Window state, overall layout, status bar and closing.
 #include "ui/main_window.h"
 
-#include "core/constants.h"
-#include "core/i18n.h"
+#include "app/constants.h"
+#include "app/i18n.h"
 #include "ui/thumb_strip.h"
 
 #include <QAction>

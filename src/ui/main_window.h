@@ -9,11 +9,11 @@
 #include "ui/image_record.h"
 #include "ui/preview_widget.h"
 
-#include "core/fonts.h"
-#include "core/output_options.h"
-#include "core/overlay_params.h"
-#include "core/preset.h"
-#include "core/preview_engine.h"
+#include "app/fonts.h"
+#include "app/preset.h"
+#include "model/output_options.h"
+#include "model/overlay_params.h"
+#include "preview/preview_engine.h"
 
 #include <QList>
 #include <QMainWindow>

@@ -3,7 +3,7 @@
 // removals from the image list.
 #include "ui/main_window.h"
 
-#include "core/i18n.h"
+#include "app/i18n.h"
 #include "ui/base_panel.h"
 #include "ui/preview_widget.h"
 #include "ui/thumb_strip.h"

@@ -2,7 +2,7 @@
 // Left column: feature menu, panel stack and the output settings.
 #include "ui/main_window.h"
 
-#include "core/i18n.h"
+#include "app/i18n.h"
 #include "ui/dialogs.h"
 #include "ui/elided_line_edit.h"
 #include "ui/image_panels.h"

@@ -2,9 +2,9 @@
 // The image list: adding by dialog, folder, drop and command line; sorting; removal; clearing.
 #include "ui/main_window.h"
 
-#include "core/i18n.h"
-#include "core/image_header.h"
-#include "core/output_options.h"
+#include "app/i18n.h"
+#include "model/output_options.h"
+#include "preview/preview_engine.h"
 #include "ui/dialogs.h"
 #include "ui/preview_widget.h"
 #include "ui/thumb_strip.h"
@@ -116,7 +116,7 @@ QSize MainWindow::_read_dims(const QString& path) {
     QImageReader reader(path);
     const QSize size = reader.size();
     // As the decoder will turn it, so that the preview scale compares like with like.
-    return size.isValid() ? image_header::upright_size(path, size) : QSize(0, 0);
+    return size.isValid() ? preview_engine::upright_size(path, size) : QSize(0, 0);
 }
 
 void MainWindow::_refresh_strip() {

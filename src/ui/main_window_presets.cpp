@@ -3,7 +3,7 @@
 // same file that tessarin-cli batch --params reads.
 #include "ui/main_window.h"
 
-#include "core/i18n.h"
+#include "app/i18n.h"
 #include "ui/color_button.h"
 #include "ui/dialogs.h"
 #include "ui/image_panels.h"

@@ -3,7 +3,7 @@
 // canvas, and the canvas gestures written back into the panels.
 #include "ui/main_window.h"
 
-#include "core/i18n.h"
+#include "app/i18n.h"
 #include "ui/base_panel.h"
 #include "ui/broken_mark.h"
 #include "ui/image_panels.h"

@@ -2,7 +2,7 @@
 // Right column: preview, progress row, collapsible log, thumbnail strip.
 #include "ui/main_window.h"
 
-#include "core/i18n.h"
+#include "app/i18n.h"
 #include "ui/thumb_strip.h"
 
 #include <QHBoxLayout>

@@ -3,8 +3,8 @@
 // closing while a run is going on.
 #include "ui/main_window.h"
 
-#include "core/batch_worker.h"
-#include "core/i18n.h"
+#include "app/i18n.h"
+#include "batch/batch_worker.h"
 #include "ui/dialogs.h"
 #include "ui/thumb_strip.h"
 

@@ -2,8 +2,8 @@
 // Top bar: product name, Help menu (language, About), Presets, website, Cancel and Start.
 #include "ui/main_window.h"
 
-#include "core/constants.h"
-#include "core/i18n.h"
+#include "app/constants.h"
+#include "app/i18n.h"
 #include "ui/dialogs.h"
 
 #include <QAction>

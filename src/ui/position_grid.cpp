@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "ui/position_grid.h"
 
-#include "core/i18n.h"
+#include "app/i18n.h"
 
 #include <QButtonGroup>
 #include <QGridLayout>

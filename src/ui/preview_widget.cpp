@@ -2,7 +2,7 @@
 // Canvas state, the image-to-widget mapping, hit geometry and painting.
 #include "ui/preview_widget.h"
 
-#include "core/i18n.h"
+#include "app/i18n.h"
 #include "ui/broken_mark.h"
 
 #include <QPainter>

@@ -5,7 +5,7 @@
 // preview_gestures.cpp, the text editor in preview_editor.cpp.
 #pragma once
 
-#include "core/overlay_params.h"
+#include "model/overlay_params.h"
 
 #include <QColor>
 #include <QPixmap>

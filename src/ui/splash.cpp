@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "ui/splash.h"
 
-#include "core/constants.h"
-#include "core/i18n.h"
+#include "app/constants.h"
+#include "app/i18n.h"
 #include "ui/theme.h"
 
 #include <QFont>

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
 #include "ui/text_panels.h"
 
-#include "core/code_points.h"
-#include "core/i18n.h"
-#include "core/layer_defaults.h"
+#include "app/i18n.h"
+#include "base/code_points.h"
+#include "model/layer_defaults.h"
 #include "ui/color_button.h"
 #include "ui/position_grid.h"
 

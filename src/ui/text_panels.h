@@ -2,7 +2,7 @@
 // The two text layers' panels: the text watermark and the free text.
 #pragma once
 
-#include "core/fonts.h"
+#include "app/fonts.h"
 #include "ui/base_panel.h"
 
 class ColorButton;

@@ -3,8 +3,8 @@
 // request of an older generation, both before decoding it and before delivering its result.
 #pragma once
 
-#include "core/blocking_queue.h"
-#include "core/thumbs.h"
+#include "base/blocking_queue.h"
+#include "preview/thumbs.h"
 
 #include <QStringList>
 #include <QThread>

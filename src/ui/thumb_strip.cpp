@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "ui/thumb_strip.h"
 
-#include "core/i18n.h"
-#include "core/thumbs.h"
+#include "app/i18n.h"
+#include "preview/thumbs.h"
 #include "ui/broken_mark.h"
 #include "ui/thumb_card.h"
 

@@ -1,0 +1,243 @@
+// SPDX-License-Identifier: MIT
+#include "app/preset.h"
+
+#include "base/code_points.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QSaveFile>
+#include <QStringList>
+#include <algorithm>
+#include <cmath>
+
+namespace preset {
+namespace {
+
+[[noreturn]] void fail(const QString& where, const QString& what) {
+    throw PresetError(QStringLiteral("%1: %2").arg(where, what).toStdString());
+}
+
+const QStringList POSITIONS = {"tl", "tc", "tr", "cl", "cc", "cr", "bl", "bc", "br"};
+const QStringList POS_MODES = {"grid", "custom"};
+
+QString number_text(double v) {
+    return QString::number(v, 'g', 15);
+}
+
+QString array_text(const QJsonArray& a) {
+    QStringList parts;
+    for (const QJsonValue& v : a)
+        parts << number_text(v.toDouble());
+    return u'[' + parts.join(QStringLiteral(", ")) + u']';
+}
+
+// Clamps a number, or every number of an array, into [min, max]; anything else is left for the
+// type check. Rotation also drops its fraction: the panels turn in whole degrees.
+QJsonValue fit(const QString& field, const Control& c, const QJsonValue& v,
+               std::vector<Adjustment>& adjustments) {
+    const bool whole = QLatin1String(c.key) == QLatin1String("rotation");
+    const bool ranged = c.max > c.min;
+    if (ranged && v.isDouble()) {
+        double used = std::clamp(v.toDouble(), c.min, c.max);
+        if (whole) used = std::round(used);
+        if (used == v.toDouble()) return v;
+        adjustments.push_back({field, number_text(v.toDouble()), number_text(used)});
+        return used;
+    }
+    if (ranged && v.isArray()) {
+        QJsonArray a = v.toArray();
+        bool moved = false;
+        for (qsizetype i = 0; i < a.size(); ++i)
+            if (a[i].isDouble()) {
+                const double used = std::clamp(a[i].toDouble(), c.min, c.max);
+                moved = moved || used != a[i].toDouble();
+                a[i] = used;
+            }
+        if (moved) adjustments.push_back({field, array_text(v.toArray()), array_text(a)});
+        return a;
+    }
+    if (v.isString() && c.max_chars > 0) {
+        const QString text = v.toString();
+        const QString kept = first_code_points(text, c.max_chars);
+        if (kept.size() == text.size()) return v;
+        adjustments.push_back(
+            {field, QString::number(text.toUcs4().size()), QString::number(c.max_chars), true});
+        return kept;
+    }
+    return v;
+}
+
+// The panel's keys of one layer, fitted into their controls; other keys are dropped.
+QJsonObject fit_layer(const QString& kind_name, OverlayKind kind, const QJsonObject& layer,
+                      std::vector<Adjustment>& adjustments) {
+    QJsonObject kept;
+    for (const Control& c : controls(kind)) {
+        const QJsonValue v = layer.value(QLatin1String(c.key));
+        if (v.isUndefined() || v.isNull()) continue;
+        const QString field = kind_name + u'.' + QLatin1String(c.key);
+        kept.insert(QLatin1String(c.key), fit(field, c, v, adjustments));
+    }
+    return kept;
+}
+
+void check_choice(const QString& field, const std::optional<QString>& value,
+                  const QStringList& allowed) {
+    if (value && !allowed.contains(*value))
+        fail(field, QStringLiteral("expected one of %1").arg(allowed.join(u'|')));
+}
+
+OverlayParams read_layers(const QJsonValue& json, std::vector<Adjustment>& adjustments) {
+    if (json.isUndefined() || json.isNull()) return {};
+    if (!json.isObject()) fail(QStringLiteral("layers"), QStringLiteral("expected an object"));
+    const QJsonObject all = json.toObject();
+    QJsonObject fitted;
+    for (OverlayKind kind : ALL_KINDS) {
+        const QString name = kind_id(kind);
+        const QJsonValue layer = all.value(name);
+        if (layer.isUndefined() || layer.isNull()) continue;
+        if (!layer.isObject())
+            fail(QStringLiteral("layers.") + name, QStringLiteral("expected an object"));
+        fitted.insert(
+            name, fit_layer(QStringLiteral("layers.") + name, kind, layer.toObject(), adjustments));
+    }
+    OverlayParams layers;
+    try {
+        layers = params_json::params_from_json(fitted);
+    } catch (const params_json::ParamsError& e) {
+        fail(QStringLiteral("layers"), QString::fromUtf8(e.what()));
+    }
+    for (const auto& [kind, p] : layers) {
+        const QString where = QStringLiteral("layers.") + kind_id(kind);
+        check_choice(where + QStringLiteral(".position"), p.position, POSITIONS);
+        check_choice(where + QStringLiteral(".pos_mode"), p.pos_mode, POS_MODES);
+    }
+    return layers;
+}
+
+std::optional<QString> read_choice(const QJsonObject& output, const char* key,
+                                   const QStringList& allowed) {
+    const QJsonValue v = output.value(QLatin1String(key));
+    if (v.isUndefined() || v.isNull()) return std::nullopt;
+    const QString field = QStringLiteral("output.") + QLatin1String(key);
+    if (!v.isString()) fail(field, QStringLiteral("expected a text"));
+    check_choice(field, v.toString(), allowed);
+    return v.toString();
+}
+
+OutputPart read_output(const QJsonValue& json, std::vector<Adjustment>& adjustments) {
+    using namespace tasks;
+    if (json.isUndefined() || json.isNull()) return {};
+    if (!json.isObject()) fail(QStringLiteral("output"), QStringLiteral("expected an object"));
+    const QJsonObject output = json.toObject();
+    OutputPart part;
+    part.naming = read_choice(output, "naming", {NAMING_SUFFIX, NAMING_PREFIX, NAMING_SEQUENCE});
+    part.format = read_choice(output, "format", {FORMAT_ORIGINAL, FORMAT_JPEG, FORMAT_PNG});
+    part.dup_policy = read_choice(output, "dup_policy", {DUP_RENAME, DUP_OVERWRITE, DUP_SKIP});
+    const QJsonValue q = output.value(QLatin1String("quality"));
+    if (!q.isUndefined() && !q.isNull()) {
+        const QString field = QStringLiteral("output.quality");
+        if (!q.isDouble() || q.toDouble() != std::trunc(q.toDouble()))
+            fail(field, QStringLiteral("expected a whole number"));
+        const double used = std::clamp(q.toDouble(), 1.0, 100.0);
+        if (used != q.toDouble())
+            adjustments.push_back({field, number_text(q.toDouble()), number_text(used)});
+        part.quality = int(used);
+    }
+    return part;
+}
+
+[[noreturn]] void fail_in_file(const QString& path, const std::exception& e) {
+    fail(path, QString::fromUtf8(e.what()));
+}
+
+} // namespace
+
+const std::vector<Control>& controls(OverlayKind kind) {
+    // The ranges of the panels' controls.
+    static const Control enabled{"enabled"}, font_path{"font_path"}, tile{"tile"}, bold{"bold"},
+        italic{"italic"}, path{"path"}, position{"position"}, pos_mode{"pos_mode"},
+        font_size{"font_size", 8, 200}, color{"color", 0, 255}, opacity{"opacity", 0, 100},
+        rotation{"rotation", -180, 180}, tile_spacing{"tile_spacing", 50, 500},
+        margin{"margin", 0, 500}, custom_pos{"custom_pos", 0, 1};
+    static const std::vector<Control> text_watermark = {
+        enabled, {"content", 0, 0, 50}, font_path, font_size, color,    opacity,   rotation,
+        tile,    tile_spacing,          position,  margin,    pos_mode, custom_pos};
+    static const std::vector<Control> image_watermark = {
+        enabled,  path,      {"scale_percent", 5, 200}, opacity, rotation, position, margin,
+        pos_mode, custom_pos};
+    static const std::vector<Control> sticker = {
+        enabled, path, {"scale_percent", 5, 100}, rotation, position, pos_mode, custom_pos};
+    static const std::vector<Control> free_text = {enabled,   {"content", 0, 0, 100},
+                                                   font_path, font_size,
+                                                   color,     bold,
+                                                   italic,    rotation,
+                                                   position,  pos_mode,
+                                                   custom_pos};
+    switch (kind) {
+    case OverlayKind::TextWatermark:
+        return text_watermark;
+    case OverlayKind::ImageWatermark:
+        return image_watermark;
+    case OverlayKind::Sticker:
+        return sticker;
+    case OverlayKind::FreeText:
+        break;
+    }
+    return free_text;
+}
+
+tasks::OutputOptions default_output() {
+    tasks::OutputOptions opts;
+    opts.naming = tasks::NAMING_SUFFIX;
+    opts.format = tasks::FORMAT_ORIGINAL;
+    opts.quality = 90;
+    opts.dup_policy = tasks::DUP_RENAME;
+    return opts;
+}
+
+bool is_preset(const QJsonObject& json) {
+    return json.contains(QLatin1String("layers")) || json.contains(QLatin1String("output"));
+}
+
+Preset from_json(const QJsonObject& json) {
+    Preset p;
+    p.layers = read_layers(json.value(QLatin1String("layers")), p.adjustments);
+    p.output = read_output(json.value(QLatin1String("output")), p.adjustments);
+    return p;
+}
+
+QJsonObject to_json(const OverlayParams& layers, const tasks::OutputOptions& output) {
+    const QJsonObject out{{"naming", output.naming},
+                          {"format", output.format},
+                          {"quality", output.quality},
+                          {"dup_policy", output.dup_policy}};
+    return {{"layers", params_json::params_to_json(layers)}, {"output", out}};
+}
+
+Preset load(const QString& path) {
+    const QJsonObject json = params_json::read_object(path);
+    try {
+        return from_json(is_preset(json) ? json : QJsonObject{{"layers", json}});
+    } catch (const PresetError& e) {
+        fail_in_file(path, e);
+    }
+}
+
+Preset load_params_file(const QString& path) {
+    const QJsonObject json = params_json::read_object(path);
+    try {
+        if (is_preset(json)) return from_json(json);
+        return {params_json::params_from_json(json), {}, {}};
+    } catch (const params_json::ParamsError& e) {
+        fail_in_file(path, e);
+    }
+}
+
+void save(const QString& path, const OverlayParams& layers, const tasks::OutputOptions& output) {
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) fail(path, file.errorString());
+    file.write(QJsonDocument(to_json(layers, output)).toJson(QJsonDocument::Indented));
+    if (!file.commit()) fail(path, file.errorString());
+}
+
+} // namespace preset

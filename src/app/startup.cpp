@@ -1,0 +1,62 @@
+// SPDX-License-Identifier: MIT
+#include "app/startup.h"
+
+#include "app/constants.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <algorithm>
+
+namespace startup {
+
+QString resource_path(const QString& name) {
+    return QDir(resource_dir(QCoreApplication::applicationDirPath(),
+                             QStringLiteral(TESSARIN_DATA_FROM_BIN)))
+        .filePath(name);
+}
+
+QString resource_dir(const QString& exe_dir, const QString& installed_relative) {
+    const QString installed = QDir::cleanPath(QDir(exe_dir).filePath(installed_relative));
+    return QFileInfo(installed).isDir() ? installed : exe_dir;
+}
+
+std::optional<QString> info_text(const QStringList& args) {
+    for (const QString& arg : args) {
+        if (arg == QLatin1String("--")) break;
+        if (arg == QLatin1String("--version"))
+            return constants::APP_NAME + u' ' + constants::app_version() + u'\n';
+        if (arg == QLatin1String("--help") || arg == QLatin1String("-h"))
+            return QStringLiteral(
+                "Usage: tessarin [IMAGE-OR-FOLDER...]\n"
+                "Opens the Tessarin Batch window. Image files given here are added to the image\n"
+                "list; a folder adds its images, one level deep, in name order.\n"
+                "  -h, --help  show this text\n"
+                "  --version   show the program version\n"
+                "  --          every argument after it is a path\n"
+                "tessarin-cli runs the same engine and batch without a window.\n");
+    }
+    return std::nullopt;
+}
+
+QStringList expand_command_line(const QStringList& args) {
+    QStringList out;
+    for (const QString& arg : args) {
+        const QFileInfo info(arg);
+        if (!info.exists()) continue;
+        if (!info.isDir()) {
+            out << arg;
+            continue;
+        }
+        // QDir's own name sort folds case on some platforms; code-point order is wanted here.
+        QStringList names = QDir(arg).entryList(
+            QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System, QDir::Unsorted);
+        std::sort(names.begin(), names.end());
+        const QDir dir(arg);
+        for (const QString& name : names)
+            out << dir.filePath(name);
+    }
+    return out;
+}
+
+} // namespace startup

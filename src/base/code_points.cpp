@@ -1,0 +1,12 @@
+// SPDX-License-Identifier: MIT
+#include "base/code_points.h"
+
+QString first_code_points(const QString& text, int limit) {
+    qsizetype end = 0;
+    for (int count = 0; count < limit && end < text.size(); ++count)
+        end +=
+            (text[end].isHighSurrogate() && end + 1 < text.size() && text[end + 1].isLowSurrogate())
+                ? 2
+                : 1;
+    return text.left(end);
+}

@@ -1,0 +1,220 @@
+// SPDX-License-Identifier: MIT
+#include "batch/run_plan.h"
+
+#include "batch/name_claims.h"
+#include "batch/output_path.h"
+#include "model/params_json.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QJsonDocument>
+#include <QJsonParseError>
+#include <QMap>
+
+namespace run_plan {
+
+namespace {
+
+const QByteArray MAGIC = QByteArrayLiteral("# tessarin-plan 1");
+const QString SKIP = QStringLiteral("SKIP");
+
+[[noreturn]] void _fail(const QString& what) {
+    throw PlanError(what.toStdString());
+}
+
+QString _absolute(const QString& path) {
+    return QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+}
+
+// The text form separates fields by tabs and records by line ends.
+QString _carriable(const QString& path) {
+    if (path.contains(u'\t') || path.contains(u'\n') || path.contains(u'\r'))
+        _fail(
+            QStringLiteral("%1: a name holding a tab or a line break cannot be planned").arg(path));
+    return path;
+}
+
+void _absolute_in_place(std::optional<QString>& path) {
+    if (path && !path->isEmpty()) path = _carriable(_absolute(*path));
+}
+
+// One spelling per file, so that aliases through symbolic links in the folders compare equal.
+QString _identity(const QString& path) {
+    const QFileInfo info(path);
+    const QString dir = QFileInfo(info.absolutePath()).canonicalFilePath();
+    return dir.isEmpty() ? _absolute(path) : dir + u'/' + info.fileName();
+}
+
+QString _choice(const QString& key, const QString& value, const QStringList& allowed) {
+    if (!allowed.contains(value))
+        _fail(
+            QStringLiteral("%1 must be one of %2, not \"%3\"").arg(key, allowed.join(u'|'), value));
+    return value;
+}
+
+tasks::OutputOptions _options(const QMap<QString, QString>& header) {
+    using namespace tasks;
+    for (const char* key : {"out_dir", "naming", "format", "quality", "dup_policy", "params"})
+        if (!header.contains(QLatin1String(key)))
+            _fail(QStringLiteral("the header lacks \"%1\"").arg(QLatin1String(key)));
+    OutputOptions opts;
+    opts.out_dir = header["out_dir"];
+    if (!QDir::isAbsolutePath(opts.out_dir)) _fail(QStringLiteral("out_dir must be absolute"));
+    opts.out_dir = QDir::cleanPath(opts.out_dir);
+    opts.naming =
+        _choice("naming", header["naming"], {NAMING_SUFFIX, NAMING_PREFIX, NAMING_SEQUENCE});
+    opts.format = _choice("format", header["format"], {FORMAT_ORIGINAL, FORMAT_JPEG, FORMAT_PNG});
+    opts.dup_policy =
+        _choice("dup_policy", header["dup_policy"], {DUP_RENAME, DUP_OVERWRITE, DUP_SKIP});
+    bool ok = false;
+    opts.quality = header["quality"].toInt(&ok);
+    if (!ok || opts.quality < 1 || opts.quality > 100)
+        _fail(QStringLiteral("quality must be a whole number from 1 to 100"));
+    return opts;
+}
+
+OverlayParams _params(const QString& json) {
+    QJsonParseError error;
+    const QJsonDocument doc = QJsonDocument::fromJson(json.toUtf8(), &error);
+    if (!doc.isObject()) _fail(QStringLiteral("params is not a JSON object"));
+    try {
+        return params_json::params_from_json(doc.object());
+    } catch (const params_json::ParamsError& e) {
+        _fail(QStringLiteral("params: ") + QString::fromUtf8(e.what()));
+    }
+}
+
+PlannedFile _file_line(const QStringList& fields, const QString& out_dir) {
+    if (fields.size() != 3) _fail(QStringLiteral("expected sequence, source and target"));
+    PlannedFile file;
+    bool ok = false;
+    file.seq = fields[0].toInt(&ok);
+    if (!ok || file.seq < 1) _fail(QStringLiteral("the sequence number must be 1 or more"));
+    file.source = fields[1];
+    if (!QDir::isAbsolutePath(file.source)) _fail(QStringLiteral("the source must be absolute"));
+    if (fields[2] == SKIP) return file;
+    const QString target = QDir::cleanPath(fields[2]);
+    if (!QDir::isAbsolutePath(target) || QFileInfo(target).absolutePath() != out_dir)
+        _fail(QStringLiteral("the target must lie directly in %1").arg(out_dir));
+    file.target = target;
+    return file;
+}
+
+// A shard cannot see what the others write, so the plan itself must keep them apart.
+void _check_targets(const std::vector<PlannedFile>& files) {
+    QHash<QString, int> sources;
+    for (const PlannedFile& f : files)
+        sources.insert(_identity(f.source), f.seq);
+    QHash<QString, int> targets;
+    for (const PlannedFile& f : files) {
+        if (!f.target) continue;
+        const QString id = _identity(*f.target);
+        if (targets.contains(id))
+            _fail(QStringLiteral("%1 is the target of both %2 and %3")
+                      .arg(*f.target)
+                      .arg(targets[id])
+                      .arg(f.seq));
+        if (sources.contains(id))
+            _fail(QStringLiteral("%1 is the target of %2 and a source of the plan")
+                      .arg(*f.target)
+                      .arg(f.seq));
+        targets.insert(id, f.seq);
+    }
+}
+
+} // namespace
+
+Plan make_plan(const QStringList& files, OverlayParams params, tasks::OutputOptions opts) {
+    opts.out_dir = _carriable(_absolute(opts.out_dir));
+    for (auto& [kind, layer] : params) {
+        _absolute_in_place(layer.font_path);
+        _absolute_in_place(layer.path);
+    }
+    Plan plan{opts, std::move(params), {}};
+    plan.files.reserve(size_t(files.size()));
+    QStringList sources;
+    for (const QString& file : files)
+        sources << _carriable(_absolute(file));
+    // Claims as the run builds them, so its inputs are held back here too.
+    NameClaims claims(sources);
+    for (qsizetype i = 0; i < sources.size(); ++i) {
+        const int seq = int(i) + 1;
+        plan.files.push_back(
+            {seq, sources[i], tasks::resolve_output_path(sources[i], plan.opts, seq, claims)});
+    }
+    return plan;
+}
+
+QByteArray to_text(const Plan& plan) {
+    const auto field = [](const char* key, const QString& value) {
+        return "# " + QByteArray(key) + '\t' + value.toUtf8() + '\n';
+    };
+    const tasks::OutputOptions& o = plan.opts;
+    QByteArray text = MAGIC + '\n';
+    text += field("out_dir", o.out_dir) + field("naming", o.naming) + field("format", o.format) +
+            field("quality", QString::number(o.quality)) + field("dup_policy", o.dup_policy);
+    text += "# params\t" +
+            QJsonDocument(params_json::params_to_json(plan.params)).toJson(QJsonDocument::Compact) +
+            '\n';
+    for (const PlannedFile& f : plan.files)
+        text += QString::number(f.seq).toUtf8() + '\t' + f.source.toUtf8() + '\t' +
+                f.target.value_or(SKIP).toUtf8() + '\n';
+    return text;
+}
+
+Plan parse(const QByteArray& text, const QString& name) {
+    QList<QByteArray> lines = text.split('\n');
+    if (lines.first().endsWith('\r')) lines.first().chop(1);
+    if (lines.first() != MAGIC)
+        _fail(QStringLiteral("%1: not a plan (the first line must be \"%2\")")
+                  .arg(name, QString::fromLatin1(MAGIC)));
+    QMap<QString, QString> header;
+    QList<std::pair<int, QStringList>> file_lines;
+    for (qsizetype n = 1; n < lines.size(); ++n) {
+        QString line = QString::fromUtf8(lines[n]);
+        if (line.endsWith(u'\r')) line.chop(1);
+        if (line.isEmpty()) continue;
+        if (line.startsWith(QStringLiteral("# ")))
+            header.insert(line.mid(2).section(u'\t', 0, 0), line.section(u'\t', 1));
+        else
+            file_lines.append({int(n) + 1, line.split(u'\t')});
+    }
+    Plan plan;
+    try {
+        plan.opts = _options(header);
+        plan.params = _params(header["params"]);
+    } catch (const PlanError& e) {
+        _fail(name + QStringLiteral(": ") + QString::fromUtf8(e.what()));
+    }
+    for (const auto& [number, fields] : file_lines) {
+        try {
+            plan.files.push_back(_file_line(fields, plan.opts.out_dir));
+        } catch (const PlanError& e) {
+            _fail(QStringLiteral("%1, line %2: %3").arg(name).arg(number).arg(e.what()));
+        }
+    }
+    try {
+        _check_targets(plan.files);
+    } catch (const PlanError& e) {
+        _fail(name + QStringLiteral(": ") + QString::fromUtf8(e.what()));
+    }
+    return plan;
+}
+
+Plan load(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        _fail(QStringLiteral("%1: cannot read (%2)").arg(path, file.errorString()));
+    return parse(file.readAll(), path);
+}
+
+std::vector<PlannedFile> shard(const std::vector<PlannedFile>& files, int k, int n) {
+    std::vector<PlannedFile> mine;
+    for (size_t i = size_t(k - 1); i < files.size(); i += size_t(n))
+        mine.push_back(files[i]);
+    return mine;
+}
+
+} // namespace run_plan

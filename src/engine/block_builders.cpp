@@ -1,0 +1,88 @@
+// SPDX-License-Identifier: MIT
+// The four block builders: what each layer draws, before placement.
+#include "engine/builders.h"
+
+#include "base/engine_math.h"
+#include "engine/errors.h"
+#include "imageio/image_io.h"
+#include "model/layer_defaults.h"
+
+#include <QFileInfo>
+#include <algorithm>
+
+using vips::VImage;
+namespace defaults = layer_defaults;
+
+namespace builders {
+namespace {
+
+// Content with surrounding blanks and line breaks removed; inner line breaks stay.
+QString trimmed_content(const LayerParams& p) {
+    return p.content.value_or(QString()).trimmed();
+}
+
+bool draws_text(const LayerParams& p) {
+    return p.enabled.value_or(true) && !trimmed_content(p).isEmpty() &&
+           !p.font_path.value_or(QString()).isEmpty();
+}
+
+bool draws_image(const LayerParams& p) {
+    const QString path = p.path.value_or(QString());
+    return p.enabled.value_or(true) && !path.isEmpty() && QFileInfo::exists(path);
+}
+
+// The overlay resized to a share of the canvas width, its aspect ratio kept.
+VImage sized_overlay(const LayerParams& p, QSize canvas_size, int default_percent) {
+    const VImage overlay = load_overlay_image(*p.path);
+    const int percent = p.scale_percent.value_or(default_percent);
+    const int tw = std::max(
+        1, engine_math::trunc_int(static_cast<double>(canvas_size.width()) * percent / 100.0));
+    const int th = std::max(
+        1, engine_math::trunc_int(overlay.height() * (static_cast<double>(tw) / overlay.width())));
+    // A tall, narrow overlay on a wide canvas could otherwise ask for an absurd allocation.
+    if (static_cast<qint64>(tw) * th > image_io::MAX_PIXELS)
+        throw processor::RenderError(
+            QStringLiteral("%1: the overlay would be %2 x %3 pixels, too large")
+                .arg(*p.path)
+                .arg(tw)
+                .arg(th)
+                .toStdString());
+    return load_overlay_sized(*p.path, {tw, th});
+}
+
+} // namespace
+
+int scaled_font_size(int font_size, double scale) {
+    return std::max(defaults::MIN_FONT_SIZE, engine_math::trunc_int(font_size * scale));
+}
+
+std::optional<VImage> _block_text_watermark(const LayerParams& p, double scale) {
+    if (!draws_text(p)) return std::nullopt;
+    const VImage text = render_text_layer(
+        trimmed_content(p), *p.font_path,
+        scaled_font_size(p.font_size.value_or(defaults::TEXT_WATERMARK_FONT_SIZE), scale),
+        p.color.value_or(defaults::TEXT_WATERMARK_COLOR));
+    return apply_opacity(text, p.opacity.value_or(defaults::TEXT_WATERMARK_OPACITY));
+}
+
+std::optional<VImage> _block_free_text(const LayerParams& p, double scale) {
+    if (!draws_text(p)) return std::nullopt;
+    return render_text_layer(
+        trimmed_content(p), *p.font_path,
+        scaled_font_size(p.font_size.value_or(defaults::FREE_TEXT_FONT_SIZE), scale),
+        p.color.value_or(defaults::FREE_TEXT_COLOR), p.bold.value_or(false),
+        p.italic.value_or(false));
+}
+
+std::optional<VImage> _block_image_watermark(const LayerParams& p, QSize canvas_size) {
+    if (!draws_image(p)) return std::nullopt;
+    return apply_opacity(sized_overlay(p, canvas_size, defaults::IMAGE_WATERMARK_SCALE_PERCENT),
+                         p.opacity.value_or(defaults::IMAGE_WATERMARK_OPACITY));
+}
+
+std::optional<VImage> _block_sticker(const LayerParams& p, QSize canvas_size) {
+    if (!draws_image(p)) return std::nullopt;
+    return sized_overlay(p, canvas_size, defaults::STICKER_SCALE_PERCENT);
+}
+
+} // namespace builders

@@ -1,0 +1,54 @@
+// SPDX-License-Identifier: MIT
+// Builders of the layer blocks: RGBA images, 8 bits per channel, alpha not premultiplied, holding
+// one layer's content unrotated on a transparent surround. Nothing here knows about positions.
+#pragma once
+
+#include "model/overlay_params.h"
+
+#include "imageio/vips_include.h"
+#include <QSize>
+#include <QString>
+#include <optional>
+
+namespace builders {
+
+// The layer with every alpha a replaced by int(a * p / 100), p = max(0, opacity); colour kept.
+// Opacity 100 or more returns `layer` itself, not a copy.
+vips::VImage apply_opacity(const vips::VImage& layer, int opacity_percent);
+
+// The text (lines split at line breaks, left-aligned, stacked by the font's line height plus 4
+// pixels) drawn opaque in `color` with 3 + stroke pixels of clear space around the ink; bold adds
+// a 1-pixel outline in the same colour, italic shears rows right by 0.28 pixel per row. Pixel
+// size max(1, font_size); from a collection the first face. Throws processor::RenderError when
+// the font cannot be loaded.
+vips::VImage render_text_layer(const QString& text, const QString& font_path, int font_size,
+                               Rgb color, bool bold = false, bool italic = false);
+
+// A canvas_size layer covered by copies of `block` every block size + spacing pixels, rotated
+// clockwise by `angle` about the centre. The tiles sit on a square of side int(diagonal) + 2
+// pasted with the block's alpha as mask, from which the centre is cut. Spacing must not be
+// negative (tiles never overlap).
+vips::VImage make_tile_layer(QSize canvas_size, const vips::VImage& block, int spacing,
+                             double angle);
+
+// The overlay file decoded to RGBA, shared through a process-wide cache keyed by the exact path
+// text and the file's modification time. Throws image_io::ImageError (naming the file) when it
+// cannot be read or decoded; a failed load leaves the cache unchanged.
+vips::VImage load_overlay_image(const QString& path);
+
+// The overlay resized (Lanczos3) to `size`, from a small memo of recent sizes that is checked
+// against the file's modification time like the cache above.
+vips::VImage load_overlay_sized(const QString& path, QSize size);
+
+// The block of one kind, or nullopt when the layer draws nothing (disabled, blank content, no
+// font, no path, no file at the path). Text sizes follow `scale`; image blocks follow the
+// canvas width alone. Opacity is applied for the two watermarks.
+std::optional<vips::VImage> _block_text_watermark(const LayerParams& p, double scale);
+std::optional<vips::VImage> _block_free_text(const LayerParams& p, double scale);
+std::optional<vips::VImage> _block_image_watermark(const LayerParams& p, QSize canvas_size);
+std::optional<vips::VImage> _block_sticker(const LayerParams& p, QSize canvas_size);
+
+// Pixel size of a text layer at a render scale: max(4, int(font_size * scale)).
+int scaled_font_size(int font_size, double scale);
+
+} // namespace builders

@@ -1,0 +1,207 @@
+// SPDX-License-Identifier: MIT
+#include "engine/tile_layer.h"
+
+#include "base/parallel.h"
+#include "base/pixel_math.h"
+#include "engine/resample.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <stdexcept>
+#include <vector>
+
+using pixel_math::Float4;
+using vips::VImage;
+using vips_glue::RgbaPixels;
+
+namespace tile_layer {
+namespace {
+
+struct Square {
+    int d = 0; // side: int(diagonal) + 2
+    int step_x = 1, step_y = 1;
+    int left = 0, top = 0; // where the crop of the target's first row starts
+};
+
+int floor_mod(int a, int b) {
+    const int m = a % b;
+    return m < 0 ? m + b : m;
+}
+
+// Pasting onto the transparent square with the block's own alpha as mask turns every channel,
+// alpha included, into round(v * a / 255); never exactly .5 away, as 255 is odd.
+RgbaPixels pasted(const VImage& block) {
+    RgbaPixels p = vips_glue::read_pixels(block);
+    for (size_t i = 0; i < p.size(); i += 4) {
+        unsigned char* px = p.data.get() + i;
+        const unsigned a = px[3];
+        for (int k = 0; k < 4; ++k)
+            px[k] = static_cast<unsigned char>((px[k] * a + 127) / 255);
+    }
+    return p;
+}
+
+void store(unsigned char* target, const unsigned char* px, Mode mode) {
+    if (mode == Mode::Over)
+        pixel_math::over(target, px);
+    else
+        std::copy(px, px + 4, target);
+}
+
+void draw_straight(RgbaPixels& target, const Square& sq, const RgbaPixels& tile,
+                   const std::array<unsigned char, 256>& alpha, Mode mode) {
+    parallel::for_rows(target.height, target.width, [&](int y0, int y1) {
+        for (int y = y0; y < y1; ++y) {
+            const int n = (y + sq.top) % sq.step_y;
+            if (n >= tile.height) continue;
+            int m = sq.left % sq.step_x; // column within the tile period, stepped along
+            for (int x = 0; x < target.width; ++x, m = m + 1 == sq.step_x ? 0 : m + 1) {
+                if (m >= tile.width) continue;
+                const unsigned char* t = tile.pixel(m, n);
+                const unsigned char px[4] = {t[0], t[1], t[2], alpha[t[3]]};
+                store(target.pixel(x, y), px, mode);
+            }
+        }
+    });
+}
+
+// Square position of the first of 4 taps along one axis, with its index within the tile period
+// kept up to date as the position moves by at most one pixel per output pixel.
+struct Axis {
+    int first = 0; // floor(position) - 1
+    int cell = 0;  // first mod step
+    int step = 1;
+
+    void start(double position) {
+        first = pixel_math::fast_floor(position) - 1;
+        cell = floor_mod(first, step);
+    }
+    void move_to(double position) {
+        const int next = pixel_math::fast_floor(position) - 1;
+        cell += next - first;
+        if (cell < 0)
+            cell += step;
+        else if (cell >= step)
+            cell -= step;
+        first = next;
+    }
+    // Cell index of the 4 taps, or -1 where a tap falls between tiles or outside the square.
+    void taps(int d, int size, int (&cells)[4]) const {
+        for (int i = 0, c = cell; i < 4; ++i, c = c + 1 == step ? 0 : c + 1) {
+            const int at = first + i;
+            cells[i] = at >= 0 && at < d && c < size ? c : -1;
+        }
+    }
+    // When all 4 taps lie between two tiles or outside the square: how many further pixels
+    // along the row certainly stay so, the position moving by `delta` per pixel (rounded down,
+    // less one, so that rounding never skips a pixel with ink). -1 when not blank.
+    int blank_run(double position, double delta, int d, int size) const {
+        double lo = 0, hi = 0; // the positions over which this stretch stays blank
+        if (first + 3 < 0) {
+            lo = -INFINITY, hi = -2;
+        } else if (first >= d) {
+            lo = d + 1, hi = INFINITY;
+        } else if (cell >= size && cell + 3 < step) {
+            lo = first - (cell - size) + 1;
+            hi = first + (step - 4 - cell) + 2;
+        } else {
+            return -1;
+        }
+        const double room = delta > 0   ? (hi - position) / delta
+                            : delta < 0 ? (position - lo) / -delta
+                                        : INFINITY;
+        return static_cast<int>(std::clamp(std::floor(room) - 1, 0.0, 1e9));
+    }
+};
+
+void draw_rotated(RgbaPixels& target, const Square& sq, const RgbaPixels& tile, double angle,
+                  const std::array<unsigned char, 256>& alpha, Mode mode) {
+    std::vector<Float4> q(static_cast<size_t>(tile.width) * tile.height);
+    for (int y = 0; y < tile.height; ++y)
+        for (int x = 0; x < tile.width; ++x)
+            q[static_cast<size_t>(y) * tile.width + x] = pixel_math::premultiply(tile.pixel(x, y));
+    const std::array<double, 4> m = resample::clockwise(angle);
+    const double c = (sq.d - 1) / 2.0; // centre of the square in pixel-index coordinates
+    const auto draw_rows = [&](int y0, int y1) {
+        Axis ax{0, 0, sq.step_x}, ay{0, 0, sq.step_y};
+        for (int y = y0; y < y1; ++y) {
+            // The inverse of a rotation is its transpose; along a row the position moves by
+            // (m[0], m[1]) per pixel.
+            const double dx0 = sq.left - c, dy = y + sq.top - c;
+            const double u0 = m[0] * dx0 + m[2] * dy + c, v0 = m[1] * dx0 + m[3] * dy + c;
+            bool jumped = true;
+            for (int x = 0; x < target.width; ++x) {
+                const double u = u0 + x * m[0], v = v0 + x * m[1];
+                if (jumped) {
+                    ax.start(u);
+                    ay.start(v);
+                } else {
+                    ax.move_to(u);
+                    ay.move_to(v);
+                }
+                // Most pixels lie between tiles: skip whole stretches of them.
+                const int run = std::max(ax.blank_run(u, m[0], sq.d, tile.width),
+                                         ay.blank_run(v, m[1], sq.d, tile.height));
+                jumped = run > 0;
+                if (run >= 0) {
+                    x += run;
+                    continue;
+                }
+                int cols[4], rows[4];
+                ax.taps(sq.d, tile.width, cols);
+                ay.taps(sq.d, tile.height, rows);
+                const auto wx = pixel_math::bicubic_weights(static_cast<float>(u - (ax.first + 1)));
+                const auto wy = pixel_math::bicubic_weights(static_cast<float>(v - (ay.first + 1)));
+                Float4 acc{0, 0, 0, 0};
+                for (int j = 0; j < 4; ++j) {
+                    if (rows[j] < 0) continue;
+                    const Float4* row = q.data() + static_cast<size_t>(rows[j]) * tile.width;
+                    Float4 line{0, 0, 0, 0};
+                    for (int i = 0; i < 4; ++i)
+                        if (cols[i] >= 0) line += wx[i] * row[cols[i]];
+                    acc += wy[j] * line;
+                }
+                unsigned char px[4];
+                pixel_math::unpremultiply(acc, px);
+                px[3] = alpha[px[3]];
+                store(target.pixel(x, y), px, mode);
+            }
+        }
+    };
+    parallel::for_rows(target.height, static_cast<long long>(target.width) * 16, draw_rows);
+}
+
+} // namespace
+
+void draw_tiles(RgbaPixels& target, const VImage& block, int spacing, double angle, int opacity,
+                Mode mode, Band band) {
+    if (spacing < 0) throw std::invalid_argument("tiles with negative spacing would overlap");
+    const QSize canvas = band.canvas.isEmpty() ? QSize(target.width, target.height) : band.canvas;
+    const double diagonal =
+        std::hypot(static_cast<double>(canvas.width()), static_cast<double>(canvas.height()));
+    Square sq;
+    sq.d = static_cast<int>(diagonal) + 2;
+    sq.step_x = std::max(1, block.width() + spacing);
+    sq.step_y = std::max(1, block.height() + spacing);
+    sq.left = sq.d / 2 - canvas.width() / 2;
+    sq.top = sq.d / 2 - canvas.height() / 2 + band.first_row;
+    const RgbaPixels tile = pasted(block);
+    const std::array<unsigned char, 256> alpha = pixel_math::opacity_table(opacity);
+    if (resample::clockwise(angle) == std::array<double, 4>{1, 0, 0, 1})
+        draw_straight(target, sq, tile, alpha, mode);
+    else
+        draw_rotated(target, sq, tile, angle, alpha, mode);
+}
+
+} // namespace tile_layer
+
+namespace builders {
+
+VImage make_tile_layer(QSize canvas_size, const VImage& block, int spacing, double angle) {
+    RgbaPixels layer(canvas_size.width(), canvas_size.height());
+    tile_layer::draw_tiles(layer, block, spacing, angle, 100, tile_layer::Mode::Replace);
+    return vips_glue::to_image(std::move(layer));
+}
+
+} // namespace builders

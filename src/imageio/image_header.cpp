@@ -1,0 +1,107 @@
+// SPDX-License-Identifier: MIT
+#include "imageio/image_header.h"
+
+#include "imageio/image_formats.h"
+#include "imageio/image_io.h"
+
+#include <QFile>
+
+namespace image_header {
+namespace {
+
+int u16(const uchar* p, bool big) {
+    return big ? (p[0] << 8) | p[1] : p[0] | (p[1] << 8);
+}
+
+quint32 u32(const uchar* p, bool big) {
+    return big ? (quint32(p[0]) << 24) | (quint32(p[1]) << 16) | (quint32(p[2]) << 8) | p[3]
+               : p[0] | (quint32(p[1]) << 8) | (quint32(p[2]) << 16) | (quint32(p[3]) << 24);
+}
+
+// The orientation entry of the first image directory of a TIFF-structured EXIF block: 1 when
+// the block is sound and has none, nullopt when the block is anything but plainly sound.
+std::optional<int> exif_orientation(const QByteArray& tiff) {
+    const auto* d = reinterpret_cast<const uchar*>(tiff.constData());
+    const qsizetype n = tiff.size();
+    if (n < 8) return std::nullopt;
+    const bool big = d[0] == 'M' && d[1] == 'M';
+    if (!big && !(d[0] == 'I' && d[1] == 'I')) return std::nullopt;
+    if (u16(d + 2, big) != 42) return std::nullopt;
+    // 64-bit offsets: a directory offset near 2^32 must not wrap into the block.
+    const qint64 ifd = u32(d + 4, big);
+    if (ifd < 8 || ifd + 2 > n) return std::nullopt;
+    const qint64 entries = u16(d + ifd, big);
+    if (ifd + 2 + 12 * entries > n) return std::nullopt;
+    for (qint64 i = 0; i < entries; ++i) {
+        const uchar* e = d + ifd + 2 + 12 * i;
+        if (u16(e, big) != 0x0112) continue;
+        // SHORT, one value, held in the entry itself.
+        if (u16(e + 2, big) != 3 || u32(e + 4, big) != 1) return std::nullopt;
+        const int value = u16(e + 8, big);
+        return value >= 1 && value <= 8 ? value : 1;
+    }
+    return 1;
+}
+
+// A JPEG's orientation from its marker segments alone, up to the first frame or scan; nullopt
+// when the file is not plainly sound (then the image library's reading decides).
+std::optional<int> jpeg_orientation(QFile& file) {
+    if (!file.seek(2)) return std::nullopt; // after SOI
+    std::optional<int> found;
+    for (;;) {
+        const QByteArray head = file.read(4);
+        if (head.size() < 4 || uchar(head[0]) != 0xFF) return std::nullopt;
+        const uchar marker = uchar(head[1]);
+        // Fill bytes and segments without a length are rare enough to leave to the library.
+        if (marker == 0xFF || marker == 0x01 || (marker >= 0xD0 && marker <= 0xD8))
+            return std::nullopt;
+        // Any frame header, the scan or the end: no EXIF block can follow that counts.
+        if ((marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 &&
+             marker != 0xCC) ||
+            marker == 0xDA || marker == 0xD9)
+            return found.value_or(1);
+        const int length = (uchar(head[2]) << 8) | uchar(head[3]);
+        if (length < 2) return std::nullopt;
+        if (marker == 0xE1) {
+            const QByteArray body = file.read(length - 2);
+            if (body.size() != length - 2) return std::nullopt;
+            if (body.startsWith(QByteArrayLiteral("Exif\0\0"))) {
+                if (found) return std::nullopt; // two EXIF blocks: leave it to the library
+                found = exif_orientation(body.mid(6));
+                if (!found) return std::nullopt;
+            }
+        } else if (!file.seek(file.pos() + length - 2)) {
+            return std::nullopt;
+        }
+    }
+}
+
+} // namespace
+
+int orientation(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return 1;
+    const std::optional<image_formats::Format> format = image_formats::sniff(file.read(16));
+    if (!format || *format == image_formats::Format::Bmp) return 1;
+    // Lists of hundreds of photos are probed on the GUI thread, and opening a JPEG in the image
+    // library costs a millisecond; its marker segments alone take a few microseconds.
+    if (*format == image_formats::Format::Jpeg)
+        if (const std::optional<int> quick = jpeg_orientation(file)) return *quick;
+    file.close();
+    image_io::init_vips();
+    try {
+        // Only the header is read.
+        return image_formats::orientation(image_formats::open_lazily(
+            *format, vips::VSource::new_from_file(QFile::encodeName(path).constData()),
+            VIPS_FAIL_ON_NONE));
+    } catch (const vips::VError&) {
+        vips_error_clear();
+        return 1;
+    }
+}
+
+QSize upright_size(const QString& path, QSize stored) {
+    return orientation(path) >= 5 ? stored.transposed() : stored;
+}
+
+} // namespace image_header

@@ -1,0 +1,242 @@
+// SPDX-License-Identifier: MIT
+#include "imageio/image_io.h"
+
+#include "imageio/bmp_check.h"
+#include "imageio/colour_profile.h"
+#include "imageio/image_formats.h"
+#include "imageio/jpeg_check.h"
+#include "imageio/vips_glue.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QImage>
+#include <QImageReader>
+#include <algorithm>
+#include <cstring>
+#include <mutex>
+#include <optional>
+
+using image_formats::Format;
+using vips::VImage;
+
+namespace image_io {
+namespace {
+
+[[noreturn]] void fail(const QString& path, const QString& cause) {
+    throw ImageError(QStringLiteral("%1: %2").arg(path, cause).toStdString());
+}
+
+void check_pixels(const QString& path, qint64 width, qint64 height) {
+    if (width <= 0 || height <= 0) fail(path, QStringLiteral("the image has no pixels"));
+    if (width * height > MAX_PIXELS)
+        fail(path, QStringLiteral("the image is too large (%1 x %2 pixels, at most %3 allowed)")
+                       .arg(width)
+                       .arg(height)
+                       .arg(MAX_PIXELS));
+}
+
+vips::VSource memory_source(const QByteArray& data) {
+    return vips::VSource::new_from_memory(data.constData(), static_cast<size_t>(data.size()));
+}
+
+// The PNG's orientation tag, colour profile and other metadata, which Qt's reader does not hand
+// over, as libvips reads them from the header; none when it cannot.
+void take_png_metadata(const QByteArray& data, VImage& pixels) {
+    try {
+        const VImage header = image_formats::open_lazily(Format::Png, memory_source(data));
+        pixels.set(VIPS_META_ORIENTATION, image_formats::orientation(header));
+        vips_glue::copy_kept_metadata(header, pixels);
+    } catch (const vips::VError&) {
+        vips_error_clear();
+    }
+}
+
+// Qt reads BMP, which libvips has no loader for, and PNG: libvips' PNG loader passes damaged
+// data (bad checksums, missing rows) as black pixels whatever fail_on says.
+VImage decode_with_qt(const QString& path, const QByteArray& data, Format format) {
+    const bool bmp = format == Format::Bmp;
+    const QString name = bmp ? QStringLiteral("BMP") : QStringLiteral("PNG");
+    if (bmp) {
+        const std::optional<QSize> size = bmp_check::dimensions(data);
+        if (!size) fail(path, QStringLiteral("corrupt BMP header"));
+        check_pixels(path, size->width(), size->height());
+        if (const QString defect = bmp_check::missing_data(data); !defect.isEmpty())
+            fail(path, defect);
+    }
+    QBuffer buffer;
+    buffer.setData(data);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer, bmp ? "bmp" : "png");
+    reader.setAutoTransform(false);
+    const QSize size = reader.size();
+    if (!size.isValid()) fail(path, QStringLiteral("corrupt %1 header").arg(name));
+    check_pixels(path, size.width(), size.height());
+    QImage image = reader.read();
+    if (image.isNull()) fail(path, QStringLiteral("corrupt or truncated %1 data").arg(name));
+    // Like libvips' loaders: three bands without transparency, four with it.
+    const int bands = image.hasAlphaChannel() ? 4 : 3;
+    image = image.convertToFormat(bands == 4 ? QImage::Format_RGBA8888 : QImage::Format_RGB888);
+    const size_t row_bytes = static_cast<size_t>(image.width()) * bands;
+    auto* packed = static_cast<unsigned char*>(g_malloc(row_bytes * image.height()));
+    for (int y = 0; y < image.height(); ++y)
+        std::memcpy(packed + y * row_bytes, image.constScanLine(y), row_bytes);
+    VImage pixels = vips_glue::tag_srgb(
+        VImage::new_from_memory_steal(packed, row_bytes * image.height(), image.width(),
+                                      image.height(), bands, VIPS_FORMAT_UCHAR));
+    if (!bmp) take_png_metadata(data, pixels);
+    return pixels;
+}
+
+// libjpeg scales while decoding by these factors only.
+int jpeg_shrink(const VImage& header, int fit_side) {
+    if (fit_side <= 0) return 1;
+    const int longer = std::max(header.width(), header.height());
+    int shrink = 1;
+    while (shrink < 8 && longer / (shrink * 2) >= 2 * fit_side)
+        shrink *= 2;
+    return shrink;
+}
+
+// Decodes now, while `data` is alive; the result owns its pixels. A JPEG is reduced while
+// decoding when `fit_side` allows it (see decode_reduced).
+Reduced decode_checked(const QString& path, Format format, const QByteArray& data,
+                       VipsFailOn jpeg_level = VIPS_FAIL_ON_WARNING, int fit_side = 0) {
+    VImage header = image_formats::open_lazily(format, memory_source(data), jpeg_level);
+    check_pixels(path, header.width(), header.height());
+    const QSize full_size(header.width(), header.height());
+    if (format == Format::Jpeg) {
+        if (const int shrink = jpeg_shrink(header, fit_side); shrink > 1)
+            header = image_formats::open_lazily(format, memory_source(data), jpeg_level, shrink);
+    }
+    return {header.copy_memory(), full_size};
+}
+
+// libjpeg reports corrupt entropy data only as a warning, so JPEG is first read failing on any
+// warning. Many cameras and editors write files that it warns about harmlessly (stray bytes
+// before a marker, say): a refused file is looked at again, unknown header segments dropped,
+// and read leniently unless libjpeg reports missing or damaged pixels.
+Reduced decode_jpeg(const QString& path, const QByteArray& data, int fit_side) {
+    try {
+        return decode_checked(path, Format::Jpeg, data, VIPS_FAIL_ON_WARNING, fit_side);
+    } catch (const vips::VError&) {
+        vips_error_clear();
+    }
+    try {
+        const QByteArray cleaned = jpeg_check::drop_unknown_markers(data);
+        const VImage header =
+            image_formats::open_lazily(Format::Jpeg, memory_source(cleaned), VIPS_FAIL_ON_NONE);
+        check_pixels(path, header.width(), header.height());
+        if (const std::optional<QString> damage = jpeg_check::damage(cleaned)) fail(path, *damage);
+        return decode_checked(path, Format::Jpeg, cleaned, VIPS_FAIL_ON_NONE, fit_side);
+    } catch (const vips::VError& e) {
+        fail(path, vips_glue::error_text(e));
+    }
+}
+
+// The picture as it is meant to be seen: in sRGB, and upright. A file that needs neither comes
+// back untouched.
+Reduced as_seen(const Reduced& decoded) {
+    VImage out = colour_profile::to_srgb(decoded.image);
+    QSize full_size = decoded.full_size;
+    if (const int orientation = image_formats::orientation(out); orientation != 1) {
+        out = out.autorot();
+        // Orientations 5 to 8 turn the picture a quarter.
+        if (orientation >= 5) full_size.transpose();
+    }
+    if (out.get_image() == decoded.image.get_image()) return decoded;
+    return {out.copy_memory(), full_size};
+}
+
+Reduced decode(const QString& path, int fit_side) {
+    init_vips();
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) fail(path, file.errorString());
+    const QByteArray data = file.readAll();
+    if (file.error() != QFileDevice::NoError) fail(path, file.errorString());
+    file.close();
+    if (data.isEmpty()) fail(path, QStringLiteral("the file is empty"));
+
+    const std::optional<Format> format = image_formats::sniff(data);
+    if (!format) fail(path, QStringLiteral("not a JPEG, PNG, BMP, WEBP, TIFF or GIF image"));
+    try {
+        if (*format == Format::Bmp || *format == Format::Png) {
+            const VImage image = decode_with_qt(path, data, *format);
+            return as_seen({image, QSize(image.width(), image.height())});
+        }
+        if (*format == Format::Jpeg) return as_seen(decode_jpeg(path, data, fit_side));
+        return as_seen(decode_checked(path, *format, data));
+    } catch (const vips::VError& e) {
+        fail(path, vips_glue::error_text(e));
+    }
+}
+
+} // namespace
+
+void init_vips() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        if (VIPS_INIT("tessarin")) {
+            const QString reason = QString::fromUtf8(vips_error_buffer()).trimmed();
+            vips_error_clear();
+            throw ImageError(QStringLiteral("the image library could not be started%1")
+                                 .arg(reason.isEmpty() ? QString() : QStringLiteral(": ") + reason)
+                                 .toStdString());
+        }
+        // Loaders are chosen by content below; nothing else (SVG, PDF, ImageMagick) may run.
+        vips_block_untrusted_set(TRUE);
+        // Every failure reaches the caller as an exception; the warnings would only repeat it.
+        g_log_set_handler(
+            "VIPS", G_LOG_LEVEL_WARNING,
+            [](const gchar*, GLogLevelFlags, const gchar*, gpointer) {}, nullptr);
+        vips_cache_set_max(50);
+        vips_cache_set_max_mem(64 * 1024 * 1024);
+        vips_cache_set_max_files(16);
+        // Qt's default allocation limit would refuse BMPs well below our own pixel limit.
+        QImageReader::setAllocationLimit(static_cast<int>(MAX_PIXELS * 4 / (1024 * 1024)) + 1);
+    });
+}
+
+VImage decode_image(const QString& path) {
+    return decode(path, 0).image;
+}
+
+VImage open_sequential(const QString& path) {
+    init_vips();
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) fail(path, file.errorString());
+    const std::optional<Format> format = image_formats::sniff(file.read(12));
+    file.close();
+    if (!format || *format == Format::Png || *format == Format::Bmp) return decode_image(path);
+    try {
+        const VImage image = image_formats::open_lazily(
+            *format, vips::VSource::new_from_file(QFile::encodeName(path).constData()),
+            VIPS_FAIL_ON_WARNING, 1, true);
+        check_pixels(path, image.width(), image.height());
+        // Turning needs the whole picture at once.
+        if (image_formats::orientation(image) != 1) return decode_image(path);
+        return colour_profile::to_srgb(image);
+    } catch (const vips::VError& e) {
+        fail(path, vips_glue::error_text(e));
+    }
+}
+
+Reduced decode_reduced(const QString& path, int fit_side) {
+    return decode(path, fit_side);
+}
+
+QByteArray encode_png(const VImage& image) {
+    init_vips();
+    try {
+        void* buffer = nullptr;
+        size_t size = 0;
+        image.write_to_buffer(".png", &buffer, &size);
+        QByteArray out(static_cast<const char*>(buffer), static_cast<qsizetype>(size));
+        g_free(buffer);
+        return out;
+    } catch (const vips::VError& e) {
+        throw ImageError(
+            QStringLiteral("PNG encoding failed: %1").arg(vips_glue::error_text(e)).toStdString());
+    }
+}
+
+} // namespace image_io

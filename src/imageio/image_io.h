@@ -1,0 +1,51 @@
+// SPDX-License-Identifier: MIT
+// Decoding of the six accepted input formats, recognised by content.
+#pragma once
+
+#include "imageio/vips_include.h"
+
+#include <QByteArray>
+#include <QSize>
+#include <QString>
+#include <stdexcept>
+
+namespace image_io {
+
+// Images above this many pixels are refused before decoding.
+inline constexpr qint64 MAX_PIXELS = 178'956'970;
+
+// Raised for anything that cannot be decoded; what() names the file and the cause.
+class ImageError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// Starts libvips once per process (idempotent, thread-safe): untrusted loaders blocked,
+// operation cache bounded. Every entry point calls it before touching an image.
+void init_vips();
+
+// Fully decodes JPEG, PNG, BMP, WEBP, TIFF or GIF (first frame) into memory, upright and in
+// sRGB. Truncated or corrupt data, other formats and oversized images throw ImageError.
+vips::VImage decode_image(const QString& path);
+
+// The decoded image for a single pass from top to bottom (an encoder reading a composite of
+// it): JPEG, WEBP, TIFF and GIF are opened for sequential access with the strict checks of
+// decode_image's first attempt, and decoded only as their pixels are read, so damage may surface
+// only then, as a vips::VError. PNG, BMP and pictures that must be turned upright come as from
+// decode_image. Throws ImageError for a file that cannot be opened.
+vips::VImage open_sequential(const QString& path);
+
+// For a caller that reduces the image to fit a `fit_side` square afterwards: a JPEG is decoded
+// at 1/2, 1/4 or 1/8 scale while its longer side stays at least twice `fit_side`, which is far
+// faster and looks the same once reduced. Other formats are decoded fully. `full_size` is the
+// size decode_image would give. Throws ImageError like decode_image.
+struct Reduced {
+    vips::VImage image;
+    QSize full_size;
+};
+Reduced decode_reduced(const QString& path, int fit_side);
+
+// The image as PNG bytes (RGBA stays RGBA). Throws ImageError.
+QByteArray encode_png(const vips::VImage& image);
+
+} // namespace image_io

@@ -1,0 +1,118 @@
+// SPDX-License-Identifier: MIT
+#include "imageio/vips_glue.h"
+
+#include <QStringList>
+#include <cstring>
+
+using vips::VImage;
+
+namespace vips_glue {
+
+VImage tag_srgb(const VImage& image) {
+    if (image.interpretation() == VIPS_INTERPRETATION_sRGB) return image;
+    return image.copy(VImage::option()->set("interpretation", VIPS_INTERPRETATION_sRGB));
+}
+
+VImage to_srgb_bands(const VImage& image) {
+    VImage out = image;
+    const bool plain_srgb = out.format() == VIPS_FORMAT_UCHAR &&
+                            (out.bands() == 3 || out.bands() == 4) &&
+                            (out.interpretation() == VIPS_INTERPRETATION_sRGB ||
+                             out.interpretation() == VIPS_INTERPRETATION_RGB);
+    if (!plain_srgb) {
+        // Loaders may leave an unusual tag (multiband, fourier); colourspace needs a real one.
+        const VipsInterpretation guess = vips_image_guess_interpretation(out.get_image());
+        if (guess != out.interpretation())
+            out = out.copy(VImage::option()->set("interpretation", guess));
+        out = out.colourspace(VIPS_INTERPRETATION_sRGB);
+    }
+    if (out.format() != VIPS_FORMAT_UCHAR) out = out.cast(VIPS_FORMAT_UCHAR);
+    if (out.bands() > 4) out = out.extract_band(0, VImage::option()->set("n", 4));
+    return tag_srgb(out);
+}
+
+VImage to_rgba(const VImage& image) {
+    const VImage out = to_srgb_bands(image);
+    return out.bands() == 3 ? out.bandjoin_const({255}) : out;
+}
+
+void set_blob_copy(VImage& image, const char* name, const void* data, size_t size) {
+    const auto free_copy = [](void* copy, void*) {
+        g_free(copy);
+        return 0;
+    };
+    image.set(name, free_copy, g_memdup2(data, size), size);
+}
+
+void copy_kept_metadata(const VImage& from, VImage& to) {
+    for (const char* name : KEPT_METADATA) {
+        if (!from.get_typeof(name)) continue;
+        size_t size = 0;
+        const void* data = from.get_blob(name, &size);
+        set_blob_copy(to, name, data, size);
+    }
+}
+
+VImage with_source_metadata(const VImage& pixels, const VImage& source) {
+    VImage out =
+        pixels.copy(VImage::option()->set("xres", source.xres())->set("yres", source.yres()));
+    // Setting the EXIF block makes libvips expand it into fields, the thumbnail and the
+    // orientation among them; libvips writes the block back from those fields.
+    copy_kept_metadata(source, out);
+    out.remove("jpeg-thumbnail-data");
+    out.set(VIPS_META_ORIENTATION, 1);
+    return out;
+}
+
+VImage from_rgba_bytes(const unsigned char* data, int width, int height) {
+    const size_t size = static_cast<size_t>(width) * static_cast<size_t>(height) * 4;
+    VipsImage* raw =
+        vips_image_new_from_memory_copy(data, size, width, height, 4, VIPS_FORMAT_UCHAR);
+    if (!raw) throw vips::VError();
+    return tag_srgb(VImage(raw));
+}
+
+RgbaPixels::RgbaPixels(int w, int h)
+    : width(w), height(h), data(static_cast<unsigned char*>(g_malloc0(size()))) {}
+
+const unsigned char* memory_pixels(const VImage& image) {
+    const VipsImage* raw = image.get_image();
+    const bool in_memory =
+        raw->dtype == VIPS_IMAGE_SETBUF || raw->dtype == VIPS_IMAGE_SETBUF_FOREIGN;
+    return in_memory ? static_cast<const unsigned char*>(raw->data) : nullptr;
+}
+
+RgbaPixels read_pixels(const VImage& rgba) {
+    RgbaPixels out;
+    out.width = rgba.width();
+    out.height = rgba.height();
+    // An image already in memory is read directly: starting libvips' worker threads for a copy
+    // would cost more than the copy.
+    if (const unsigned char* data = memory_pixels(rgba)) {
+        out.data.reset(static_cast<unsigned char*>(g_malloc(out.size())));
+        std::memcpy(out.data.get(), data, out.size());
+        return out;
+    }
+    size_t size = 0;
+    out.data.reset(static_cast<unsigned char*>(rgba.write_to_memory(&size)));
+    return out;
+}
+
+VImage to_image(RgbaPixels&& pixels) {
+    const size_t size = pixels.size();
+    const VImage image = VImage::new_from_memory_steal(pixels.data.release(), size, pixels.width,
+                                                       pixels.height, 4, VIPS_FORMAT_UCHAR);
+    return tag_srgb(image);
+}
+
+QString error_text(const vips::VError& error) {
+    QStringList lines = QString::fromUtf8(error.what()).split('\n', Qt::SkipEmptyParts);
+    vips_error_clear();
+    for (QString& line : lines)
+        line = line.trimmed();
+    lines.removeDuplicates();
+    return lines.isEmpty() ? QStringLiteral("image library failure")
+                           : lines.join(QStringLiteral("; "));
+}
+
+} // namespace vips_glue

@@ -1,0 +1,48 @@
+// SPDX-License-Identifier: MIT
+// Options of one batch run and the identifiers the output settings offer.
+#pragma once
+
+#include <QFileInfo>
+#include <QString>
+#include <QStringList>
+
+namespace tasks {
+
+inline const QString NAMING_SUFFIX = QStringLiteral("suffix");
+inline const QString NAMING_PREFIX = QStringLiteral("prefix");
+inline const QString NAMING_SEQUENCE = QStringLiteral("sequence");
+
+inline const QString FORMAT_ORIGINAL = QStringLiteral("original");
+inline const QString FORMAT_JPEG = QStringLiteral("jpeg");
+inline const QString FORMAT_PNG = QStringLiteral("png");
+
+inline const QString DUP_RENAME = QStringLiteral("rename");
+inline const QString DUP_OVERWRITE = QStringLiteral("overwrite");
+inline const QString DUP_SKIP = QStringLiteral("skip");
+
+// Compared with a file's extension in lower case; ".tif" is deliberately absent.
+inline const QStringList SUPPORTED_INPUT_EXT = {QStringLiteral(".jpg"),  QStringLiteral(".jpeg"),
+                                                QStringLiteral(".png"),  QStringLiteral(".bmp"),
+                                                QStringLiteral(".webp"), QStringLiteral(".tiff"),
+                                                QStringLiteral(".gif")};
+
+// The file name's extension with its dot, in lower case: from the last dot on, leading dots not
+// counting, so ".png" (a name with only a leading dot) has none.
+QString lower_ext(const QFileInfo& info);
+
+// True when the path's extension (in lower case) is one of SUPPORTED_INPUT_EXT.
+bool has_supported_ext(const QString& path);
+
+// Built by whoever starts a run; nobody changes it while the run lasts.
+struct OutputOptions {
+    QString out_dir;
+    QString naming;
+    QString format;
+    int quality = 90; // 1 to 100, for every JPEG and WEBP written
+    QString dup_policy;
+    // Copies the source's EXIF (orientation 1, no thumbnail), XMP, IPTC and colour profile into
+    // JPEG, PNG and WEBP outputs; off in the window, on request in the command-line tool.
+    bool keep_metadata = false;
+};
+
+} // namespace tasks

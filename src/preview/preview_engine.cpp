@@ -1,0 +1,104 @@
+// SPDX-License-Identifier: MIT
+#include "preview/preview_engine.h"
+
+#include "engine/processor.h"
+#include "engine/resample.h"
+#include "imageio/image_header.h"
+#include "imageio/image_io.h"
+#include "imageio/vips_glue.h"
+
+#include <algorithm>
+
+using vips::VImage;
+
+namespace preview_engine {
+
+struct Picture::Impl {
+    VImage image; // 8-bit RGBA, in memory
+};
+
+struct Access {
+    static Picture wrap(const VImage& image) {
+        // Materialised once here, so that reading the bytes never computes.
+        VImage rgba = vips_glue::to_rgba(image);
+        const VipsImageType type = rgba.get_image()->dtype;
+        if (type != VIPS_IMAGE_SETBUF && type != VIPS_IMAGE_SETBUF_FOREIGN)
+            rgba = rgba.copy_memory();
+        return Picture(std::make_shared<const Picture::Impl>(Picture::Impl{rgba}));
+    }
+    static const VImage& image(const Picture& p) { return p._impl->image; }
+};
+
+namespace {
+
+// libvips' errors as the std::runtime_error the header promises.
+template <typename F> auto guarded(F&& f) {
+    try {
+        return f();
+    } catch (const vips::VError& e) {
+        throw std::runtime_error(vips_glue::error_text(e).toStdString());
+    }
+}
+
+} // namespace
+
+int Picture::width() const {
+    return _impl ? _impl->image.width() : 0;
+}
+
+int Picture::height() const {
+    return _impl ? _impl->image.height() : 0;
+}
+
+const unsigned char* Picture::rgba_bytes() const {
+    if (!_impl) return nullptr;
+    return static_cast<const unsigned char*>(vips_image_get_data(_impl->image.get_image()));
+}
+
+void start() {
+    image_io::init_vips();
+}
+
+QSize upright_size(const QString& path, QSize stored) {
+    return image_header::upright_size(path, stored);
+}
+
+QSize fitted_size(QSize size, int max_side) {
+    const double s =
+        std::min(1.0, static_cast<double>(max_side) / std::max(size.width(), size.height()));
+    if (s >= 1.0) return size;
+    return {std::max(1, static_cast<int>(size.width() * s)),
+            std::max(1, static_cast<int>(size.height() * s))};
+}
+
+Picture load_base(const QString& path, int max_side) {
+    return guarded([&] {
+        // A large JPEG comes decoded at a reduced scale; the target follows the full size, so
+        // the base is the one a full decode would give, within a few grey levels.
+        const image_io::Reduced decoded = image_io::decode_reduced(path, max_side);
+        const QSize target = fitted_size(decoded.full_size, max_side);
+        return Access::wrap(resample::resize_to(vips_glue::to_rgba(decoded.image).copy_memory(),
+                                                target.width(), target.height()));
+    });
+}
+
+Picture render(const Picture& base, const OverlayParams& params, double scale,
+               std::optional<OverlayKind> skip, GeometryMap* geometry) {
+    if (base.is_null()) throw std::runtime_error("no picture to render on");
+    return guarded([&] {
+        return Access::wrap(
+            processor::process_image(Access::image(base), params, scale, skip, geometry));
+    });
+}
+
+std::optional<Picture> render_block(OverlayKind kind, const LayerParams& params, QSize canvas_size,
+                                    double scale) {
+    return guarded([&]() -> std::optional<Picture> {
+        const std::optional<VImage> block =
+            processor::render_overlay_block(kind, params, canvas_size, scale);
+        if (!block) return std::nullopt;
+        return Access::wrap(*block);
+    });
+}
+
+} // namespace preview_engine
