@@ -173,8 +173,7 @@ private slots:
     void size_limits_and_left_column() {
         MainWindow w;
         w.show();
-        QCOMPARE(w.size(),
-                 main_window::opening_size(w.screen()->availableGeometry().size()));
+        QCOMPARE(w.size(), main_window::opening_size(w.screen()->availableGeometry().size()));
         w.resize(800, 500);
         QCOMPARE(w.size(), QSize(1180, 680));
         w.resize(1800, 900);
@@ -311,7 +310,8 @@ private slots:
         QVERIFY(!qt_translations::install("en"));
         QCOMPARE(QCoreApplication::translate("QPlatformTheme", "&Yes"), QString("&Yes"));
         QVERIFY(qt_translations::install("zh"));
-        QCOMPARE(QCoreApplication::translate("QPlatformTheme", "&Yes"), QString::fromUtf8("是(&Y)"));
+        QCOMPARE(QCoreApplication::translate("QPlatformTheme", "&Yes"),
+                 QString::fromUtf8("是(&Y)"));
     }
 };
 

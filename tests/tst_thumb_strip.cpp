@@ -12,13 +12,13 @@
 #include <QComboBox>
 #include <QEnterEvent>
 #include <QFile>
-#include <QTemporaryDir>
 #include <QLabel>
 #include <QLayout>
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QWheelEvent>
 
@@ -282,16 +282,18 @@ private slots:
         QTest::addColumn<QString>("notice");
         QTest::newRow("failure with a reason")
             << true << "/p/x.jpg\n64x48  1.0 KB\nCannot read this file: the file is empty";
-        QTest::newRow("failure without one") << false << "/p/x.jpg\n64x48  1.0 KB\nCannot read this file";
+        QTest::newRow("failure without one")
+            << false << "/p/x.jpg\n64x48  1.0 KB\nCannot read this file";
     }
     void unreadable_file_marks_its_card() {
         QFETCH(bool, throws);
         QFETCH(QString, notice);
-        ThumbStrip strip(nullptr, [throws](const QString& path) -> std::optional<thumbs::ThumbPair> {
-            // As the engine words it: the path, then the cause.
-            if (throws) throw std::runtime_error((path + ": the file is empty").toStdString());
-            return std::nullopt;
-        });
+        ThumbStrip strip(
+            nullptr, [throws](const QString& path) -> std::optional<thumbs::ThumbPair> {
+                // As the engine words it: the path, then the cause.
+                if (throws) throw std::runtime_error((path + ": the file is empty").toStdString());
+                return std::nullopt;
+            });
         strip.set_records(records({"/p/x.jpg"}));
         ThumbCard* card = card_of(strip, "/p/x.jpg");
         QTRY_VERIFY(card->is_unreadable());

@@ -190,19 +190,22 @@ private slots:
         const QPoint centre(qRound(f.ox + g.cx * f.s), qRound(f.oy + g.cy * f.s));
         QTest::mouseClick(w.preview, Qt::LeftButton, {}, centre);
         QVERIFY(w.preview->hasFocus());
-        const auto [fx, fy] = w.panel_text->custom_pos(); // the click set the free position
+        QCOMPARE(w.panel_text->pos_mode(), QString("grid")); // a click moves nothing
         QTest::keyClick(w.preview, Qt::Key_Right);
+        // The first step leaves the grid for a free position, from where the layer was.
+        QCOMPARE(w.panel_text->pos_mode(), QString("custom"));
+        const auto [fx, fy] = w.panel_text->custom_pos();
+        QCOMPARE(fx, g.cx / 1000 + 1.0 / 2000);
         QTest::keyClick(w.preview, Qt::Key_Right, Qt::ShiftModifier);
         QTest::keyClick(w.preview, Qt::Key_Up);
-        QCOMPARE(w.panel_text->custom_pos().first, fx + 11.0 / 2000);
+        QCOMPARE(w.panel_text->custom_pos().first, fx + 10.0 / 2000);
         QCOMPARE(w.panel_text->custom_pos().second, fy - 1.0 / 1000);
         // Written back as a drag is: the panel, then a full render that moved the layer.
-        QVERIFY(w._last_geometry.at(OverlayKind::TextWatermark).cx > g.cx + 5);
+        QVERIFY(w._last_geometry.at(OverlayKind::TextWatermark).cx > g.cx + 4);
         // Nudges in a row settle into one step.
-        const int steps = w._history->count();
+        QCOMPARE(w._history->count(), 1);
         w.undo();
-        QCOMPARE(w._history->index(), steps - 1);
-        QVERIFY(w.panel_text->custom_pos().first < fx + 1.0 / 2000);
+        QCOMPARE(w.panel_text->pos_mode(), QString("grid"));
         // With no layer selected the arrows belong to the strip.
         QTest::keyClick(w.preview, Qt::Key_Escape);
         const QByteArray still = layers(w);
@@ -301,10 +304,9 @@ private slots:
         if (reaction == "redo") w.undo();
         // Keys typed while a panel's spin box has the focus still reach the window's history.
         w.panel_text->spin_size->setFocus();
-        QTest::keySequence(&w, keys);
+        QTest::keySequence(QApplication::focusWidget(), keys);
         if (reaction == "undo" || reaction == "redo")
-            QCOMPARE(w.panel_text->spin_size->value(),
-                     reaction == "undo" ? initial : initial + 13);
+            QCOMPARE(w.panel_text->spin_size->value(), reaction == "undo" ? initial : initial + 13);
         else if (reaction == "close")
             QVERIFY(!w.isVisible());
         else
@@ -319,7 +321,7 @@ private slots:
         const QStringList files = images(3, "keys");
         w._add_files(files);
         QCOMPARE(w.strip->selected_path(), files[0]);
-        w.strip->btn_open->setFocus(); // a control that leaves the arrows alone
+        w.strip->btn_open->setFocus(); // a button would move the focus with the arrows
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Right);
         QCOMPARE(w.strip->selected_path(), files[1]);
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Right);

@@ -14,7 +14,9 @@ QRect ElidedLineEdit::_text_rect() const {
     initStyleOption(&opt);
     const QMargins m = textMargins();
     // Qt's own line edit keeps 2 pixels either side of the text inside its contents rectangle.
-    return style()->subElementRect(QStyle::SE_LineEditContents, &opt, this).marginsRemoved(m)
+    return style()
+        ->subElementRect(QStyle::SE_LineEditContents, &opt, this)
+        .marginsRemoved(m)
         .adjusted(2, 0, -2, 0);
 }
 

@@ -6,6 +6,7 @@
 #include "app/i18n.h"
 #include "ui/thumb_strip.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QCloseEvent>
 #include <QFileInfo>
@@ -30,6 +31,8 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     _keep_panel_defaults();
     _build_history();
     _build_shortcuts();
+    for (QAbstractButton* button : findChildren<QAbstractButton*>())
+        if (!button->group() && !button->autoExclusive()) button->installEventFilter(this);
     _update_statusbar();
     _preview_timer = new QTimer(this);
     _preview_timer->setSingleShot(true);
@@ -78,6 +81,19 @@ void MainWindow::_build_shortcuts() {
     act_quit = add(QKeySequence(Qt::CTRL | Qt::Key_Q), [this] { close(); });
 }
 
+bool MainWindow::eventFilter(QObject* obj, QEvent* event) {
+    // A plain button would pass the focus on with the arrows; in this window they move the
+    // selection in the strip.
+    if (event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Left || key == Qt::Key_Right) {
+            _move_selection(key == Qt::Key_Left ? -1 : 1);
+            return true;
+        }
+    }
+    return QMainWindow::eventFilter(obj, event);
+}
+
 void MainWindow::keyPressEvent(QKeyEvent* event) {
     switch (event->key()) {
     case Qt::Key_Delete:
@@ -98,8 +114,8 @@ QSize main_window::opening_size(QSize room) {
 
 void MainWindow::_fit_to_screen() {
     const QScreen* screen = this->screen();
-    resize(main_window::opening_size(screen ? screen->availableGeometry().size()
-                                            : QSize(1366, 800)));
+    resize(
+        main_window::opening_size(screen ? screen->availableGeometry().size() : QSize(1366, 800)));
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {

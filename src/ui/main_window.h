@@ -244,10 +244,10 @@ private:
     std::map<OverlayKind, BasePanel*> _panel_by_kind;
     // Each panel's record as built; a preset's missing fields come from here.
     OverlayParams _panel_defaults;
-    QString _preset_dir;            // where the preset dialogs open
-    BatchWorker* _worker = nullptr; // the run going on; null while idle
-    QString _last_out_dir;          // as used by the last started run
-    bool _close_after_run = false;  // a close waits for the cancelled run's files
+    QString _preset_dir;             // where the preset dialogs open
+    BatchWorker* _worker = nullptr;  // the run going on; null while idle
+    QString _last_out_dir;           // as used by the last started run
+    bool _close_after_run = false;   // a close waits for the cancelled run's files
     QWidget* _output_body = nullptr; // the output group's rows, hidden while folded
 
 protected:
@@ -260,4 +260,5 @@ protected:
     // Delete removes the selected image, Left and Right move the selection, when the focused
     // control leaves those keys unused.
     void keyPressEvent(QKeyEvent* event) override;
+    bool eventFilter(QObject* obj, QEvent* event) override;
 };

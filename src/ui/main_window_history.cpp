@@ -100,8 +100,8 @@ bool same_layer(const LayerParams& a, const LayerParams& b) {
            a.font_size == b.font_size && a.color == b.color && a.opacity == b.opacity &&
            a.rotation == b.rotation && a.tile == b.tile && a.tile_spacing == b.tile_spacing &&
            a.bold == b.bold && a.italic == b.italic && a.path == b.path &&
-           a.scale_percent == b.scale_percent && a.position == b.position &&
-           a.margin == b.margin && a.pos_mode == b.pos_mode && a.custom_pos == b.custom_pos;
+           a.scale_percent == b.scale_percent && a.position == b.position && a.margin == b.margin &&
+           a.pos_mode == b.pos_mode && a.custom_pos == b.custom_pos;
 }
 
 // The one layer whose record differs, or none when none or several do.
@@ -125,8 +125,8 @@ void MainWindow::_build_history() {
     act_undo->setEnabled(false);
     connect(act_undo, &QAction::triggered, this, &MainWindow::undo);
     connect(_history, &QUndoStack::canUndoChanged, act_undo, &QAction::setEnabled);
-    act_redo->setShortcuts({QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z),
-                            QKeySequence(Qt::CTRL | Qt::Key_Y)});
+    act_redo->setShortcuts(
+        {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), QKeySequence(Qt::CTRL | Qt::Key_Y)});
     act_redo->setEnabled(false);
     connect(act_redo, &QAction::triggered, this, &MainWindow::redo);
     connect(_history, &QUndoStack::canRedoChanged, act_redo, &QAction::setEnabled);

@@ -145,9 +145,9 @@ QWidget* MainWindow::_build_output_group() {
     spin_quality->setEnabled(false);
     form->addRow(i18n::tr("jpeg_quality"), spin_quality);
 
-    cmb_dup = id_combo(
-        {{"dup_rename", "rename"}, {"dup_overwrite", "overwrite"}, {"dup_skip", "skip"}},
-        _output_body);
+    cmb_dup =
+        id_combo({{"dup_rename", "rename"}, {"dup_overwrite", "overwrite"}, {"dup_skip", "skip"}},
+                 _output_body);
     form->addRow(i18n::tr("dup_policy"), cmb_dup);
 
     for (QComboBox* combo : {cmb_naming, cmb_format, cmb_dup})
@@ -163,9 +163,9 @@ void MainWindow::_set_output_expanded(bool expanded) {
 }
 
 void MainWindow::_show_output_summary() {
-    const QString summary = QStringList{cmb_naming->currentText(), cmb_format->currentText(),
-                                        cmb_dup->currentText()}
-                                .join(QStringLiteral(" · "));
+    const QString summary =
+        QStringList{cmb_naming->currentText(), cmb_format->currentText(), cmb_dup->currentText()}
+            .join(QStringLiteral(" · "));
     const bool expanded = !_output_body->isHidden();
     btn_output_toggle->setText((expanded ? QStringLiteral("▾  ") : QStringLiteral("▸  ")) +
                                summary);

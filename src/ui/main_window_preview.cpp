@@ -185,10 +185,10 @@ void MainWindow::_on_canvas_nudge(const QString& kind_id, int dx, int dy) {
     const double photo_h = base.height() / scale;
     BasePanel* panel = _panel_of(*kind);
     // From the panel's own fractions once the layer sits freely, so that steps add up exactly.
-    auto [fx, fy] = panel->pos_mode() == QLatin1String("custom")
-                        ? panel->custom_pos()
-                        : std::pair(placed->second.cx / base.width(),
-                                    placed->second.cy / base.height());
+    auto [fx, fy] =
+        panel->pos_mode() == QLatin1String("custom")
+            ? panel->custom_pos()
+            : std::pair(placed->second.cx / base.width(), placed->second.cy / base.height());
     _on_canvas_move(kind_id, fx + dx / photo_w, fy + dy / photo_h);
     _record_step(QStringLiteral("nudge:"));
     refresh_preview();

@@ -33,8 +33,7 @@ void PreviewWidget::wheelEvent(QWheelEvent* event) {
     event->accept();
     _fade_hint();
     // One step per event whatever its size: touchpads send many small deltas.
-    _zoom_to(_zoom * (event->angleDelta().y() > 0 ? ZOOM_STEP : ZOOM_STEP_OUT),
-             event->position());
+    _zoom_to(_zoom * (event->angleDelta().y() > 0 ? ZOOM_STEP : ZOOM_STEP_OUT), event->position());
 }
 
 void PreviewWidget::_select(OverlayKind kind) {

@@ -48,8 +48,8 @@ void ThumbCard::set_unreadable(const QString& reason) {
     if (_unreadable) return;
     _unreadable = true;
     _img->setPixmap(broken_mark::pixmap(CARD_SIZE / 2));
-    const QString notice = reason.isEmpty() ? i18n::tr("pv_unreadable")
-                                            : i18n::tr("tip_unreadable", reason);
+    const QString notice =
+        reason.isEmpty() ? i18n::tr("pv_unreadable") : i18n::tr("tip_unreadable", reason);
     setToolTip(toolTip().isEmpty() ? notice : toolTip() + QLatin1Char('\n') + notice);
 }
 

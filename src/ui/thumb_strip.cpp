@@ -189,7 +189,8 @@ void ThumbStrip::_on_thumb_ready(const QString& path, const QByteArray& sharp,
 }
 
 void ThumbStrip::_on_thumb_failed(const QString& path, const QString& error) {
-    if (ThumbCard* card = _cards.value(path)) card->set_unreadable(broken_mark::reason(path, error));
+    if (ThumbCard* card = _cards.value(path))
+        card->set_unreadable(broken_mark::reason(path, error));
 }
 
 void ThumbStrip::clear_all() {

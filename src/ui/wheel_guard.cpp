@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: MIT
 #include "ui/wheel_guard.h"
 
-#include <QSlider>
 #include <QAbstractSpinBox>
 #include <QComboBox>
 #include <QEvent>
+#include <QSlider>
 #include <QWidget>
 
 namespace wheel_guard {
@@ -17,8 +17,7 @@ public:
 
 protected:
     bool eventFilter(QObject* obj, QEvent* event) override {
-        if (event->type() != QEvent::Wheel || static_cast<QWidget*>(obj)->hasFocus())
-            return false;
+        if (event->type() != QEvent::Wheel || static_cast<QWidget*>(obj)->hasFocus()) return false;
         // Kept from the control but left unaccepted, so Qt hands it on to the parents and the
         // scroll area scrolls.
         event->ignore();
