@@ -189,19 +189,29 @@ private slots:
     void output_settings_fold_to_one_line() {
         MainWindow w;
         w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
         const auto folded = [&] { return !w.edt_outdir->isVisible(); };
         const bool started_folded = folded();
         QCOMPARE(started_folded, w.height() < 800); // open where the full height fits
-        w.btn_output_toggle->click();
-        QCOMPARE(folded(), !started_folded);
-        w.btn_output_toggle->click();
-        QCOMPARE(folded(), started_folded);
-        QVERIFY(w.btn_output_toggle->text().endsWith(
-            QString::fromUtf8("name_processed · Keep Original · Auto Rename")));
+        if (!started_folded) w.btn_output_fold->click();
+        QVERIFY(folded());
+        QVERIFY(w.btn_output_toggle->isVisible());
+        QVERIFY(!w.btn_output_fold->isVisible());
+        QVERIFY(w.btn_output_toggle->toolTip().startsWith(
+            QString::fromUtf8("name_processed · Keep Original · Auto Rename\n")));
+        // The line fits the column: elided when it must be, never cut.
+        const QString line = w.btn_output_toggle->text();
+        QVERIFY(line.startsWith(QString::fromUtf8("▸ name_processed")));
+        QVERIFY(w.btn_output_toggle->fontMetrics().horizontalAdvance(line) <=
+                w.btn_output_toggle->contentsRect().width());
         w.cmb_format->setCurrentIndex(w.cmb_format->findData("png"));
         w.cmb_dup->setCurrentIndex(w.cmb_dup->findData("skip"));
-        QVERIFY(w.btn_output_toggle->text().endsWith(
-            QString::fromUtf8("name_processed · Convert to PNG · Skip")));
+        QVERIFY(w.btn_output_toggle->toolTip().startsWith(
+            QString::fromUtf8("name_processed · Convert to PNG · Skip\n")));
+        w.btn_output_toggle->click();
+        QVERIFY(!folded());
+        QVERIFY(!w.btn_output_toggle->isVisible());
+        QVERIFY(w.btn_output_fold->isVisible());
     }
 
     void parameters_usable_at_the_minimum_size() {
@@ -209,7 +219,7 @@ private slots:
         w.resize(1180, 680);
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
-        if (!w.edt_outdir->isHidden()) w.btn_output_toggle->click();
+        if (!w.edt_outdir->isHidden()) w.btn_output_fold->click();
         QCoreApplication::processEvents();
         // Room for a good part of a panel, not three rows: at least eight rows of controls.
         QVERIFY2(w.stack->height() >= 8 * w.panel_text->spin_size->sizeHint().height(),

@@ -82,6 +82,8 @@ void MainWindow::_build_shortcuts() {
 }
 
 bool MainWindow::eventFilter(QObject* obj, QEvent* event) {
+    if (event->type() == QEvent::Resize && obj == _output_box) _place_output_fold();
+    if (event->type() == QEvent::Resize && obj == btn_output_toggle) _show_output_summary();
     // A plain button would pass the focus on with the arrows; in this window they move the
     // selection in the strip.
     if (event->type() == QEvent::KeyPress) {

@@ -114,8 +114,10 @@ public:
     StickerPanel* panel_sticker = nullptr;
     FreeTextPanel* panel_free = nullptr;
     QStackedWidget* stack = nullptr;
-    // Folds the output group to one summary line and back.
+    // The output group's summary line, shown while folded (a click unfolds), and the arrow
+    // that folds it, shown while unfolded.
     QPushButton* btn_output_toggle = nullptr;
+    QPushButton* btn_output_fold = nullptr;
     QLineEdit* edt_outdir = nullptr;
     QComboBox* cmb_naming = nullptr;
     QComboBox* cmb_format = nullptr;
@@ -216,6 +218,7 @@ private:
     QWidget* _build_output_group();
     void _set_output_expanded(bool expanded);
     void _show_output_summary();
+    void _place_output_fold();
     QWidget* _build_right();
     void _switch_panel(int idx);
     void _refresh_menu_marks();
@@ -249,6 +252,7 @@ private:
     QString _last_out_dir;           // as used by the last started run
     bool _close_after_run = false;   // a close waits for the cancelled run's files
     QWidget* _output_body = nullptr; // the output group's rows, hidden while folded
+    QWidget* _output_box = nullptr;
 
 protected:
     // During a run: cancels it and closes once its running jobs have written their files.

@@ -105,13 +105,22 @@ QWidget* MainWindow::_build_output_group() {
     outer->setContentsMargins(8, 14, 8, 8);
     outer->setSpacing(6);
     // Folded to one summary line, the group leaves its rows' height to the parameter panels on
-    // short screens.
+    // short screens. Unfolded, only a small arrow on the title line folds it again, so the rows
+    // keep their full height.
     btn_output_toggle = new QPushButton(box);
     btn_output_toggle->setProperty("cssClass", "flat");
-    btn_output_toggle->setStyleSheet(QStringLiteral("text-align:left; padding-left:2px;"));
-    connect(btn_output_toggle, &QPushButton::clicked, this,
-            [this] { _set_output_expanded(!_output_body->isVisible()); });
+    btn_output_toggle->setStyleSheet(QStringLiteral("text-align:left; padding:4px 2px;"));
+    connect(btn_output_toggle, &QPushButton::clicked, this, [this] { _set_output_expanded(true); });
     outer->addWidget(btn_output_toggle);
+    btn_output_fold = new QPushButton(QStringLiteral("▾"), box);
+    btn_output_fold->setProperty("cssClass", "flat");
+    btn_output_fold->setStyleSheet(QStringLiteral("padding:0px;"));
+    btn_output_fold->setFixedSize(22, 18);
+    btn_output_fold->setToolTip(i18n::tr("tip_output_fold"));
+    connect(btn_output_fold, &QPushButton::clicked, this, [this] { _set_output_expanded(false); });
+    _output_box = box;
+    box->installEventFilter(this);
+    btn_output_toggle->installEventFilter(this);
     _output_body = new QWidget(box);
     outer->addWidget(_output_body);
     auto* form = new QFormLayout(_output_body);
@@ -159,6 +168,8 @@ QWidget* MainWindow::_build_output_group() {
 
 void MainWindow::_set_output_expanded(bool expanded) {
     _output_body->setVisible(expanded);
+    btn_output_toggle->setVisible(!expanded);
+    btn_output_fold->setVisible(expanded);
     _show_output_summary();
 }
 
@@ -166,10 +177,17 @@ void MainWindow::_show_output_summary() {
     const QString summary =
         QStringList{cmb_naming->currentText(), cmb_format->currentText(), cmb_dup->currentText()}
             .join(QStringLiteral(" · "));
-    const bool expanded = !_output_body->isHidden();
-    btn_output_toggle->setText((expanded ? QStringLiteral("▾  ") : QStringLiteral("▸  ")) +
-                               summary);
-    btn_output_toggle->setToolTip(i18n::tr(expanded ? "tip_output_fold" : "tip_output_unfold"));
+    const QString text = QStringLiteral("▸ ") + summary;
+    // Elided to the button: the Chinese and the longer English names do not fit the column.
+    const int room = btn_output_toggle->contentsRect().width() - 8;
+    btn_output_toggle->setText(
+        room > 0 ? btn_output_toggle->fontMetrics().elidedText(text, Qt::ElideRight, room) : text);
+    btn_output_toggle->setToolTip(summary + QLatin1Char('\n') + i18n::tr("tip_output_unfold"));
+}
+
+void MainWindow::_place_output_fold() {
+    btn_output_fold->move(_output_box->width() - btn_output_fold->width() - 6, 0);
+    btn_output_fold->raise();
 }
 
 void MainWindow::_switch_panel(int idx) {
