@@ -315,13 +315,24 @@ private slots:
         QVERIFY(!w.log_panel->isVisible());
     }
 
-    // Last: the translator stays installed for the rest of the process.
-    void chinese_standard_buttons() {
+    void qt_texts_follow_the_language() {
+        const auto yes = [] { return QCoreApplication::translate("QPlatformTheme", "&Yes"); };
         QVERIFY(!qt_translations::install("en"));
-        QCOMPARE(QCoreApplication::translate("QPlatformTheme", "&Yes"), QString("&Yes"));
+        QCOMPARE(yes(), QString("&Yes"));
         QVERIFY(qt_translations::install("zh"));
-        QCOMPARE(QCoreApplication::translate("QPlatformTheme", "&Yes"),
-                 QString::fromUtf8("是(&Y)"));
+        QCOMPARE(yes(), QString::fromUtf8("是(&Y)"));
+        QVERIFY(!qt_translations::install("en"));
+        QCOMPARE(yes(), QString("&Yes"));
+        // Switching in the window: the restart question already has Chinese buttons.
+        MainWindow w;
+        QString button;
+        dialogs::seam().exec_box = [&](QMessageBox& box) {
+            button = box.button(QMessageBox::Yes)->text();
+            return int(QMessageBox::No);
+        };
+        lang_action(w, "zh")->trigger();
+        QCOMPARE(button, QString::fromUtf8("是(&Y)"));
+        qt_translations::install("en");
     }
 };
 

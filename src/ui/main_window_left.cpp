@@ -167,9 +167,14 @@ QWidget* MainWindow::_build_output_group() {
 }
 
 void MainWindow::_set_output_expanded(bool expanded) {
+    QPushButton* shown = expanded ? btn_output_fold : btn_output_toggle;
+    QPushButton* hidden = expanded ? btn_output_toggle : btn_output_fold;
+    shown->show();
+    // The clicked control disappears; its counterpart takes the focus rather than the next
+    // field in the chain.
+    if (hidden->hasFocus()) shown->setFocus();
+    hidden->hide();
     _output_body->setVisible(expanded);
-    btn_output_toggle->setVisible(!expanded);
-    btn_output_fold->setVisible(expanded);
     _show_output_summary();
 }
 

@@ -5,6 +5,7 @@
 #include "app/constants.h"
 #include "app/i18n.h"
 #include "ui/dialogs.h"
+#include "ui/qt_translations.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -102,6 +103,7 @@ void MainWindow::show_about() {
 void MainWindow::switch_language(const QString& code) {
     if (code == i18n::get_language()) return;
     i18n::set_language(code);
+    qt_translations::install(code); // the question below already has the new Yes and No
     // Asked in the new language: the switch is already in force for new texts.
     if (dialogs::question(this, i18n::tr("lang_switch_title"), i18n::tr("lang_switch_msg")))
         _restart_app();

@@ -7,8 +7,8 @@
 
 namespace qt_translations {
 
-// Loads and installs Qt's translation for `language` ("zh": Simplified Chinese) on the running
-// application; English needs none. False when nothing was installed.
+// Makes Qt's own texts follow `language` ("zh": Simplified Chinese) from now on, replacing the
+// translation installed by an earlier call; English needs none. False when none is installed.
 bool install(const QString& language);
 
 } // namespace qt_translations

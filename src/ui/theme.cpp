@@ -352,6 +352,10 @@ QMenu::item:selected {
     background: @C_ACCENT_D@;
     color: #fff;
 }
+QMenu::item:disabled {
+    color: @C_TEXT_DIM@;
+    background: transparent;
+}
 
 /* ---- Standard dialogs (file and folder pickers) ---- */
 /* Their lists would otherwise keep the platform's white base under the theme's light text. */
