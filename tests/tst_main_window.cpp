@@ -270,19 +270,26 @@ private slots:
     void log_follows_while_at_the_bottom() {
         MainWindow w;
         w.show();
-        w.btn_log_toggle->setChecked(true);
         QVERIFY(QTest::qWaitForWindowExposed(&w));
         QScrollBar* bar = w.log_box->verticalScrollBar();
+        // As a run starts: the panel is shown and lines arrive before it is laid out.
+        w.btn_log_toggle->setChecked(true);
         for (int i = 0; i < 40; ++i)
             w.log(QStringLiteral("line %1").arg(i));
+        QCoreApplication::processEvents();
         QVERIFY(bar->maximum() > 0);
         QCOMPARE(bar->value(), bar->maximum());
-        bar->setValue(0); // the user reads further up
+        w.log("next");
+        QCoreApplication::processEvents();
+        QCOMPARE(bar->value(), bar->maximum());
+        bar->setValue(3); // the user reads further up
         w.log("more");
-        QCOMPARE(bar->value(), 0);
+        QCoreApplication::processEvents();
+        QCOMPARE(bar->value(), 3);
         bar->setValue(bar->maximum());
         for (int i = 0; i < 5; ++i)
             w.log(QStringLiteral("tail %1").arg(i));
+        QCoreApplication::processEvents();
         QCOMPARE(bar->value(), bar->maximum());
     }
 

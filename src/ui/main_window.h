@@ -253,6 +253,7 @@ private:
     bool _close_after_run = false;   // a close waits for the cancelled run's files
     QWidget* _output_body = nullptr; // the output group's rows, hidden while folded
     QWidget* _output_box = nullptr;
+    bool _log_follow = true; // the log view sits at its bottom and keeps to it
 
 protected:
     // During a run: cancels it and closes once its running jobs have written their files.

@@ -61,6 +61,15 @@ QWidget* MainWindow::_build_right() {
     log_box = new QPlainTextEdit(log_panel);
     log_box->setReadOnly(true);
     log_box->setMaximumHeight(110);
+    // The view follows new lines while it is at the bottom; a user reading further up stays
+    // put. Kept as a state, not checked per line: a run shows the panel and logs its first
+    // lines before the box is laid out, when every position still counts as the bottom.
+    QScrollBar* bar = log_box->verticalScrollBar();
+    connect(bar, &QScrollBar::valueChanged, this,
+            [this, bar](int value) { _log_follow = value >= bar->maximum(); });
+    connect(bar, &QScrollBar::rangeChanged, this, [this, bar](int, int maximum) {
+        if (_log_follow) bar->setValue(maximum);
+    });
     lv->addWidget(log_box);
     log_panel->hide();
     v->addWidget(log_panel);
@@ -81,9 +90,5 @@ void MainWindow::_toggle_log(bool show) {
 }
 
 void MainWindow::log(const QString& text) {
-    // Follows new lines while the view is at the bottom; a user reading further up stays put.
-    QScrollBar* bar = log_box->verticalScrollBar();
-    const bool follow = bar->value() >= bar->maximum();
     log_box->appendPlainText(text);
-    if (follow) bar->setValue(bar->maximum());
 }
