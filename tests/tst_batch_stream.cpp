@@ -2,8 +2,8 @@
 // The batch streams large images from the decoder through the layers into the encoder. What it
 // writes must be exactly what compositing the fully decoded image gives, and damaged sources
 // must still fail without leaving a file.
+#include "batch/job_outcome.h"
 #include "batch/output_path.h"
-#include "batch/tasks.h"
 #include "engine/processor.h"
 #include "imageio/image_encode.h"
 #include "imageio/image_io.h"
@@ -11,6 +11,7 @@
 #include "testutil.h"
 #include "testutil_engine.h"
 #include "testutil_fixtures.h"
+#include "testutil_job.h"
 
 #include <QApplication>
 #include <QDir>
@@ -78,11 +79,11 @@ class TestBatchStream : public QObject {
 
     // Runs the batch job into a fresh folder; returns what it wrote ("" when nothing).
     QByteArray batch_bytes(const QString& source, const OverlayParams& params,
-                           const QString& format, JobResult* result = nullptr) {
+                           const QString& format, JobOutcome* result = nullptr) {
         const QString out = path(QStringLiteral("out_%1").arg(++_runs));
         if (!QDir().mkpath(out)) qFatal("cannot make %s", qPrintable(out));
-        const JobResult r =
-            process_one_file(source, params, {out, NAMING_SUFFIX, format, 90, DUP_RENAME}, 1);
+        const JobOutcome r =
+            testutil::run_one(source, params, {out, NAMING_SUFFIX, format, 90, DUP_RENAME});
         if (result) *result = r;
         const QStringList written = entries(out);
         if (written.size() > 1) qFatal("more than one file written");
@@ -224,17 +225,22 @@ private slots:
         }
         const QString damaged =
             testutil::write_bytes(path(damage + "_" + QFileInfo(source).fileName()), bytes);
-        QString expected;
+        JobOutcome result;
+        QCOMPARE(batch_bytes(damaged, {}, format, &result), QByteArray());
+        QCOMPARE(result.status, JobStatus::Failed);
+        QCOMPARE(result.kind, FailureKind::Decode);
+        // JPEG (retried whole) and PNG (always decoded whole) fail as the whole-image decoder
+        // says; the others as the streaming decoder finds the damage.
+        if (!source.endsWith(".jpg") && !source.endsWith(".png")) {
+            QVERIFY2(result.detail.startsWith(damaged + ": "), qPrintable(result.detail));
+            return;
+        }
         try {
             image_io::decode_image(damaged);
+            QFAIL("the whole-image route accepts the file");
         } catch (const image_io::ImageError& e) {
-            expected = damaged + " :: " + QString::fromUtf8(e.what());
+            QCOMPARE(result.detail, QString::fromUtf8(e.what()));
         }
-        QVERIFY2(!expected.isEmpty(), "the whole-image route accepts the file");
-        JobResult result;
-        QCOMPARE(batch_bytes(damaged, {}, format, &result), QByteArray());
-        QVERIFY(!result.ok);
-        QCOMPARE(result.text, expected);
     }
 
     // A JPEG that libjpeg warns about harmlessly (stray bytes before the end marker, met after

@@ -2,6 +2,8 @@
 // The batch worker: report order, counts, cancel, and jobs of one run that meet at one name.
 #include "testutil_fixtures.h"
 
+#include "app/i18n.h"
+#include "app/run_log.h"
 #include "batch/batch_worker.h"
 #include "imageio/image_io.h"
 #include "testutil.h"
@@ -50,20 +52,22 @@ class TestBatchWorker : public QObject {
     static Record run(BatchWorker& worker, const std::function<void()>& first_report = {}) {
         Record r;
         QObject receiver;
-        connect(&worker, &BatchWorker::sig_log, &receiver,
-                [&](const QString& text) { r.events << "log " + text; });
+        connect(&worker, &BatchWorker::sig_outcome, &receiver,
+                [&](const JobOutcome& outcome) { r.events << "log " + run_log::line(outcome); });
         connect(&worker, &BatchWorker::sig_progress, &receiver,
                 [&](int done, int total, const QString& name) {
                     r.events << QString("progress %1/%2 %3").arg(done).arg(total).arg(name);
                 });
-        connect(&worker, &BatchWorker::sig_finished, &receiver,
-                [&](int total, int success, const QStringList& errors) {
-                    r.events << "finished";
-                    ++r.finished;
-                    r.total = total;
-                    r.success = success;
-                    r.errors = errors;
-                });
+        connect(&worker, &BatchWorker::sig_finished, &receiver, [&](const RunSummary& summary) {
+            r.events << "finished";
+            ++r.finished;
+            r.total = summary.total;
+            r.success = summary.written;
+            for (const JobOutcome& failure : summary.failures)
+                r.errors << run_log::failure(failure);
+            if (!summary.run_error.isEmpty())
+                r.errors << i18n::tr("log_batch_err") + summary.run_error;
+        });
         if (first_report)
             connect(
                 &worker, &BatchWorker::sig_progress, &worker,

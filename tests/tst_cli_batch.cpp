@@ -8,9 +8,12 @@
 #include <QApplication>
 #include <QColorSpace>
 #include <QDir>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTest>
+#include <cstdio>
 
 namespace {
 
@@ -198,6 +201,45 @@ private slots:
         QVERIFY(!QFileInfo::exists(out.filePath("result")));
     }
 
+    // A name that is not valid UTF-8 (Latin-1 "é") is counted and reported by a readable name,
+    // never dropped.
+    void name_not_utf8_is_reported() {
+        QTemporaryDir dir;
+        QVERIFY(testutil::write_fixture(dir.filePath("plain.png"), 8, 8));
+        const QByteArray latin1 = QFile::encodeName(dir.path()) + "/caf\xE9.png";
+        QVERIFY(QFile::copy(dir.filePath("plain.png"), dir.filePath("copy.png")));
+        QCOMPARE(
+            ::rename(QFile::encodeName(dir.filePath("copy.png")).constData(), latin1.constData()),
+            0);
+        QTemporaryDir out;
+        const CliRun r = run_cli({"--params", _params, "--out", out.path(), dir.path()});
+        QCOMPARE(r.exit_code, 1);
+        QVERIFY2(r.out.filter("[Failed] " + dir.filePath("caf\\xE9.png") + " :: ").size() == 1,
+                 qPrintable(r.out.join('\n')));
+        QCOMPARE(r.out.filter("[OK] plain.png").size(), 1);
+        QVERIFY(r.out.contains("Finished: total 2, success 1, failed 1"));
+    }
+
+    // A read-only output folder (a mount of its own: root writes through permission bits) fails
+    // every file as a write, before any is decoded: the damaged source would fail otherwise.
+    void read_only_folder_fails_unread() {
+        QTemporaryDir out;
+        QProcess p;
+        p.start("unshare",
+                {"-rm", "sh", "-c", "mount -t tmpfs -o ro,size=64k tmpfs \"$0\" && exec \"$@\"",
+                 out.path(), QStringLiteral(TESSARIN_CLI), "batch", "--events", "--params", _params,
+                 "--out", out.path(), src("folder/b.jpg"), src("fake.png")});
+        QVERIFY(p.waitForFinished(60000));
+        const QList<QByteArray> lines = p.readAllStandardOutput().trimmed().split('\n');
+        if (p.exitCode() != 1 || lines.size() < 2) QSKIP("no mount namespace here");
+        QCOMPARE(lines.size(), 4); // start, two files, finish
+        for (const QByteArray& line : lines.mid(1, 2)) {
+            const QJsonObject file = QJsonDocument::fromJson(line).object();
+            QCOMPARE(file["status"], "failed");
+            QVERIFY2(file["reason"].toString().contains("Read-only file system"), line.constData());
+        }
+    }
+
     // --keep-metadata: camera data, XMP and IPTC survive; the orientation is reset because the
     // pixels are upright now, the EXIF thumbnail is gone, and the colour profile is sRGB after a
     // conversion, else the source's own. Without the option nothing but pixels is written.
@@ -206,17 +248,23 @@ private slots:
         QTest::addColumn<bool>("wide_gamut");
         QTest::addColumn<QString>("format");
         QTest::addColumn<bool>("keep");
-        QTest::newRow("jpeg") << "camera.jpg" << false << "original" << true;
-        QTest::newRow("jpeg, display p3") << "camera.jpg" << true << "original" << true;
-        QTest::newRow("jpeg to png") << "camera.jpg" << false << "png" << true;
-        QTest::newRow("webp") << "camera.webp" << true << "original" << true;
-        QTest::newRow("without the option") << "camera.jpg" << true << "original" << false;
+        QTest::addColumn<bool>("planned"); // through plan, then batch --plan
+        QTest::newRow("jpeg") << "camera.jpg" << false << "original" << true << false;
+        QTest::newRow("jpeg, display p3") << "camera.jpg" << true << "original" << true << false;
+        QTest::newRow("jpeg to png") << "camera.jpg" << false << "png" << true << false;
+        QTest::newRow("webp") << "camera.webp" << true << "original" << true << false;
+        QTest::newRow("without the option") << "camera.jpg" << true << "original" << false << false;
+        QTest::newRow("planned jpeg") << "camera.jpg" << true << "original" << true << true;
+        QTest::newRow("planned webp") << "camera.webp" << false << "original" << true << true;
+        QTest::newRow("planned, without the option")
+            << "camera.jpg" << false << "original" << false << true;
     }
     void keep_metadata() {
         QFETCH(QString, source);
         QFETCH(bool, wide_gamut);
         QFETCH(QString, format);
         QFETCH(bool, keep);
+        QFETCH(bool, planned);
         const QColorSpace space(wide_gamut ? QColorSpace::DisplayP3 : QColorSpace::SRgb);
         const QByteArray icc = space.iccProfile();
         const QByteArray xmp = "<x:xmpmeta xmlns:x='adobe:ns:meta/'>kept-xmp</x:xmpmeta>";
@@ -250,6 +298,12 @@ private slots:
 
         QTemporaryDir out;
         QStringList args{"--params", _params, "--out", out.path(), "--format", format, in};
+        if (planned) {
+            QProcess plan;
+            plan.start(QStringLiteral(TESSARIN_CLI), QStringList{"plan"} + args);
+            QVERIFY(plan.waitForFinished(60000) && plan.exitCode() == 0);
+            args = QStringList{"--plan", testutil::write_bytes(in + ".plan", plan.readAll())};
+        }
         if (keep) args.prepend("--keep-metadata");
         const CliRun r = run_cli(args);
         QCOMPARE(r.exit_code, 0);

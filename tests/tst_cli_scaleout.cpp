@@ -12,6 +12,7 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTest>
+#include <unistd.h>
 
 namespace {
 
@@ -307,6 +308,9 @@ private slots:
             << QStringList{"# out_dir\tOUT", "# out_dir\tIN",       "OUT/a_processed.jpg",
                            "IN/b.png",       "OUT/b_processed.png", "SKIP"}
             << "a source of the plan";
+        // OUT/hard.png is made a hard link to IN/b.png.
+        QTest::newRow("target is a hard link to a source")
+            << QStringList{"OUT/a_processed.jpg", "OUT/hard.png"} << "a source of the plan";
         QTest::newRow("no sequence number") << QStringList{"\n1\t", "\none\t"} << "line 8";
         QTest::newRow("target missing") << QStringList{"\tOUT/b_processed.png", ""} << "line 9";
     }
@@ -316,6 +320,13 @@ private slots:
         QFETCH(QString, complaint);
         QTemporaryDir out;
         QString plan = QString::fromUtf8(make_plan({"--out", out.path(), "in/a.jpg", "in/b.png"}));
+        QStringList kept{"plan.tsv"};
+        if (edits.join(' ').contains("hard.png")) {
+            QCOMPARE(::link(QFile::encodeName(path("in/b.png")).constData(),
+                            QFile::encodeName(out.filePath("hard.png")).constData()),
+                     0);
+            kept.prepend("hard.png");
+        }
         for (qsizetype i = 0; i < edits.size(); i += 2)
             plan.replace(edits[i].replace("OUT", out.path()).replace("IN", path("in")),
                          edits[i + 1].replace("OUT", out.path()).replace("IN", path("in")));
@@ -323,7 +334,7 @@ private slots:
         const Run r = cli({"batch", "--plan", out.filePath("plan.tsv")});
         QCOMPARE(r.code, 2);
         QVERIFY2(r.err.section("Usage:", 0, 0).contains(complaint), qPrintable(r.err));
-        QCOMPARE(QDir(out.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"plan.tsv"});
+        QCOMPARE(QDir(out.path()).entryList(QDir::Files | QDir::Hidden), kept);
     }
 
     void shard_usage_errors_data() {

@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: MIT
 // Embedded colour profiles: wide-gamut and CMYK pixels come out in sRGB, while sRGB-tagged and
 // untagged files are written exactly as before.
-#include "batch/tasks.h"
 #include "imageio/image_io.h"
 #include "model/output_options.h"
 #include "testutil.h"
 #include "testutil_engine.h"
 #include "testutil_fixtures.h"
+#include "testutil_job.h"
 
 #include <QApplication>
 #include <QColorSpace>
@@ -66,10 +66,10 @@ class TestEngineColourProfile : public QObject {
     QByteArray run_job(const QString& path, const QString& format) {
         const QString out_dir = _dir.filePath("out_" + QFileInfo(path).completeBaseName());
         if (!QDir().mkpath(out_dir)) qFatal("cannot make %s", qPrintable(out_dir));
-        const tasks::JobResult result = tasks::process_one_file(
-            path, {}, {out_dir, tasks::NAMING_SUFFIX, format, 90, tasks::DUP_RENAME}, 1);
-        if (!result.ok) qWarning("%s", qPrintable(result.text));
-        return result.ok ? read_bytes(result.text) : QByteArray();
+        const JobOutcome result = testutil::run_one(
+            path, {}, {out_dir, tasks::NAMING_SUFFIX, format, 90, tasks::DUP_RENAME});
+        if (result.status != JobStatus::Written) qWarning("%s", qPrintable(result.detail));
+        return result.status == JobStatus::Written ? read_bytes(result.target) : QByteArray();
     }
 
 private slots:

@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: MIT
 // JPEG files that libjpeg warns about: harmless oddities decode to the complete picture, missing
 // or damaged pixels fail the job and leave no file behind.
-#include "batch/tasks.h"
 #include "imageio/image_io.h"
 #include "model/output_options.h"
 #include "testutil.h"
 #include "testutil_engine.h"
+#include "testutil_job.h"
 
 #include <QApplication>
 #include <QDir>
@@ -139,11 +139,11 @@ private slots:
         const QString out_dir = _dir.filePath("out_" + name);
         QVERIFY(QDir().mkpath(out_dir));
 
-        const tasks::JobResult result = tasks::process_one_file(
-            path, {}, {out_dir, tasks::NAMING_SUFFIX, tasks::FORMAT_PNG, 90, tasks::DUP_RENAME}, 1);
+        const JobOutcome result = testutil::run_one(
+            path, {}, {out_dir, tasks::NAMING_SUFFIX, tasks::FORMAT_PNG, 90, tasks::DUP_RENAME});
         const QStringList written =
             QDir(out_dir).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot);
-        QVERIFY2(result.ok == accepted, qPrintable(result.text));
+        QVERIFY2((result.status == JobStatus::Written) == accepted, qPrintable(result.detail));
         if (!accepted) {
             QVERIFY2(written.isEmpty(), qPrintable(written.join(", ")));
             return;

@@ -1,13 +1,13 @@
 // SPDX-License-Identifier: MIT
 // The EXIF orientation tag: every value gives the upright picture, layers are placed on it as
 // the user sees it, and the header size reported for the file is the upright one.
-#include "batch/tasks.h"
 #include "imageio/image_header.h"
 #include "imageio/image_io.h"
 #include "model/output_options.h"
 #include "testutil.h"
 #include "testutil_engine.h"
 #include "testutil_fixtures.h"
+#include "testutil_job.h"
 
 #include <QApplication>
 #include <QDir>
@@ -184,11 +184,11 @@ private slots:
         const QString out_dir =
             _dir.filePath(QStringLiteral("out_%1_%2").arg(format).arg(orientation));
         QVERIFY(QDir().mkpath(out_dir));
-        const tasks::JobResult result = tasks::process_one_file(
+        const JobOutcome result = testutil::run_one(
             path, {{OverlayKind::Sticker, sticker}},
-            {out_dir, tasks::NAMING_SUFFIX, tasks::FORMAT_PNG, 90, tasks::DUP_RENAME}, 1);
-        QVERIFY2(result.ok, qPrintable(result.text));
-        const QImage written = to_qimage(decode_written(result.text));
+            {out_dir, tasks::NAMING_SUFFIX, tasks::FORMAT_PNG, 90, tasks::DUP_RENAME});
+        QVERIFY2(result.status == JobStatus::Written, qPrintable(result.detail));
+        const QImage written = to_qimage(decode_written(result.target));
         QCOMPARE(written.size(), upright.size());
         QImage want = expected;
         for (int y = 5; y < 8; ++y)

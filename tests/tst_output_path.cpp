@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QTest>
+#include <unistd.h>
 
 using namespace tasks;
 
@@ -170,6 +171,8 @@ private slots:
                                                    << "a_processed_1.jpg";
         QTest::newRow("input given through a link") << DUP_OVERWRITE << "alias.jpg"
                                                     << "a_processed_1.jpg";
+        QTest::newRow("input given as a hard link") << DUP_OVERWRITE << "hard.jpg"
+                                                    << "a_processed_1.jpg";
         QTest::newRow("a file that is no input is replaced") << DUP_OVERWRITE << "other.jpg"
                                                              << "a_processed.jpg";
     }
@@ -181,6 +184,9 @@ private slots:
         QTemporaryDir out;
         touch(out.path(), {"a_processed.jpg", "other.jpg", "sub/"});
         QVERIFY(QFile::link(out.filePath("a_processed.jpg"), out.filePath("alias.jpg")));
+        QCOMPARE(::link(QFile::encodeName(out.filePath("a_processed.jpg")).constData(),
+                        QFile::encodeName(out.filePath("hard.jpg")).constData()),
+                 0);
         NameClaims claims({out.filePath(input)});
         const OutputOptions opts{out.path(), NAMING_SUFFIX, FORMAT_ORIGINAL, 90, dup};
         const std::optional<QString> path = resolve_output_path("/in/a.jpg", opts, 1, claims);
@@ -188,6 +194,29 @@ private slots:
             QVERIFY2(!path, qPrintable(path.value_or(QString())));
         else
             QCOMPARE(path, QDir(out.path()).filePath(expected));
+    }
+
+    // Two jobs reaching the output folder by different paths still meet at one name.
+    void claims_see_through_spellings_data() {
+        QTest::addColumn<QString>("second_dir"); // relative to a fresh folder holding out/
+        QTest::newRow("through a link to the folder") << "link";
+        QTest::newRow("dot-dot spelling") << "out/../out";
+        QTest::newRow("trailing dot") << "out/.";
+    }
+    void claims_see_through_spellings() {
+        QFETCH(QString, second_dir);
+        QTemporaryDir root;
+        QVERIFY(QDir(root.path()).mkdir("out"));
+        QVERIFY(QFile::link(root.filePath("out"), root.filePath("link")));
+        NameClaims claims;
+        const auto resolve = [&](const QString& dir) {
+            return tasks::build_output_path("/in/a.png", dir, NAMING_SUFFIX, FORMAT_ORIGINAL, 1,
+                                            DUP_RENAME, &claims);
+        };
+        QCOMPARE(resolve(root.filePath("out")), root.filePath("out/a_processed.png"));
+        const std::optional<QString> second = resolve(root.filePath(second_dir));
+        QVERIFY(second);
+        QCOMPARE(QFileInfo(*second).fileName(), "a_processed_1.png");
     }
 
     void released_name_is_free_again() {

@@ -2,16 +2,19 @@
 // One batch job: decode, composite, name, encode and save one file.
 #include "testutil_fixtures.h"
 
-#include "batch/tasks.h"
 #include "imageio/image_io.h"
 #include "model/output_options.h"
 #include "testutil.h"
+#include "testutil_job.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QTest>
 
 using namespace tasks;
+using testutil::run_one;
+
+Q_DECLARE_METATYPE(FailureKind)
 
 namespace {
 
@@ -106,16 +109,17 @@ private slots:
         QFETCH(int, bands);
         QFETCH(int, dc_quant);
         QTemporaryDir out;
-        const JobResult r = process_one_file(
-            src(source), {}, options(out.path(), naming, format, DUP_RENAME, quality), seq);
-        QVERIFY2(r.ok, qPrintable(r.text));
-        QCOMPARE(r.text, out.filePath(name));
+        const JobOutcome r =
+            run_one(src(source), {}, options(out.path(), naming, format, DUP_RENAME, quality), seq);
+        QVERIFY2(r.status != JobStatus::Failed, qPrintable(r.detail));
+        QCOMPARE(r.status, JobStatus::Written);
+        QCOMPARE(r.target, out.filePath(name));
         QCOMPARE(entries(out.path()), QStringList{name});
 
-        const QByteArray bytes = testutil::read_bytes(r.text);
+        const QByteArray bytes = testutil::read_bytes(r.target);
         QCOMPARE(testutil::sniff_format(bytes), kind);
         QCOMPARE(testutil::jpeg_dc_quant(bytes), dc_quant);
-        const vips::VImage written = testutil::decode_written(r.text);
+        const vips::VImage written = testutil::decode_written(r.target);
         const vips::VImage original = testutil::decode_written(src(source));
         QCOMPARE(written.bands(), bands);
         QCOMPARE(QSize(written.width(), written.height()),
@@ -135,10 +139,10 @@ private slots:
 
     void jpeg_keeps_colour_under_transparency() {
         QTemporaryDir out;
-        const JobResult r = process_one_file(src("logo.png"), {},
-                                             options(out.path(), NAMING_SUFFIX, FORMAT_JPEG), 1);
-        QVERIFY2(r.ok, qPrintable(r.text));
-        const std::vector<double> hidden = testutil::decode_written(r.text).getpoint(6, 8);
+        const JobOutcome r =
+            run_one(src("logo.png"), {}, options(out.path(), NAMING_SUFFIX, FORMAT_JPEG), 1);
+        QVERIFY2(r.status != JobStatus::Failed, qPrintable(r.detail));
+        const std::vector<double> hidden = testutil::decode_written(r.target).getpoint(6, 8);
         const std::vector<double> expected = {200, 30, 60};
         for (int b = 0; b < 3; ++b)
             QVERIFY2(qAbs(hidden[b] - expected[b]) <= 6,
@@ -169,18 +173,18 @@ private slots:
             QVERIFY(f.open(QIODevice::WriteOnly));
             f.write("old");
         }
-        const JobResult r = process_one_file(
-            src("photo.JPG"), {}, options(out.path(), NAMING_SUFFIX, FORMAT_ORIGINAL, dup), 1);
-        QVERIFY2(r.ok, qPrintable(r.text));
+        const JobOutcome r = run_one(src("photo.JPG"), {},
+                                     options(out.path(), NAMING_SUFFIX, FORMAT_ORIGINAL, dup), 1);
+        QVERIFY2(r.status != JobStatus::Failed, qPrintable(r.detail));
         for (const QString& name : untouched)
             QCOMPARE(testutil::read_bytes(out.filePath(name)), QByteArray("old"));
         if (result == "SKIPPED") {
-            QCOMPARE(r.text, "SKIPPED:" + src("photo.JPG"));
+            QCOMPARE(r.status, JobStatus::Skipped);
             QCOMPARE(entries(out.path()).size(), 2);
             return;
         }
-        QCOMPARE(r.text, out.filePath(result));
-        QCOMPARE(testutil::sniff_format(testutil::read_bytes(r.text)), "jpeg");
+        QCOMPARE(r.target, out.filePath(result));
+        QCOMPARE(testutil::sniff_format(testutil::read_bytes(r.target)), "jpeg");
         QCOMPARE(entries(out.path()).size(), dup == DUP_OVERWRITE ? 2 : 3);
     }
 
@@ -200,10 +204,11 @@ private slots:
         const QString source = dir.filePath("Image_0001.jpg");
         QVERIFY(testutil::write_fixture(source, 24, 16));
         const QByteArray before = testutil::read_bytes(source);
-        const JobResult r = process_one_file(
-            source, {}, options(dir.path(), NAMING_SEQUENCE, FORMAT_ORIGINAL, dup), 1);
-        QVERIFY2(r.ok, qPrintable(r.text));
-        QCOMPARE(r.text, result == "SKIPPED" ? "SKIPPED:" + source : dir.filePath(result));
+        const JobOutcome r =
+            run_one(source, {}, options(dir.path(), NAMING_SEQUENCE, FORMAT_ORIGINAL, dup), 1);
+        QVERIFY2(r.status != JobStatus::Failed, qPrintable(r.detail));
+        QCOMPARE(r.status == JobStatus::Skipped ? "SKIPPED" : r.target,
+                 result == "SKIPPED" ? "SKIPPED" : dir.filePath(result));
         QCOMPARE(testutil::read_bytes(source), before);
     }
 
@@ -221,27 +226,40 @@ private slots:
         QFETCH(QString, result);
         QTemporaryDir out;
         QVERIFY(QFile::link(out.filePath("nowhere"), out.filePath("photo_processed.jpg")));
-        const JobResult r = process_one_file(
-            src("photo.JPG"), {}, options(out.path(), NAMING_SUFFIX, FORMAT_ORIGINAL, dup), 1);
-        QVERIFY2(r.ok, qPrintable(r.text));
-        QCOMPARE(r.text,
-                 result == "SKIPPED" ? "SKIPPED:" + src("photo.JPG") : out.filePath(result));
+        const JobOutcome r = run_one(src("photo.JPG"), {},
+                                     options(out.path(), NAMING_SUFFIX, FORMAT_ORIGINAL, dup), 1);
+        QVERIFY2(r.status != JobStatus::Failed, qPrintable(r.detail));
+        QCOMPARE(r.status == JobStatus::Skipped ? "SKIPPED" : r.target,
+                 result == "SKIPPED" ? "SKIPPED" : out.filePath(result));
         if (result != "SKIPPED")
-            QCOMPARE(testutil::sniff_format(testutil::read_bytes(r.text)), "jpeg");
+            QCOMPARE(testutil::sniff_format(testutil::read_bytes(r.target)), "jpeg");
     }
 
+    // The step that failed is reported by kind; the message names the cause on one line.
     void failures_data() {
         QTest::addColumn<QString>("source");
         QTest::addColumn<bool>("out_below_file");
+        QTest::addColumn<QString>("font"); // a text layer's font, none when empty
+        QTest::addColumn<FailureKind>("kind");
         QTest::addColumn<QString>("message_part"); // something the message must name
-        QTest::newRow("not an image") << "fake.png" << false << "fake.png";
-        QTest::newRow("missing source") << "gone.jpg" << false << "gone.jpg";
-        QTest::newRow("unwritable output folder") << "photo.JPG" << true << "Not a directory";
+        QTest::newRow("not an image")
+            << "fake.png" << false << "" << FailureKind::Decode << "fake.png";
+        QTest::newRow("missing source")
+            << "gone.jpg" << false << "" << FailureKind::Decode << "gone.jpg";
+        QTest::newRow("unwritable output folder")
+            << "photo.JPG" << true << "" << FailureKind::Write << "Not a directory";
+        // Had the source been opened first, this would be a decoding failure.
+        QTest::newRow("unwritable folder, nothing decoded")
+            << "gone.jpg" << true << "" << FailureKind::Write << "Not a directory";
+        QTest::newRow("missing font") << "photo.JPG" << false << "/nowhere/font.ttf"
+                                      << FailureKind::Render << "/nowhere/font.ttf";
     }
 
     void failures() {
         QFETCH(QString, source);
         QFETCH(bool, out_below_file);
+        QFETCH(QString, font);
+        QFETCH(FailureKind, kind);
         QFETCH(QString, message_part);
         QTemporaryDir out;
         QString out_dir = out.path();
@@ -250,13 +268,54 @@ private slots:
             QVERIFY(blocker.open(QIODevice::WriteOnly));
             out_dir = blocker.fileName() + "/sub";
         }
-        const JobResult r = process_one_file(src(source), {}, options(out_dir), 1);
-        QVERIFY(!r.ok);
-        const QString prefix = src(source) + " :: ";
-        QVERIFY2(r.text.startsWith(prefix), qPrintable(r.text));
-        const QString message = r.text.mid(prefix.size());
-        QVERIFY2(message.contains(message_part) && !message.contains('\n'), qPrintable(message));
+        OverlayParams params;
+        if (!font.isEmpty()) {
+            LayerParams text;
+            text.content = QStringLiteral("© Studio");
+            text.font_path = font;
+            text.font_size = 12;
+            params[OverlayKind::TextWatermark] = text;
+        }
+        const JobOutcome r = run_one(src(source), params, options(out_dir), 1);
+        QCOMPARE(r.status, JobStatus::Failed);
+        QCOMPARE(r.kind, kind);
+        QCOMPARE(r.source, src(source));
+        QVERIFY2(r.detail.contains(message_part) && !r.detail.contains('\n'), qPrintable(r.detail));
         QCOMPARE(entries(out.path()).size(), out_below_file ? 1 : 0);
+    }
+
+    // The name is settled before the source is read: a job the policy skips reads nothing
+    // (the sources here do not exist, so reading would fail) and leaves no file behind.
+    void skipped_unread_data() {
+        QTest::addColumn<bool>("planned");
+        QTest::addColumn<QString>("dup");
+        QTest::addColumn<bool>("dangling"); // the taken name is a link that leads nowhere
+        QTest::newRow("claimed, skip, name taken") << false << DUP_SKIP << false;
+        QTest::newRow("planned, rename, target appeared") << true << DUP_RENAME << false;
+        QTest::newRow("planned, skip, dangling link at the target") << true << DUP_SKIP << true;
+    }
+
+    void skipped_unread() {
+        QFETCH(bool, planned);
+        QFETCH(QString, dup);
+        QFETCH(bool, dangling);
+        QTemporaryDir out;
+        const QString taken = out.filePath("gone_processed.jpg");
+        if (dangling) {
+            QVERIFY(QFile::link(out.filePath("nowhere"), taken));
+        } else {
+            QFile f(taken);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("old");
+        }
+        const OutputOptions opts = options(out.path(), NAMING_SUFFIX, FORMAT_ORIGINAL, dup);
+        const JobOutcome r = planned ? testutil::run_planned(src("gone.jpg"), {}, opts, taken)
+                                     : run_one(src("gone.jpg"), {}, opts);
+        QCOMPARE(r.status, JobStatus::Skipped);
+        // System: a link that leads nowhere is listed too.
+        QCOMPARE(QDir(out.path()).entryList(QDir::Files | QDir::Hidden | QDir::System |
+                                            QDir::NoDotAndDotDot),
+                 QStringList{"gone_processed.jpg"});
     }
 };
 

@@ -22,6 +22,7 @@
 #include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSpinBox>
 #include <QTest>
 #include <algorithm>
@@ -143,6 +144,9 @@ private slots:
         QTest::newRow("below a regular file")
             << true << "@/file.txt/out" << int(QMessageBox::Critical)
             << "Failed to create output folder: Not a directory";
+        QTest::newRow("read-only folder")
+            << true << "@/ro" << int(QMessageBox::Critical)
+            << "Cannot write to the output folder: Read-only file system";
         QTest::newRow("blanks around a good folder")
             << true << "  @/new/deeper  " << int(QMessageBox::NoIcon) << "";
     }
@@ -158,6 +162,15 @@ private slots:
         file.close();
         outdir.replace('@', tmp.path());
         const QString trimmed = outdir.trimmed();
+        // Root writes through permission bits; only a read-only mount refuses it.
+        const bool read_only = trimmed.endsWith("/ro");
+        if (read_only && (!QDir().mkpath(trimmed) ||
+                          QProcess::execute("mount", {"-t", "tmpfs", "-o", "ro,size=64k", "tmpfs",
+                                                      trimmed}) != 0))
+            QSKIP("no read-only mount here");
+        const auto unmount = qScopeGuard([&] {
+            if (read_only) QProcess::execute("umount", {trimmed});
+        });
 
         MainWindow w;
         if (listed) fill_list(w, _small);
@@ -176,7 +189,7 @@ private slots:
             QVERIFY(!w.btn_log_toggle->isChecked());
             QCOMPARE(w.progress->format(), "Ready");
             QCOMPARE(worker(w), nullptr);
-            QVERIFY(!QFileInfo::exists(trimmed) || trimmed.isEmpty());
+            QVERIFY(!QFileInfo::exists(trimmed) || trimmed.isEmpty() || read_only);
             return;
         }
         QVERIFY(_boxes.isEmpty());

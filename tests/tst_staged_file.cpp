@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QTest>
+#include <sys/file.h>
 
 class TestStagedFile : public QObject {
     Q_OBJECT
@@ -103,6 +104,51 @@ private slots:
             QVERIFY2(message.contains(bad) && message.contains("Not a directory"),
                      qPrintable(message));
         }
+    }
+
+    // Where files must be staged under a name, a killed run leaves them; the next run removes
+    // those no living writer holds that are older than itself, and nothing else.
+    void stale_staging_files_removed() {
+        QTemporaryDir dir;
+        const QDateTime run_start = QDateTime::currentDateTime();
+        const QDateTime before = run_start.addSecs(-60);
+        const auto make = [&](const QString& name, const QDateTime& modified) {
+            write(dir.filePath(name), "x");
+            QFile f(dir.filePath(name));
+            QVERIFY(f.open(QIODevice::ReadWrite));
+            QVERIFY(f.setFileTime(modified, QFileDevice::FileModificationTime));
+        };
+        make(".tessarin-0123456789abcdef.part", before);               // left by a killed run
+        make(".tessarin-fedcba9876543210.part", before);               // still being written
+        make(".tessarin-1111111111111111.part", run_start.addSecs(5)); // newer than the run
+        make(".tessarin-notours.part", before);
+        make("photo_processed.jpg", before);
+        QFile held(dir.filePath(".tessarin-fedcba9876543210.part"));
+        QVERIFY(held.open(QIODevice::ReadOnly));
+        QCOMPARE(::flock(held.handle(), LOCK_EX | LOCK_NB), 0);
+        StagedFile::remove_stale(dir.path(), run_start);
+        QCOMPARE(entries(dir.path()),
+                 (QStringList{".tessarin-1111111111111111.part", ".tessarin-fedcba9876543210.part",
+                              ".tessarin-notours.part", "photo_processed.jpg"}));
+    }
+
+    void folder_check_data() {
+        QTest::addColumn<QString>("sub");    // below a fresh folder holding the regular file "file"
+        QTest::addColumn<QString>("reason"); // empty: the folder takes files
+        QTest::newRow("writable") << ""
+                                  << "";
+        QTest::newRow("below a file") << "file/out"
+                                      << "Not a directory";
+        QTest::newRow("missing") << "gone"
+                                 << "No such file or directory";
+    }
+    void folder_check() {
+        QFETCH(QString, sub);
+        QFETCH(QString, reason);
+        QTemporaryDir dir;
+        write(dir.filePath("file"), "x");
+        QCOMPARE(StagedFile::cannot_stage_in(dir.filePath(sub)), reason);
+        QCOMPARE(entries(dir.path()), QStringList{"file"});
     }
 
     void place_into_missing_folder_fails() {

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "app/startup.h"
+#include "base/file_names.h"
 #include "testutil.h"
 #include "ui/splash.h"
 
@@ -39,6 +40,24 @@ class TestStartup : public QObject {
     QString p(const QString& rel) const { return _dir.filePath(rel); }
 
 private slots:
+    // Names that are not valid UTF-8 get a spelling that shows every byte it could not decode.
+    void readable_names_data() {
+        QTest::addColumn<QByteArray>("raw");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("ascii") << QByteArray("a.jpg") << "a.jpg";
+        QTest::newRow("utf-8 é and 😀")
+            << QByteArray("caf\xC3\xA9\xF0\x9F\x98\x80.jpg") << "café😀.jpg";
+        QTest::newRow("latin-1 é") << QByteArray("caf\xE9.jpg") << "caf\\xE9.jpg";
+        QTest::newRow("overlong slash") << QByteArray("a\xC0\xAF.jpg") << "a\\xC0\\xAF.jpg";
+        QTest::newRow("cut-off sequence") << QByteArray("a\xE2\x82") << "a\\xE2\\x82";
+        QTest::newRow("surrogate") << QByteArray("\xED\xA0\x80") << "\\xED\\xA0\\x80";
+    }
+    void readable_names() {
+        QFETCH(QByteArray, raw);
+        QFETCH(QString, shown);
+        QCOMPARE(file_names::readable(raw), shown);
+    }
+
     void initTestCase() {
         QVERIFY(_dir.isValid());
         QDir(_dir.path()).mkpath("pics/z");

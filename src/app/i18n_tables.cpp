@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-// The two catalogue tables: the same 152 keys in the same order, area by area.
+// The two catalogue tables: the same 153 keys in the same order, area by area.
 #include "app/constants.h"
 #include "app/i18n_detail.h"
 
@@ -152,6 +152,7 @@ Entries make_english_entries() {
         {u"msg_no_images"_s, u"Please add images first."_s},
         {u"msg_no_outdir"_s, u"Please set an output folder."_s},
         {u"msg_outdir_fail"_s, u"Failed to create output folder: {0}"_s},
+        {u"msg_outdir_unwritable"_s, u"Cannot write to the output folder: {0}"_s},
         {u"log_start"_s, u"Start processing: {0} images -> {1}"_s},
         {u"log_cancel"_s, u"Cancel requested, finishing current image…"_s},
         {u"log_done"_s, u"Finished: total {0}, success {1}, failed {2}"_s},
@@ -333,6 +334,7 @@ Entries make_chinese_entries() {
         {u"msg_no_images"_s, u"请先添加要处理的图片。"_s},
         {u"msg_no_outdir"_s, u"请设置输出目录。"_s},
         {u"msg_outdir_fail"_s, u"输出目录创建失败：{0}"_s},
+        {u"msg_outdir_unwritable"_s, u"无法写入输出目录：{0}"_s},
         {u"log_start"_s, u"开始处理：共 {0} 张 -> {1}"_s},
         {u"log_cancel"_s, u"已请求取消，等待当前图片处理结束…"_s},
         {u"log_done"_s, u"处理结束：总数 {0}，成功 {1}，失败 {2}"_s},

@@ -2,6 +2,7 @@
 #include "app/startup.h"
 
 #include "app/constants.h"
+#include "base/file_names.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -49,8 +50,8 @@ QStringList expand_command_line(const QStringList& args) {
             continue;
         }
         // QDir's own name sort folds case on some platforms; code-point order is wanted here.
-        QStringList names = QDir(arg).entryList(
-            QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System, QDir::Unsorted);
+        // QDir also drops names that are not valid UTF-8; they are kept, readable, to fail by name.
+        QStringList names = file_names::entries(arg);
         std::sort(names.begin(), names.end());
         const QDir dir(arg);
         for (const QString& name : names)

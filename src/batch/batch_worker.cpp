@@ -1,12 +1,14 @@
 // SPDX-License-Identifier: MIT
 #include "batch/batch_worker.h"
 
-#include "app/i18n.h"
+#include "batch/job.h"
+#include "batch/job_target.h"
 #include "batch/name_claims.h"
-#include "batch/tasks.h"
+#include "batch/staged_file.h"
 #include "imageio/image_io.h"
 #include "imageio/vips_include.h"
 
+#include <QDateTime>
 #include <QFileInfo>
 #include <QThreadPool>
 #include <algorithm>
@@ -28,19 +30,13 @@ int pool_size(int logical_processors) {
 
 namespace {
 
-// What a pool thread hands back: every submitted job delivers exactly one, started or not.
-struct Outcome {
-    bool started = false;
-    tasks::JobResult result;
-};
-
 // Outcomes in the order the jobs finish. Storage is allocated up front, so delivering never
 // throws and the worker can never wait for an outcome that got lost.
 class CompletionQueue {
 public:
     explicit CompletionQueue(int size) : _outcomes(size_t(size)) { _order.reserve(size_t(size)); }
 
-    void deliver(int idx, Outcome outcome) noexcept {
+    void deliver(int idx, JobOutcome outcome) noexcept {
         std::lock_guard lock(_mutex);
         _outcomes[size_t(idx)] = std::move(outcome);
         _order.push_back(idx);
@@ -54,12 +50,12 @@ public:
         return _order[_taken++];
     }
 
-    Outcome& outcome(int idx) { return _outcomes[size_t(idx)]; }
+    const JobOutcome& outcome(int idx) const { return _outcomes[size_t(idx)]; }
 
 private:
     std::mutex _mutex;
     std::condition_variable _ready;
-    std::vector<Outcome> _outcomes;
+    std::vector<JobOutcome> _outcomes;
     std::vector<int> _order;
     size_t _taken = 0;
 };
@@ -94,15 +90,6 @@ QString _describe(const std::exception& e) {
     return kind + QStringLiteral(": ") + QString::fromUtf8(e.what());
 }
 
-} // namespace
-
-BatchWorker::BatchWorker(QStringList files, OverlayParams params, tasks::OutputOptions opts,
-                         QObject* parent)
-    : QThread(parent), _files(std::move(files)), _params(std::move(params)),
-      _opts(std::move(opts)) {}
-
-namespace {
-
 QStringList _sources(const std::vector<run_plan::PlannedFile>& planned) {
     QStringList sources;
     for (const run_plan::PlannedFile& f : planned)
@@ -111,6 +98,11 @@ QStringList _sources(const std::vector<run_plan::PlannedFile>& planned) {
 }
 
 } // namespace
+
+BatchWorker::BatchWorker(QStringList files, OverlayParams params, tasks::OutputOptions opts,
+                         QObject* parent)
+    : QThread(parent), _files(std::move(files)), _params(std::move(params)),
+      _opts(std::move(opts)) {}
 
 BatchWorker::BatchWorker(std::vector<run_plan::PlannedFile> planned, OverlayParams params,
                          tasks::OutputOptions opts, QObject* parent)
@@ -123,20 +115,22 @@ BatchWorker::~BatchWorker() {
 }
 
 void BatchWorker::run() {
-    int success = 0;
-    QStringList errors;
+    RunSummary summary;
+    summary.total = int(_files.size());
+    const QDateTime started = QDateTime::currentDateTime();
     try {
         std::filesystem::create_directories(std::filesystem::path(_opts.out_dir.toStdU16String()));
-        _run_pool(success, errors);
+        StagedFile::remove_stale(_opts.out_dir, started);
+        _run_pool(summary);
     } catch (const std::exception& e) {
-        errors << i18n::tr(QStringLiteral("log_batch_err")) + _describe(e);
+        summary.run_error = _describe(e);
     } catch (...) {
-        errors << i18n::tr(QStringLiteral("log_batch_err")) + QStringLiteral("unknown error");
+        summary.run_error = QStringLiteral("unknown error");
     }
-    emit sig_finished(int(_files.size()), success, errors);
+    emit sig_finished(summary);
 }
 
-void BatchWorker::_run_pool(int& success, QStringList& errors) {
+void BatchWorker::_run_pool(RunSummary& summary) {
     image_io::init_vips();
     const int total = int(_files.size());
     const int logical = QThread::idealThreadCount();
@@ -151,34 +145,37 @@ void BatchWorker::_run_pool(int& success, QStringList& errors) {
     int submitted = 0;
     for (; submitted < total && !_cancel.load(); ++submitted) {
         pool.start([this, idx = submitted, &finished, &claims] {
-            // A job not yet started when the run is cancelled is dropped here.
-            if (_cancel.load()) return finished.deliver(idx, {});
             const QString& src = _files[idx];
-            finished.deliver(
-                idx, {true, _planned.empty()
-                                ? tasks::process_one_file(src, _params, _opts, idx + 1, &claims)
-                                : tasks::process_planned_file(src, _params, _opts,
-                                                              _planned[idx].target)});
+            if (_planned.empty()) {
+                ClaimedTarget target(src, _opts, idx + 1, claims);
+                return finished.deliver(
+                    idx, job::run_job(idx + 1, src, _params, _opts, target, _cancel));
+            }
+            const run_plan::PlannedFile& planned = _planned[size_t(idx)];
+            PlannedTarget target(planned.target, _opts);
+            finished.deliver(idx, job::run_job(planned.seq, src, _params, _opts, target, _cancel));
         });
     }
+    summary.cancelled = total - submitted;
 
     for (int done = 0, received = 0; received < submitted; ++received) {
-        const int idx = finished.next();
-        const Outcome& outcome = finished.outcome(idx);
-        if (!outcome.started) continue;
-        const tasks::JobResult& result = outcome.result;
-        const QString name = QFileInfo(_files[idx]).fileName();
-        emit sig_result(_planned.empty() ? idx + 1 : _planned[size_t(idx)].seq, _files[idx],
-                        result.ok, result.text);
-        if (!result.ok) {
-            errors << result.text;
-            emit sig_log(i18n::tr(QStringLiteral("log_fail"), result.text));
-        } else if (result.text.startsWith(tasks::SKIPPED_PREFIX)) {
-            emit sig_log(i18n::tr(QStringLiteral("log_skip"), name));
-        } else {
-            ++success;
-            emit sig_log(i18n::tr(QStringLiteral("log_ok"), name));
+        const JobOutcome& outcome = finished.outcome(finished.next());
+        switch (outcome.status) {
+        case JobStatus::Cancelled:
+            ++summary.cancelled;
+            continue;
+        case JobStatus::Written:
+            ++summary.written;
+            break;
+        case JobStatus::Skipped:
+            ++summary.skipped;
+            break;
+        case JobStatus::Failed:
+            ++summary.failed;
+            summary.failures << outcome;
+            break;
         }
-        emit sig_progress(++done, total, name);
+        emit sig_outcome(outcome);
+        emit sig_progress(++done, total, QFileInfo(outcome.source).fileName());
     }
 }

@@ -1,11 +1,14 @@
 // SPDX-License-Identifier: MIT
-// One batch run on a small thread pool, reporting to the window through queued signals.
+// One batch run on a small thread pool, reporting outcomes through queued signals.
 #pragma once
 
+#include "batch/job_outcome.h"
 #include "batch/run_plan.h"
 #include "model/output_options.h"
 #include "model/overlay_params.h"
 
+#include <QList>
+#include <QMetaType>
 #include <QStringList>
 #include <QThread>
 #include <atomic>
@@ -18,13 +21,28 @@ int pool_size(int logical_processors);
 
 } // namespace tasks
 
-// Processes its own copy of the file list; a failing file never stops the others. Each finished
-// file gives one sig_log then one sig_progress, in the order the jobs finish; sig_finished comes
-// exactly once, last. Sequence numbers follow the list order whatever order the jobs finish in.
+// What a run came to. written + skipped + failed + cancelled == total unless `run_error` stopped
+// the run before its files were handed out.
+struct RunSummary {
+    int total = 0;
+    int written = 0;
+    int skipped = 0;
+    int failed = 0;
+    int cancelled = 0;          // never started: the run was cancelled first
+    QList<JobOutcome> failures; // in the order they finished
+    QString run_error;          // what stopped the run itself, e.g. "std::bad_alloc: ..."
+};
+
+Q_DECLARE_METATYPE(RunSummary)
+
+// Processes its own copy of the file list; a failing file never stops the others. Each job that
+// ran gives one sig_outcome then one sig_progress, in the order the jobs finish; sig_finished
+// comes exactly once, last. Sequence numbers follow the list order whatever order the jobs
+// finish in.
 //
 // cancel() drops the jobs that have not started. Jobs already running still write their files,
 // and they are reported and counted like any other, so the log and the summary match what is on
-// disk. A worker is used for one run only.
+// disk. A worker is used for one run only. The worker speaks no language: app/run_log words it.
 class BatchWorker : public QThread {
     Q_OBJECT
 public:
@@ -40,18 +58,15 @@ public:
     void cancel() { _cancel.store(true); }
 
 signals:
-    // Each finished file's outcome, just before its sig_log line: the job's sequence number,
-    // source, and success flag with text as tasks::JobResult has them.
-    void sig_result(int seq, QString source, bool ok, QString text);
+    void sig_outcome(JobOutcome outcome);
     void sig_progress(int done, int total, QString name);
-    void sig_log(QString text);
-    void sig_finished(int total, int success, QStringList errors);
+    void sig_finished(RunSummary summary);
 
 protected:
     void run() override;
 
 private:
-    void _run_pool(int& success, QStringList& errors);
+    void _run_pool(RunSummary& summary);
 
     const QStringList _files;
     const std::vector<run_plan::PlannedFile> _planned; // empty unless the run was planned

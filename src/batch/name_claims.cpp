@@ -1,18 +1,23 @@
 // SPDX-License-Identifier: MIT
 #include "batch/name_claims.h"
 
+#include <QDir>
 #include <QFileInfo>
 
 NameClaims::NameClaims(const QStringList& inputs) {
-    for (const QString& input : inputs) {
-        const QString canonical = QFileInfo(input).canonicalFilePath();
-        if (!canonical.isEmpty()) _inputs.insert(canonical);
-    }
+    for (const QString& input : inputs)
+        if (const std::optional<file_id::FileId> id = file_id::of(input)) _inputs.insert(*id);
 }
 
-// A name with nothing behind it cannot be an input; only existing paths need resolving.
+// A name in a folder that does not exist (yet) is known by its cleaned absolute spelling.
+file_id::EntryKey NameClaims::_key(const QString& path) {
+    return file_id::entry(path).value_or(
+        file_id::EntryKey{{}, QDir::cleanPath(QFileInfo(path).absoluteFilePath())});
+}
+
+// A name with nothing behind it cannot be an input.
 bool NameClaims::_is_input(const QString& path) const {
     if (_inputs.isEmpty()) return false;
-    const QString canonical = QFileInfo(path).canonicalFilePath();
-    return !canonical.isEmpty() && _inputs.contains(canonical);
+    const std::optional<file_id::FileId> id = file_id::of(path);
+    return id && _inputs.contains(*id);
 }

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "batch/run_plan.h"
 
+#include "base/file_id.h"
 #include "batch/name_claims.h"
 #include "batch/output_path.h"
 #include "model/params_json.h"
@@ -41,10 +42,10 @@ void _absolute_in_place(std::optional<QString>& path) {
 }
 
 // One spelling per file, so that aliases through symbolic links in the folders compare equal.
-QString _identity(const QString& path) {
-    const QFileInfo info(path);
-    const QString dir = QFileInfo(info.absolutePath()).canonicalFilePath();
-    return dir.isEmpty() ? _absolute(path) : dir + u'/' + info.fileName();
+// A name as the disk knows it: its folder's identity and the name; the clean absolute spelling
+// where the folder does not exist.
+file_id::EntryKey _entry(const QString& path) {
+    return file_id::entry(path).value_or(file_id::EntryKey{{}, _absolute(path)});
 }
 
 QString _choice(const QString& key, const QString& value, const QStringList& allowed) {
@@ -104,19 +105,24 @@ PlannedFile _file_line(const QStringList& fields, const QString& out_dir) {
 
 // A shard cannot see what the others write, so the plan itself must keep them apart.
 void _check_targets(const std::vector<PlannedFile>& files) {
-    QHash<QString, int> sources;
-    for (const PlannedFile& f : files)
-        sources.insert(_identity(f.source), f.seq);
-    QHash<QString, int> targets;
+    QHash<file_id::EntryKey, int> sources;
+    QHash<file_id::FileId, int> source_files; // catches hard links to a source too
+    for (const PlannedFile& f : files) {
+        sources.insert(_entry(f.source), f.seq);
+        if (const std::optional<file_id::FileId> id = file_id::of(f.source))
+            source_files.insert(*id, f.seq);
+    }
+    QHash<file_id::EntryKey, int> targets;
     for (const PlannedFile& f : files) {
         if (!f.target) continue;
-        const QString id = _identity(*f.target);
+        const file_id::EntryKey id = _entry(*f.target);
+        const std::optional<file_id::FileId> existing = file_id::of(*f.target);
         if (targets.contains(id))
             _fail(QStringLiteral("%1 is the target of both %2 and %3")
                       .arg(*f.target)
                       .arg(targets[id])
                       .arg(f.seq));
-        if (sources.contains(id))
+        if (sources.contains(id) || (existing && source_files.contains(*existing)))
             _fail(QStringLiteral("%1 is the target of %2 and a source of the plan")
                       .arg(*f.target)
                       .arg(f.seq));

@@ -3,11 +3,15 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
 #include <stdexcept>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <system_error>
 #include <unistd.h>
 
@@ -23,16 +27,37 @@ QString _reason(int err) {
                                  .toStdString());
 }
 
-// Creates a new file that no one else can have open; 0666 so the umask decides the final
+QString _hidden_name(const QString& dir) {
+    return QDir(dir).filePath(
+        QStringLiteral(".tessarin-%1.part")
+            .arg(QRandomGenerator::global()->generate64(), 16, 16, QLatin1Char('0')));
+}
+
+const QRegularExpression HIDDEN_NAME(QStringLiteral("^\\.tessarin-[0-9a-f]{16}\\.part$"));
+
+// A file without a name in `dir`, or -1 with errno set. 0666: the umask decides the final
 // permissions, as for any file the user creates.
-int _create_temp(const QString& dir, QString& temp) {
+int _create_nameless(const QString& dir) {
+    return ::open(QFile::encodeName(dir).constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+}
+
+// O_TMPFILE refused by the file system (EOPNOTSUPP) or unknown to the kernel (EISDIR).
+bool _no_nameless_files(int err) {
+    return err == EOPNOTSUPP || err == EISDIR;
+}
+
+// A new hidden file that no one else can have open, locked so that remove_stale() in another
+// process leaves it alone while this one lives.
+int _create_hidden(const QString& dir, QString& temp) {
     for (int attempt = 0;; ++attempt) {
-        temp = QDir(dir).filePath(
-            QStringLiteral(".tessarin-%1.part")
-                .arg(QRandomGenerator::global()->generate64(), 16, 16, QLatin1Char('0')));
+        temp = _hidden_name(dir);
         const int fd = ::open(QFile::encodeName(temp).constData(),
                               O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd >= 0 || errno != EEXIST || attempt == 8) return fd;
+        if (fd >= 0) {
+            ::flock(fd, LOCK_EX | LOCK_NB);
+            return fd;
+        }
+        if (errno != EEXIST || attempt == 8) return fd;
     }
 }
 
@@ -61,10 +86,16 @@ int _rename_noreplace(const QByteArray& from, const QByteArray& to) {
     return 0;
 }
 
+// A nameless file in `dir`, else a hidden one named in `temp`; -1 with errno set.
+int _create_staged(const QString& dir, QString& temp) {
+    const int fd = _create_nameless(dir);
+    return fd < 0 && _no_nameless_files(errno) ? _create_hidden(dir, temp) : fd;
+}
+
 } // namespace
 
 StagedFile::StagedFile(const QString& dir) : _dir(dir) {
-    _fd = _create_temp(dir, _temp);
+    _fd = _create_staged(dir, _temp);
     if (_fd < 0) {
         const int err = errno;
         _temp.clear();
@@ -78,15 +109,19 @@ StagedFile::StagedFile(const QString& dir, const QByteArray& data) : StagedFile(
 }
 
 StagedFile::~StagedFile() {
-    if (_fd >= 0) ::close(_fd);
     if (!_temp.isEmpty()) ::unlink(QFile::encodeName(_temp).constData());
+    _close();
+}
+
+void StagedFile::_close() {
+    if (_fd >= 0) ::close(_fd);
+    _fd = -1;
 }
 
 void StagedFile::_fail_write(int err) {
-    if (_fd >= 0) ::close(_fd);
-    _fd = -1;
-    ::unlink(QFile::encodeName(_temp).constData());
+    if (!_temp.isEmpty()) ::unlink(QFile::encodeName(_temp).constData());
     _temp.clear();
+    _close();
     _fail(QStringLiteral("cannot write to"), _dir, err);
 }
 
@@ -101,20 +136,71 @@ void StagedFile::append(const char* data, qsizetype size) {
 }
 
 void StagedFile::finish() {
+    if (_synced) return;
     if (::fdatasync(_fd) != 0) _fail_write(errno);
-    const int fd = _fd;
-    _fd = -1;
-    if (::close(fd) != 0) _fail_write(errno);
+    _synced = true;
+}
+
+// Gives the nameless file the name `to`; never replaces. 0 or the errno.
+int StagedFile::_link_as(const QByteArray& to) const {
+    // Linking by descriptor needs a capability ordinary users lack; /proc gives the same file.
+    if (::linkat(_fd, "", AT_FDCWD, to.constData(), AT_EMPTY_PATH) == 0) return 0;
+    if (errno == EEXIST) return EEXIST;
+    const QByteArray self = "/proc/self/fd/" + QByteArray::number(_fd);
+    return ::linkat(AT_FDCWD, self.constData(), AT_FDCWD, to.constData(), AT_SYMLINK_FOLLOW) == 0
+               ? 0
+               : errno;
 }
 
 bool StagedFile::place(const QString& path, bool replace) {
-    if (_fd >= 0) finish();
-    const QByteArray from = QFile::encodeName(_temp);
+    finish();
     const QByteArray to = QFile::encodeName(path);
-    const int err = replace ? (::rename(from.constData(), to.constData()) == 0 ? 0 : errno)
-                            : _rename_noreplace(from, to);
+    int err = 0;
+    if (!_temp.isEmpty()) {
+        const QByteArray from = QFile::encodeName(_temp);
+        err = replace ? (::rename(from.constData(), to.constData()) == 0 ? 0 : errno)
+                      : _rename_noreplace(from, to);
+    } else if (!replace) {
+        err = _link_as(to);
+    } else {
+        // A link can only be made to a free name: a hidden one first, then renamed over the old
+        // file, which stays whole until that moment.
+        QString hidden;
+        do {
+            hidden = _hidden_name(_dir);
+            err = _link_as(QFile::encodeName(hidden));
+        } while (err == EEXIST);
+        if (err == 0 && ::rename(QFile::encodeName(hidden).constData(), to.constData()) != 0) {
+            err = errno;
+            ::unlink(QFile::encodeName(hidden).constData());
+        }
+    }
     if (err == EEXIST && !replace) return false;
     if (err != 0) _fail(QStringLiteral("cannot write"), path, err);
     _temp.clear();
+    _close();
     return true;
+}
+
+QString StagedFile::cannot_stage_in(const QString& dir) {
+    QString temp;
+    const int fd = _create_staged(dir, temp);
+    if (fd < 0) return _reason(errno);
+    if (!temp.isEmpty()) ::unlink(QFile::encodeName(temp).constData());
+    ::close(fd);
+    return {};
+}
+
+void StagedFile::remove_stale(const QString& dir, const QDateTime& run_start) {
+    const QDir folder(dir);
+    for (const QFileInfo& info : folder.entryInfoList(QDir::Files | QDir::Hidden | QDir::System)) {
+        if (!HIDDEN_NAME.match(info.fileName()).hasMatch() || info.lastModified() >= run_start)
+            continue;
+        const QByteArray path = QFile::encodeName(info.filePath());
+        const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+        if (fd < 0) continue;
+        // A living writer holds its lock; a killed one's went with it.
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0) ::unlink(path.constData());
+        ::close(fd);
+    }
 }

@@ -34,7 +34,8 @@ const char* const USAGE =
     "left alone (the file counts as skipped) under rename and skip.\n"
     "--events prints one JSON object per line instead of the log: start, one per file (done,\n"
     "skipped or failed with the reason), finish with the counts.\n"
-    "Exit code 0 when no file failed, 1 when one did, 130 when interrupted.\n";
+    "Exit code 0 when no file failed, 1 when one did; 130, 143 or 129 when stopped by SIGINT,\n"
+    "SIGTERM or SIGHUP (running files finish, no new one starts; a second signal ends at once).\n";
 
 struct Shard {
     int k = 1;

@@ -21,7 +21,9 @@ int _quality(const QCommandLineParser& parser) {
 }
 
 // Files as given, folders by their supported entries in name order; a given path that is missing
-// or not a supported image is dropped with a note on stderr.
+// or not a supported image is dropped with a note on stderr. An entry a folder lists that cannot
+// be reached (its name is not valid UTF-8, or it vanished) stays: the run counts it and reports it
+// failed by name.
 QStringList _expand(const QStringList& paths) {
     for (const QString& path : paths) {
         const QFileInfo info(path);
@@ -31,7 +33,9 @@ QStringList _expand(const QStringList& paths) {
     }
     QStringList files;
     for (const QString& path : startup::expand_command_line(paths))
-        if (QFileInfo(path).isFile() && tasks::has_supported_ext(path)) files << path;
+        if ((QFileInfo(path).isFile() || !QFileInfo::exists(path)) &&
+            tasks::has_supported_ext(path))
+            files << path;
     return files;
 }
 

@@ -2,8 +2,8 @@
 #include "cli/run_report.h"
 
 #include "app/i18n.h"
+#include "app/run_log.h"
 #include "batch/batch_worker.h"
-#include "batch/tasks.h"
 #include "cli/cli_support.h"
 
 #include <QEventLoop>
@@ -16,12 +16,16 @@
 namespace cli {
 namespace {
 
-volatile std::sig_atomic_t g_interrupted = 0;
+// Ctrl+C, a scheduler's or a pod's SIGTERM, a closed terminal's SIGHUP: the run is cancelled.
+constexpr int STOP_SIGNALS[] = {SIGINT, SIGTERM, SIGHUP};
 
-// A second Ctrl+C ends the program at once.
-void handle_sigint(int) {
-    g_interrupted = 1;
-    std::signal(SIGINT, SIG_DFL);
+volatile std::sig_atomic_t g_stop_signal = 0;
+
+// A second signal ends the program at once; files being written then vanish with it.
+void handle_stop(int sig) {
+    g_stop_signal = sig;
+    for (const int s : STOP_SIGNALS)
+        std::signal(s, SIG_DFL);
 }
 
 void _print_line(const QByteArray& line) {
@@ -58,17 +62,20 @@ private:
     const bool _tty;
 };
 
-QJsonObject _file_event(int seq, const QString& source, bool ok, const QString& text) {
-    QJsonObject event{{"event", "file"}, {"seq", seq}, {"source", source}};
-    if (!ok) {
+QJsonObject _file_event(const JobOutcome& outcome) {
+    QJsonObject event{{"event", "file"}, {"seq", outcome.seq}, {"source", outcome.source}};
+    switch (outcome.status) {
+    case JobStatus::Failed:
         event["status"] = "failed";
-        event["reason"] = text.mid(source.size() + 4); // after "<source> :: "
-    } else if (text.startsWith(tasks::SKIPPED_PREFIX)) {
+        event["reason"] = outcome.detail;
+        break;
+    case JobStatus::Skipped:
         event["status"] = "skipped";
         event["reason"] = "name exists";
-    } else {
+        break;
+    default:
         event["status"] = "done";
-        event["target"] = text;
+        event["target"] = outcome.target;
     }
     return event;
 }
@@ -77,34 +84,25 @@ QJsonObject _file_event(int seq, const QString& source, bool ok, const QString& 
 
 int run_and_report(BatchWorker& worker, bool events, const QJsonObject& start) {
     ProgressBar bar;
-    int total = 0, success = 0, skipped = 0, failed = 0;
-    QStringList errors;
+    RunSummary summary;
     QEventLoop loop;
-    QObject::connect(&worker, &BatchWorker::sig_result, &loop,
-                     [&](int seq, const QString& source, bool ok, const QString& text) {
-                         if (!ok) ++failed;
-                         if (ok && text.startsWith(tasks::SKIPPED_PREFIX)) ++skipped;
-                         if (!events) return;
-                         bar.clear();
-                         _print_event(_file_event(seq, source, ok, text));
-                     });
-    if (!events)
-        QObject::connect(&worker, &BatchWorker::sig_log, &loop, [&](const QString& line) {
-            bar.clear();
-            _print_line(line);
-        });
+    QObject::connect(&worker, &BatchWorker::sig_outcome, &loop, [&](const JobOutcome& outcome) {
+        bar.clear();
+        if (events) return _print_event(_file_event(outcome));
+        _print_line(run_log::line(outcome));
+    });
     QObject::connect(&worker, &BatchWorker::sig_progress, &loop,
                      [&](int done, int all) { bar.show(done, all); });
-    QObject::connect(&worker, &BatchWorker::sig_finished, &loop,
-                     [&](int t, int s, const QStringList& e) {
-                         total = t, success = s, errors = e;
-                         loop.quit();
-                     });
-    g_interrupted = 0;
-    std::signal(SIGINT, handle_sigint);
+    QObject::connect(&worker, &BatchWorker::sig_finished, &loop, [&](const RunSummary& s) {
+        summary = s;
+        loop.quit();
+    });
+    g_stop_signal = 0;
+    for (const int s : STOP_SIGNALS)
+        std::signal(s, handle_stop);
     QTimer interrupt_check;
     QObject::connect(&interrupt_check, &QTimer::timeout, &loop, [&] {
-        if (g_interrupted) worker.cancel();
+        if (g_stop_signal) worker.cancel();
     });
     interrupt_check.start(100);
     if (events) {
@@ -115,26 +113,25 @@ int run_and_report(BatchWorker& worker, bool events, const QJsonObject& start) {
     worker.start();
     loop.exec();
     worker.wait();
-    std::signal(SIGINT, SIG_DFL);
+    for (const int s : STOP_SIGNALS)
+        std::signal(s, SIG_DFL);
     bar.clear();
 
     if (events) {
-        // The worker lists the file failures first, then what stopped the run itself.
-        for (const QString& error : errors.mid(failed))
-            _print_event({{"event", "error"}, {"reason", error}});
+        if (!summary.run_error.isEmpty())
+            _print_event({{"event", "error"}, {"reason", summary.run_error}});
         _print_event({{"event", "finish"},
-                      {"total", total},
-                      {"success", success},
-                      {"skipped", skipped},
-                      {"failed", failed},
-                      {"cancelled", bool(g_interrupted)}});
+                      {"total", summary.total},
+                      {"success", summary.written},
+                      {"skipped", summary.skipped},
+                      {"failed", summary.failed},
+                      {"cancelled", g_stop_signal != 0}});
     } else {
-        _print_line(i18n::tr("log_done", total, success, errors.size()));
-        for (const QString& error : errors)
-            _print_line(i18n::tr("log_err_detail") + error);
+        for (const QString& line : run_log::summary(summary))
+            _print_line(line);
     }
-    if (g_interrupted) return EXIT_INTERRUPTED;
-    return errors.isEmpty() ? EXIT_OK : EXIT_FAILED;
+    if (g_stop_signal) return exit_stopped(g_stop_signal);
+    return summary.failed == 0 && summary.run_error.isEmpty() ? EXIT_OK : EXIT_FAILED;
 }
 
 } // namespace cli

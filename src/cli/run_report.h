@@ -15,11 +15,14 @@ class BatchWorker;
 
 namespace cli {
 
-// Exit code of a run that was interrupted (Ctrl+C): the running files finish, no new one starts.
-inline constexpr int EXIT_INTERRUPTED = 130;
+// Exit code of a run stopped by SIGINT (130), SIGTERM (143) or SIGHUP (129), the shells' own
+// 128 + signal: the running files finish, no new one starts.
+constexpr int exit_stopped(int signal) {
+    return 128 + signal;
+}
 
 // Starts `worker`, waits for it and returns the exit code: 0 when no file failed, 1 when one did,
-// EXIT_INTERRUPTED after Ctrl+C. `start` adds fields to the start event.
+// exit_stopped() after a stop signal. `start` adds fields to the start event.
 int run_and_report(BatchWorker& worker, bool events, const QJsonObject& start = {});
 
 } // namespace cli

@@ -89,7 +89,7 @@ VImage to_srgb(const VImage& decoded) {
         return transform(decoded);
     } catch (const vips::VError&) {
         // A profile the colour library cannot read is ignored, as if the file had none.
-        vips_error_clear();
+        vips_glue::drop_error();
         return decoded;
     }
 }

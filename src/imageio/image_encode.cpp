@@ -2,6 +2,7 @@
 #include "imageio/image_encode.h"
 
 #include "base/tsan_sync.h"
+#include "imageio/vips_glue.h"
 
 #include <QBuffer>
 #include <QImage>
@@ -130,7 +131,7 @@ void _vips_encode_to(const vips::VImage& image, const char* suffix, vips::VOptio
     } catch (const vips::VError&) {
         tsan_sync::received(&call);
         if (call.error) {
-            vips_error_clear();
+            vips_glue::drop_error();
             std::rethrow_exception(call.error);
         }
         throw;

@@ -3,6 +3,7 @@
 
 #include "imageio/image_formats.h"
 #include "imageio/image_io.h"
+#include "imageio/vips_glue.h"
 
 #include <QFile>
 
@@ -95,7 +96,7 @@ int orientation(const QString& path) {
             *format, vips::VSource::new_from_file(QFile::encodeName(path).constData()),
             VIPS_FAIL_ON_NONE));
     } catch (const vips::VError&) {
-        vips_error_clear();
+        vips_glue::drop_error();
         return 1;
     }
 }

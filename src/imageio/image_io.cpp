@@ -47,7 +47,7 @@ void take_png_metadata(const QByteArray& data, VImage& pixels) {
         pixels.set(VIPS_META_ORIENTATION, image_formats::orientation(header));
         vips_glue::copy_kept_metadata(header, pixels);
     } catch (const vips::VError&) {
-        vips_error_clear();
+        vips_glue::drop_error();
     }
 }
 
@@ -119,7 +119,7 @@ Reduced decode_jpeg(const QString& path, const QByteArray& data, int fit_side) {
     try {
         return decode_checked(path, Format::Jpeg, data, VIPS_FAIL_ON_WARNING, fit_side);
     } catch (const vips::VError&) {
-        vips_error_clear();
+        vips_glue::drop_error();
     }
     try {
         const QByteArray cleaned = jpeg_check::drop_unknown_markers(data);
@@ -176,8 +176,7 @@ void init_vips() {
     static std::once_flag once;
     std::call_once(once, [] {
         if (VIPS_INIT("tessarin")) {
-            const QString reason = QString::fromUtf8(vips_error_buffer()).trimmed();
-            vips_error_clear();
+            const QString reason = vips_glue::error_text(vips::VError()).trimmed();
             throw ImageError(QStringLiteral("the image library could not be started%1")
                                  .arg(reason.isEmpty() ? QString() : QStringLiteral(": ") + reason)
                                  .toStdString());

@@ -105,9 +105,25 @@ VImage to_image(RgbaPixels&& pixels) {
     return tag_srgb(image);
 }
 
+namespace {
+
+QString _take_buffer() {
+    char* copy = vips_error_buffer_copy();
+    const QString text = QString::fromUtf8(copy);
+    g_free(copy);
+    return text;
+}
+
+} // namespace
+
+void drop_error() {
+    _take_buffer();
+}
+
 QString error_text(const vips::VError& error) {
-    QStringList lines = QString::fromUtf8(error.what()).split('\n', Qt::SkipEmptyParts);
-    vips_error_clear();
+    QString text = _take_buffer();
+    if (text.trimmed().isEmpty()) text = QString::fromUtf8(error.what());
+    QStringList lines = text.split('\n', Qt::SkipEmptyParts);
     for (QString& line : lines)
         line = line.trimmed();
     lines.removeDuplicates();

@@ -68,6 +68,14 @@ RgbaPixels read_pixels(const vips::VImage& rgba);
 // Hands the buffer over to a new image.
 vips::VImage to_image(RgbaPixels&& pixels);
 
+// libvips keeps one error buffer for the whole process. These two are its only readers: each
+// takes the text out (copied and cleared under libvips' own lock) at the point of failure, so a
+// later failure on another thread never reports this one's text.
+//
+// The failure's text as one line: the buffer's, or the error's own copy when another thread took
+// the buffer first.
 QString error_text(const vips::VError& error);
+// Empties the buffer after a failure that is handled without a message.
+void drop_error();
 
 } // namespace vips_glue

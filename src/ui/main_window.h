@@ -24,6 +24,7 @@
 
 class BasePanel;
 class BatchWorker;
+struct RunSummary;
 class FreeTextPanel;
 class ImageWatermarkPanel;
 class QAction;
@@ -239,7 +240,7 @@ private:
     tasks::OutputOptions _output_options(const QString& out_dir) const;
     void _set_running(bool running);
     void _on_progress(int done, int total, const QString& name);
-    void _on_finished(int total, int success, const QStringList& errors);
+    void _on_finished(const RunSummary& summary);
     void _open_output_folder();
     bool _defer_close_for_run();
 

@@ -4,7 +4,9 @@
 #include "ui/main_window.h"
 
 #include "app/i18n.h"
+#include "app/run_log.h"
 #include "batch/batch_worker.h"
+#include "batch/staged_file.h"
 #include "ui/dialogs.h"
 #include "ui/thumb_strip.h"
 
@@ -47,6 +49,11 @@ void MainWindow::start_processing() {
         dialogs::critical(this, title, i18n::tr("msg_outdir_fail", error));
         return;
     }
+    // Else every file would fail at its end, one by one.
+    if (const QString error = StagedFile::cannot_stage_in(out_dir); !error.isEmpty()) {
+        dialogs::critical(this, title, i18n::tr("msg_outdir_unwritable", error));
+        return;
+    }
 
     QStringList files;
     for (const ImageRecord& record : _records)
@@ -62,7 +69,8 @@ void MainWindow::start_processing() {
 
     _worker = new BatchWorker(files, std::move(params), std::move(opts), this);
     connect(_worker, &BatchWorker::sig_progress, this, &MainWindow::_on_progress);
-    connect(_worker, &BatchWorker::sig_log, this, &MainWindow::log);
+    connect(_worker, &BatchWorker::sig_outcome, this,
+            [this](const JobOutcome& outcome) { log(run_log::line(outcome)); });
     connect(_worker, &BatchWorker::sig_finished, this, &MainWindow::_on_finished);
     _worker->start();
 }
@@ -97,12 +105,14 @@ void MainWindow::_on_progress(int done, int total, const QString& /*name*/) {
     progress->setValue(int(qint64(done) * 100 / std::max(1, total)));
 }
 
-void MainWindow::_on_finished(int total, int success, const QStringList& errors) {
+void MainWindow::_on_finished(const RunSummary& summary) {
     _set_running(false);
-    const int failed = int(errors.size());
-    log(i18n::tr("log_done", total, success, failed));
-    for (const QString& error : errors)
-        log(QStringLiteral("  ") + i18n::tr("log_err_detail") + error);
+    const QStringList lines = run_log::summary(summary);
+    log(lines.first());
+    for (const QString& detail : lines.mid(1))
+        log(QStringLiteral("  ") + detail);
+    const int total = summary.total, success = summary.written;
+    const int failed = summary.failed + (summary.run_error.isEmpty() ? 0 : 1);
     // sig_finished is the worker's last act, so the object can go; its destructor waits for
     // the few instructions its thread still has to run.
     if (_worker) _worker->deleteLater();

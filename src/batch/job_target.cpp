@@ -1,0 +1,61 @@
+// SPDX-License-Identifier: MIT
+#include "batch/job_target.h"
+
+#include "batch/name_claims.h"
+#include "batch/output_path.h"
+#include "batch/staged_file.h"
+
+#include <QFileInfo>
+
+namespace {
+
+bool _replaces(const tasks::OutputOptions& opts) {
+    return opts.dup_policy != tasks::DUP_RENAME && opts.dup_policy != tasks::DUP_SKIP;
+}
+
+// Anything at the name counts, a link that leads nowhere included.
+bool _taken(const QString& path) {
+    return QFileInfo(path).exists() || QFileInfo(path).isSymLink();
+}
+
+} // namespace
+
+ClaimedTarget::ClaimedTarget(QString source, const tasks::OutputOptions& opts, int seq,
+                             NameClaims& claims)
+    : _source(std::move(source)), _opts(opts), _seq(seq), _claims(claims) {}
+
+std::optional<Reservation> ClaimedTarget::reserve() {
+    const std::optional<QString> path = tasks::resolve_output_path(_source, _opts, _seq, _claims);
+    if (!path) return std::nullopt;
+    return Reservation{*path, tasks::output_extension(_source, _opts.format), _replaces(_opts)};
+}
+
+std::optional<QString> ClaimedTarget::place(StagedFile& staged, const Reservation& r) {
+    // A file that appeared at the name since it was resolved is never replaced: the next free
+    // number, or a skip, as the policy says.
+    QString path = r.path;
+    while (!staged.place(path, r.replace)) {
+        const std::optional<QString> next =
+            tasks::resolve_output_path(_source, _opts, _seq, _claims);
+        if (!next) return std::nullopt;
+        path = *next;
+    }
+    return path;
+}
+
+void ClaimedTarget::release(const Reservation& r) noexcept {
+    _claims.release(r.path);
+}
+
+PlannedTarget::PlannedTarget(std::optional<QString> target, const tasks::OutputOptions& opts)
+    : _target(std::move(target)), _replace(_replaces(opts)) {}
+
+std::optional<Reservation> PlannedTarget::reserve() {
+    if (!_target || (!_replace && _taken(*_target))) return std::nullopt;
+    return Reservation{*_target, u'.' + QFileInfo(*_target).suffix().toLower(), _replace};
+}
+
+std::optional<QString> PlannedTarget::place(StagedFile& staged, const Reservation& r) {
+    if (!staged.place(r.path, r.replace)) return std::nullopt;
+    return r.path;
+}
