@@ -3,7 +3,7 @@
 // area: main_window.cpp (state, layout, status bar, closing), main_window_topbar.cpp,
 // main_window_left.cpp, main_window_right.cpp, main_window_list.cpp (the image list),
 // main_window_preview.cpp (live preview and canvas gestures), main_window_run.cpp (batch run
-// and log export), main_window_presets.cpp.
+// and log export), main_window_presets.cpp, main_window_history.cpp (undo and redo).
 #pragma once
 
 #include "ui/image_record.h"

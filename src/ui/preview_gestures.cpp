@@ -222,6 +222,11 @@ void PreviewWidget::keyReleaseEvent(QKeyEvent* event) {
     if (!_panning) setCursor(Qt::ArrowCursor);
 }
 
+void PreviewWidget::focusOutEvent(QFocusEvent* event) {
+    _space_down = false;
+    QWidget::focusOutEvent(event);
+}
+
 void PreviewWidget::_deselect() {
     _close_editor(false);
     if (_selected) {

@@ -165,6 +165,8 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void keyReleaseEvent(QKeyEvent* event) override;
+    // A Space released elsewhere never reaches the canvas.
+    void focusOutEvent(QFocusEvent* event) override;
     bool eventFilter(QObject* obj, QEvent* event) override;
 
 private:
