@@ -252,7 +252,8 @@ private slots:
                                          {"success", 0},
                                          {"skipped", 0},
                                          {"failed", 0},
-                                         {"cancelled", false}}));
+                                         {"cancelled", false},
+                                         {"not_processed", 0}}));
     }
 
     // The plan's text form cannot carry a tab in a name: refused whole, nothing printed.

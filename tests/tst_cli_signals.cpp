@@ -83,7 +83,11 @@ private slots:
                 QJsonDocument::fromJson(out_text.trimmed().split('\n').last()).object();
             QCOMPARE(finish["event"], "finish");
             QCOMPARE(finish["cancelled"], true);
+            // Every file is accounted for: written, or never started.
             QVERIFY(finish["success"].toInt() < _photos.size());
+            QCOMPARE(finish["success"].toInt() + finish["failed"].toInt() +
+                         finish["not_processed"].toInt(),
+                     _photos.size());
         }
         // Every file there is an output, complete.
         for (const QString& name : entries(out.path())) {

@@ -301,10 +301,16 @@ private slots:
         const QStringList written = files_in(out.path());
         QVERIFY2(written.size() < _large.size(), qPrintable(QString::number(written.size())));
         QCOMPARE(log_lines(w).filter("[OK] ").size(), written.size());
-        QCOMPARE(log_lines(w).last(),
-                 QString("Finished: total 16, success %1, failed 0").arg(written.size()));
+        const QStringList lines = log_lines(w);
+        const QString not_processed =
+            QString("Cancelled: %1 not processed").arg(_large.size() - written.size());
+        QCOMPARE(
+            lines.mid(lines.size() - 2),
+            (QStringList{QString("Finished: total 16, success %1, failed 0").arg(written.size()),
+                         not_processed}));
         QCOMPARE(_boxes.size(), 1);
         QVERIFY(_boxes[0].text.contains("Total: 16\n"));
+        QVERIFY2(_boxes[0].text.endsWith("\n" + not_processed), qPrintable(_boxes[0].text));
     }
 
     void open_folder_data() {

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-// The two catalogue tables: the same 153 keys in the same order, area by area.
+// The two catalogue tables: the same 155 keys in the same order, area by area.
 #include "app/constants.h"
 #include "app/i18n_detail.h"
 
@@ -156,6 +156,8 @@ Entries make_english_entries() {
         {u"log_start"_s, u"Start processing: {0} images -> {1}"_s},
         {u"log_cancel"_s, u"Cancel requested, finishing current image…"_s},
         {u"log_done"_s, u"Finished: total {0}, success {1}, failed {2}"_s},
+        {u"log_not_processed"_s, u"Cancelled: {0} not processed"_s},
+        {u"log_skipped_count"_s, u"Skipped (name exists): {0}"_s},
         {u"log_err_detail"_s, u"[Failure] "_s},
         {u"log_skip"_s, u"[Skipped] Name exists: {0}"_s},
         {u"log_ok"_s, u"[OK] {0}"_s},
@@ -338,6 +340,8 @@ Entries make_chinese_entries() {
         {u"log_start"_s, u"开始处理：共 {0} 张 -> {1}"_s},
         {u"log_cancel"_s, u"已请求取消，等待当前图片处理结束…"_s},
         {u"log_done"_s, u"处理结束：总数 {0}，成功 {1}，失败 {2}"_s},
+        {u"log_not_processed"_s, u"已取消：{0} 张未处理"_s},
+        {u"log_skipped_count"_s, u"已跳过（重名）：{0}"_s},
         {u"log_err_detail"_s, u"[失败明细] "_s},
         {u"log_skip"_s, u"[跳过] 重名跳过: {0}"_s},
         {u"log_ok"_s, u"[成功] {0}"_s},

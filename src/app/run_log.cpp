@@ -6,6 +6,13 @@
 #include <QFileInfo>
 
 namespace run_log {
+namespace {
+
+int _failed(const RunSummary& s) {
+    return s.failed + (s.run_error.isEmpty() ? 0 : 1);
+}
+
+} // namespace
 
 QString failure(const JobOutcome& outcome) {
     return outcome.source + QStringLiteral(" :: ") + outcome.detail;
@@ -26,15 +33,31 @@ QString line(const JobOutcome& outcome) {
     return {};
 }
 
-QStringList summary(const RunSummary& s) {
-    const int failed = s.failed + (s.run_error.isEmpty() ? 0 : 1);
-    QStringList lines{i18n::tr(QStringLiteral("log_done"), s.total, s.written, failed)};
-    for (const JobOutcome& outcome : s.failures)
-        lines << i18n::tr(QStringLiteral("log_err_detail")) + failure(outcome);
-    if (!s.run_error.isEmpty())
-        lines << i18n::tr(QStringLiteral("log_err_detail")) +
-                     i18n::tr(QStringLiteral("log_batch_err")) + s.run_error;
+QString headline(const RunSummary& s) {
+    return i18n::tr(QStringLiteral("log_done"), s.total, s.written, _failed(s));
+}
+
+QStringList counts(const RunSummary& s) {
+    QStringList lines;
+    if (s.cancelled > 0) lines << i18n::tr(QStringLiteral("log_not_processed"), s.cancelled);
+    if (s.skipped > 0) lines << i18n::tr(QStringLiteral("log_skipped_count"), s.skipped);
     return lines;
+}
+
+QStringList failures(const RunSummary& s) {
+    const QString prefix = i18n::tr(QStringLiteral("log_err_detail"));
+    QStringList lines;
+    for (const JobOutcome& outcome : s.failures)
+        lines << prefix + failure(outcome);
+    if (!s.run_error.isEmpty())
+        lines << prefix + i18n::tr(QStringLiteral("log_batch_err")) + s.run_error;
+    return lines;
+}
+
+QString box_text(const RunSummary& s) {
+    const QString totals = i18n::tr(QStringLiteral("dlg_done_msg"), s.total, s.written, _failed(s));
+    const QStringList extra = counts(s);
+    return extra.isEmpty() ? totals : totals + u'\n' + extra.join(u'\n');
 }
 
 } // namespace run_log

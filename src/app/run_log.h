@@ -17,7 +17,18 @@ QString failure(const JobOutcome& outcome);
 // "[Failed] <source> :: <detail>"; empty for a job that never started.
 QString line(const JobOutcome& outcome);
 
-// The summary line, then one line per failure and one for what stopped the run, if anything.
-QStringList summary(const RunSummary& summary);
+// "Finished: total T, success S, failed F"; what stopped the run itself counts as a failure.
+QString headline(const RunSummary& summary);
+
+// What a run that did not simply end adds to its summary: "Cancelled: N not processed" when it
+// was cancelled before every file began, "Skipped (name exists): N" when files were skipped.
+// Empty for a run that ended normally with nothing skipped.
+QStringList counts(const RunSummary& summary);
+
+// "[Failure] <source> :: <detail>" per failed file, then what stopped the run, if anything.
+QStringList failures(const RunSummary& summary);
+
+// The text of the window's summary box: the run's totals, then counts().
+QString box_text(const RunSummary& summary);
 
 } // namespace run_log

@@ -125,9 +125,11 @@ int run_and_report(BatchWorker& worker, bool events, const QJsonObject& start) {
                       {"success", summary.written},
                       {"skipped", summary.skipped},
                       {"failed", summary.failed},
-                      {"cancelled", g_stop_signal != 0}});
+                      {"cancelled", g_stop_signal != 0},
+                      {"not_processed", summary.cancelled}});
     } else {
-        for (const QString& line : run_log::summary(summary))
+        _print_line(run_log::headline(summary));
+        for (const QString& line : run_log::counts(summary) + run_log::failures(summary))
             _print_line(line);
     }
     if (g_stop_signal) return exit_stopped(g_stop_signal);

@@ -6,7 +6,7 @@
 //   {"event": "file", "seq", "source", "status": "skipped", "reason": "name exists"}
 //   {"event": "file", "seq", "source", "status": "failed", "reason": "<message>"}
 //   {"event": "error", "reason"}                       (the run itself failed)
-//   {"event": "finish", "total", "success", "skipped", "failed", "cancelled"}
+//   {"event": "finish", "total", "success", "skipped", "failed", "cancelled", "not_processed"}
 #pragma once
 
 #include <QJsonObject>

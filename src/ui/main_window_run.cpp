@@ -107,12 +107,11 @@ void MainWindow::_on_progress(int done, int total, const QString& /*name*/) {
 
 void MainWindow::_on_finished(const RunSummary& summary) {
     _set_running(false);
-    const QStringList lines = run_log::summary(summary);
-    log(lines.first());
-    for (const QString& detail : lines.mid(1))
-        log(QStringLiteral("  ") + detail);
-    const int total = summary.total, success = summary.written;
-    const int failed = summary.failed + (summary.run_error.isEmpty() ? 0 : 1);
+    log(run_log::headline(summary));
+    for (const QString& line : run_log::counts(summary))
+        log(line);
+    for (const QString& failure : run_log::failures(summary))
+        log(QStringLiteral("  ") + failure);
     // sig_finished is the worker's last act, so the object can go; its destructor waits for
     // the few instructions its thread still has to run.
     if (_worker) _worker->deleteLater();
@@ -123,7 +122,7 @@ void MainWindow::_on_finished(const RunSummary& summary) {
     }
 
     QMessageBox box(QMessageBox::Information, i18n::tr("dlg_done_title"),
-                    i18n::tr("dlg_done_msg", total, success, failed), QMessageBox::NoButton, this);
+                    run_log::box_text(summary), QMessageBox::NoButton, this);
     const QPushButton* open = box.addButton(i18n::tr("btn_open_output"), QMessageBox::ActionRole);
     box.setDefaultButton(box.addButton(QMessageBox::Ok));
     dialogs::seam().exec_box(box);
