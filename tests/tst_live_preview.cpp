@@ -14,6 +14,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QFileInfo>
 #include <QImage>
 #include <QImageReader>
 #include <QPlainTextEdit>
@@ -231,23 +232,41 @@ private slots:
         QVERIFY(w.preview->_base_pm().isNull());
     }
 
-    void undecodable_file_keeps_the_picture() {
+    void unreadable_file_shows_a_notice_data() {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("truncated jpeg") << QByteArray("\xFF\xD8\xFF garbage") << "";
+        QTest::newRow("empty file") << QByteArray() << "the file is empty";
+        QTest::newRow("text named jpg")
+            << QByteArray("just some words\n") << "not a JPEG, PNG, BMP, WEBP, TIFF or GIF image";
+    }
+    void unreadable_file_shows_a_notice() {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, reason);
         const QString good = image("good.png", 300, 200);
-        const QString bad = _tmp.filePath("broken.jpg");
+        const QString bad = _tmp.filePath(QStringLiteral("broken_%1.jpg").arg(bytes.size()));
         QFile f(bad);
         QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write("\xFF\xD8\xFF garbage");
+        f.write(bytes);
         f.close();
         MainWindow w;
         w._add_files({good, bad});
         show(w, good);
-        const qint64 shown = w.preview->_base_pm().cacheKey();
-        const GeometryMap geometry = w._last_geometry;
+        QVERIFY(!w._last_geometry.empty());
         show(w, bad);
-        QVERIFY(log_lines(w).last().startsWith("[Preview failed] broken.jpg: "));
-        QCOMPARE(w.preview->_base_pm().cacheKey(), shown);
-        QCOMPARE(w._last_geometry.size(), geometry.size());
+        QVERIFY(log_lines(w).last().startsWith(
+            QStringLiteral("[Preview failed] %1: ").arg(QFileInfo(bad).fileName())));
+        // Neither the previous photo nor its frames stay on show.
+        QVERIFY(w.preview->_base_pm().isNull());
+        QVERIFY(w._last_geometry.empty());
+        QVERIFY(w.preview->_unreadable.has_value());
+        QVERIFY(!w.preview->_unreadable->isEmpty());
+        QVERIFY(!w.preview->_unreadable->startsWith(bad)); // the cause, without the path
+        if (!reason.isEmpty()) QCOMPARE(*w.preview->_unreadable, reason);
         QVERIFY(!w._preview_cache.count(bad));
+        show(w, good);
+        QVERIFY(!w.preview->_unreadable.has_value());
+        QVERIFY(!w.preview->_base_pm().isNull());
     }
 
     void pixmap_by_rgba_bytes() {

@@ -11,12 +11,14 @@
 #include <QBuffer>
 #include <QComboBox>
 #include <QEnterEvent>
+#include <QFile>
 #include <QLabel>
 #include <QLayout>
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
 #include <QWheelEvent>
@@ -282,6 +284,51 @@ private slots:
         QCOMPARE(picture(card_of(strip, "a")).size(), QSize(88, 88));
         emit loader_of(strip)->thumb_ready("a", png({40, 30}, SHARP), png({40, 30}, BLURRED));
         QVERIFY(has_thumbnail(card_of(strip, "a")));
+    }
+
+    void unreadable_file_marks_its_card_data() {
+        QTest::addColumn<bool>("throws");
+        QTest::addColumn<QString>("notice");
+        QTest::newRow("failure with a reason")
+            << true << "/p/x.jpg\n64x48  1.0 KB\nCannot read this file: the file is empty";
+        QTest::newRow("failure without one")
+            << false << "/p/x.jpg\n64x48  1.0 KB\nCannot read this file";
+    }
+    void unreadable_file_marks_its_card() {
+        QFETCH(bool, throws);
+        QFETCH(QString, notice);
+        ThumbStrip strip(
+            nullptr, [throws](const QString& path) -> std::optional<thumbs::ThumbPair> {
+                // As the engine words it: the path, then the cause.
+                if (throws) throw std::runtime_error((path + ": the file is empty").toStdString());
+                return std::nullopt;
+            });
+        strip.set_records(records({"/p/x.jpg"}));
+        ThumbCard* card = card_of(strip, "/p/x.jpg");
+        QTRY_VERIFY(card->is_unreadable());
+        QCOMPARE(card->toolTip(), notice);
+        // The mark, not the transparent placeholder.
+        const QImage shown = picture(card).toImage();
+        QVERIFY(shown.size() != QSize(88, 88));
+        bool drawn = false;
+        for (int y = 0; y < shown.height() && !drawn; ++y)
+            for (int x = 0; x < shown.width() && !drawn; ++x)
+                drawn = qAlpha(shown.pixel(x, y)) > 0;
+        QVERIFY(drawn);
+    }
+
+    void unreadable_file_with_the_real_loader() {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("words.jpg");
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly) && f.write("not a photo\n") > 0);
+        f.close();
+        ThumbStrip strip;
+        strip.set_records(records({path}));
+        ThumbCard* card = card_of(strip, path);
+        QTRY_VERIFY(card->is_unreadable());
+        QVERIFY(card->toolTip().endsWith(
+            "\nCannot read this file: not a JPEG, PNG, BMP, WEBP, TIFF or GIF image"));
     }
 
     void inputs_disabled_cards_usable() {

@@ -156,21 +156,48 @@ void MainWindow::_on_thumb_selected() {
 }
 
 void MainWindow::remove_path(const QString& path) {
-    _records.removeIf([&](const ImageRecord& r) { return r.path == path; });
-    _preview_cache.erase(path);
-    _refresh_strip();
-    if (_current_path().isEmpty() && !_records.isEmpty())
-        strip->set_selected(_records.first().path);
-    schedule_preview();
-    _update_statusbar();
+    _record_step(); // a layer change still waiting comes before the removal in the history
+    QList<Removed> removed;
+    for (qsizetype i = 0; i < _records.size(); ++i)
+        if (_records[i].path == path) removed.append({i, _records[i]});
+    const QString selected = _current_path();
+    _take_out({path});
+    _push_removal(removed, selected);
 }
 
 void MainWindow::clear_all() {
     if (_records.isEmpty()) return;
+    if (_records.size() > main_window::CLEAR_ASK_ABOVE &&
+        !dialogs::question(this, i18n::tr("dlg_clear_title"),
+                           i18n::tr("dlg_clear_msg", _records.size()), QMessageBox::No))
+        return;
+    _record_step();
+    QList<Removed> removed;
+    for (qsizetype i = 0; i < _records.size(); ++i)
+        removed.append({i, _records[i]});
+    const QString selected = _current_path();
+    _clear_records();
+    _push_removal(removed, selected);
+}
+
+void MainWindow::_clear_records() {
     _records.clear();
     _preview_cache.clear();
     strip->clear_all();
     preview->clear();
     _update_statusbar();
     log(i18n::tr("log_cleared"));
+}
+
+void MainWindow::_move_selection(int step) {
+    if (_records.isEmpty()) return;
+    const QString current = _current_path();
+    qsizetype i = 0;
+    while (i < _records.size() && _records[i].path != current)
+        ++i;
+    const qsizetype next =
+        i == _records.size() ? 0 : std::clamp<qsizetype>(i + step, 0, _records.size() - 1);
+    if (_records[next].path == current) return;
+    strip->set_selected(_records[next].path);
+    _on_thumb_selected();
 }

@@ -3,6 +3,7 @@
 
 #include "app/i18n.h"
 #include "preview/thumbs.h"
+#include "ui/broken_mark.h"
 #include "ui/thumb_card.h"
 
 #include <QComboBox>
@@ -49,6 +50,7 @@ ThumbStrip::ThumbStrip(QWidget* parent, ThumbLoader::Maker make) : QFrame(parent
 
     _loader = new ThumbLoader(this, std::move(make));
     connect(_loader, &ThumbLoader::thumb_ready, this, &ThumbStrip::_on_thumb_ready);
+    connect(_loader, &ThumbLoader::thumb_failed, this, &ThumbStrip::_on_thumb_failed);
     _loader->start();
     _gen = _loader->bump_gen();
 }
@@ -71,8 +73,11 @@ QWidget* ThumbStrip::_build_header() {
     lbl_sort->setProperty("cssClass", "dim");
     row->addWidget(lbl_sort);
     cmb_sort = new QComboBox(header);
-    cmb_sort->setFixedWidth(100);
     cmb_sort->addItems({i18n::tr("sort_added"), i18n::tr("sort_name"), i18n::tr("sort_size")});
+    // 100 pixels, or as wide as the longest entry needs with the theme's padding and arrow.
+    cmb_sort->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    cmb_sort->ensurePolished();
+    cmb_sort->setFixedWidth(std::max(100, cmb_sort->sizeHint().width()));
     row->addWidget(cmb_sort);
     row->addStretch(1);
     lbl_count = new QLabel(header);
@@ -181,6 +186,11 @@ void ThumbStrip::_on_thumb_ready(const QString& path, const QByteArray& sharp,
     _pm_cache.insert(path, {clear, blur});
     card->set_pixmaps(clear, blur);
     card->set_selected(path == _selected);
+}
+
+void ThumbStrip::_on_thumb_failed(const QString& path, const QString& error) {
+    if (ThumbCard* card = _cards.value(path))
+        card->set_unreadable(broken_mark::reason(path, error));
 }
 
 void ThumbStrip::clear_all() {

@@ -76,6 +76,7 @@ private:
     QWidget* _build_header();
     void _on_card_clicked(const QString& path);
     void _on_thumb_ready(const QString& path, const QByteArray& sharp, const QByteArray& blurred);
+    void _on_thumb_failed(const QString& path, const QString& error);
     void _set_count(int n);
 
     QHash<QString, ThumbCard*> _cards;
