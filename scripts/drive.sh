@@ -6,6 +6,7 @@
 #   anything else  is passed to xdotool as it stands (mousemove X Y, mousedown 1, key ctrl+Return...)
 # Blank lines and lines starting with # are skipped. The window starts at the screen's top left.
 # Usage: scripts/drive.sh OUTDIR STEPS [PATH...]
+# SCREEN sets the virtual screen size (default 1600x1000), e.g. SCREEN=1280x720.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 out=$(realpath -m "${1:?usage: drive.sh OUTDIR STEPS [PATH...]}")
@@ -13,7 +14,7 @@ steps=$(realpath "${2:?usage: drive.sh OUTDIR STEPS [PATH...]}")
 shift 2
 mkdir -p "$out"
 "$root/scripts/build.sh" release >/dev/null
-xvfb-run -a -s "-screen 0 1600x1000x24" bash -c '
+xvfb-run -a -s "-screen 0 ${SCREEN:-1600x1000}x24" bash -c '
     out=$1 steps=$2 app=$3; shift 3
     "$app" "$@" & pid=$!
     trap "kill $pid 2>/dev/null || true" EXIT

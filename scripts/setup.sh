@@ -1,20 +1,24 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
-# Installs the Debian 12 packages the build, the tests and the screenshots need. Idempotent:
-# installs only what is missing, so a second run does nothing.
+# Installs the Debian 12 packages the build, the tests, the screenshots and the Debian package
+# (dpkg-dev and file find its library dependencies) need. Idempotent: installs only what is
+# missing, so a second run does nothing.
 set -euo pipefail
 
 packages=(
     build-essential cmake ninja-build pkg-config ccache
-    qt6-base-dev qt6-base-dev-tools qt6-image-formats-plugins libgl-dev
+    qt6-base-dev qt6-base-dev-tools qt6-image-formats-plugins qt6-translations-l10n libgl-dev
     libvips-dev libjpeg-dev libfreetype-dev libharfbuzz-dev
     xvfb xauth x11-apps imagemagick xdotool librsvg2-bin
     fonts-dejavu-core fonts-noto-cjk
     parallel desktop-file-utils appstream
+    dpkg-dev file man-db
 )
 [ "${TESSARIN_BENCH:-0}" = 1 ] && packages+=(mate-backgrounds libbenchmark-dev hyperfine time libvips-tools jq)
 # Sanitizer, fuzzing and soak runs (scripts/sanitize.sh, fuzz.sh, soak.sh).
 [ "${TESSARIN_CHECKS:-0}" = 1 ] && packages+=(clang libclang-rt-14-dev time)
+# The Debian package's checks and its install test in a fresh chroot (scripts/package.sh).
+[ "${TESSARIN_PACKAGE:-0}" = 1 ] && packages+=(lintian debootstrap)
 
 missing=()
 for p in "${packages[@]}"; do

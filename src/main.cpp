@@ -6,6 +6,7 @@
 #include "preview/preview_engine.h"
 #include "ui/dialogs.h"
 #include "ui/main_window.h"
+#include "ui/qt_translations.h"
 #include "ui/splash.h"
 #include "ui/theme.h"
 
@@ -44,6 +45,7 @@ int main(int argc, char** argv) {
 
     QApplication app(argc, argv);
     QApplication::setApplicationName(constants::APP_NAME);
+    qt_translations::install(i18n::get_language());
     try {
         preview_engine::start(); // before any thread that may render
     } catch (const std::exception& e) {

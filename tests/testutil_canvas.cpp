@@ -27,9 +27,8 @@ LayerGeometry layer_at(QPointF widget_centre, int w, int h, double angle) {
     return {widget_centre.x() - 8.0, widget_centre.y() - 8.0, w, h, angle};
 }
 
-void mouse_move(QWidget& w, QPoint at) {
-    QMouseEvent ev(QEvent::MouseMove, at, w.mapToGlobal(at), Qt::NoButton, Qt::NoButton,
-                   Qt::NoModifier);
+void mouse_move(QWidget& w, QPoint at, Qt::MouseButtons held) {
+    QMouseEvent ev(QEvent::MouseMove, at, w.mapToGlobal(at), Qt::NoButton, held, Qt::NoModifier);
     QApplication::sendEvent(&w, &ev);
 }
 

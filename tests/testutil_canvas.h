@@ -23,9 +23,9 @@ std::unique_ptr<PreviewWidget> make_canvas(QSize widget_size, const GeometryMap&
 // Geometry whose centre lies at `widget_centre` on such a canvas.
 LayerGeometry layer_at(QPointF widget_centre, int w, int h, double angle = 0.0);
 
-// A pointer move straight to the widget. QTest's own move warps the system cursor when no
-// button is held, which the offscreen platform ignores.
-void mouse_move(QWidget& w, QPoint at);
+// A pointer move straight to the widget with `held` buttons down (a drag by default). QTest's
+// own move warps the system cursor when no button is held, which the offscreen platform ignores.
+void mouse_move(QWidget& w, QPoint at, Qt::MouseButtons held = Qt::LeftButton);
 
 // What the window system delivers for a double click: press, release, double click, release.
 void double_click(QWidget& w, QPoint at);

@@ -161,7 +161,7 @@ private slots:
         QTest::newRow("unknown naming")
             << QStringList{p, "P", o, "OUT", "--naming", "Suffix", "IN"} << "--naming";
         QTest::newRow("unknown format")
-            << QStringList{p, "P", o, "OUT", "--format", "webp", "IN"} << "--format";
+            << QStringList{p, "P", o, "OUT", "--format", "gif", "IN"} << "--format";
         QTest::newRow("unknown policy")
             << QStringList{p, "P", o, "OUT", "--dup", "keep", "IN"} << "--dup";
         QTest::newRow("quality 0")

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
-// Desktop integration: what `cmake --install` puts in place, the validators' verdict, the window
-// icon, and --help / --version answered without a display.
+// Desktop integration: what `cmake --install` puts in place (the Debian package packs the same),
+// the validators' verdict, the window icon, and --help / --version answered without a display.
 #include "app/startup.h"
 #include "testutil.h"
 
@@ -70,6 +70,10 @@ private slots:
         QTest::newRow("desktop entry") << "share/applications/" + ID + ".desktop" << 0;
         QTest::newRow("metainfo") << "share/metainfo/" + ID + ".metainfo.xml" << 0;
         QTest::newRow("scalable icon") << "share/icons/hicolor/scalable/apps/" + ID + ".svg" << 0;
+        QTest::newRow("window manual") << "share/man/man1/tessarin.1.gz" << 0;
+        QTest::newRow("command line manual") << "share/man/man1/tessarin-cli.1.gz" << 0;
+        QTest::newRow("completion") << "share/bash-completion/completions/tessarin-cli" << 0;
+        QTest::newRow("scale-out guide") << "share/doc/tessarin/scale-out.md" << 0;
         for (int size : {16, 24, 32, 48, 64, 128, 256})
             QTest::addRow("icon %d", size)
                 << QString("share/icons/hicolor/%1x%1/apps/%2.png").arg(size).arg(ID) << size;

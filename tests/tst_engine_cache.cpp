@@ -44,6 +44,51 @@ class TestEngineCache : public QObject {
 
 private slots:
     void initTestCase() { QVERIFY(_dir.isValid()); }
+    void cleanup() { builders::set_overlay_cache_limit(builders::OVERLAY_CACHE_BYTES); }
+
+    // Each image is 6 x 4 RGBA, 96 bytes. Which entries are still cached shows after every file
+    // is rewritten in blue under its old time: a cached one still loads red.
+    void bounded_by_bytes_least_recently_used_first_data() {
+        QTest::addColumn<qint64>("limit");
+        QTest::addColumn<QStringList>("loads");
+        QTest::addColumn<QStringList>("decoded_again");
+        QTest::newRow("three fit, the fourth drops the oldest")
+            << qint64(300) << QStringList{"a", "b", "c", "d"} << QStringList{"a"};
+        QTest::newRow("a use makes an entry recent")
+            << qint64(300) << QStringList{"a", "b", "c", "a", "d"} << QStringList{"b"};
+        QTest::newRow("everything fits")
+            << qint64(384) << QStringList{"a", "b", "c", "d"} << QStringList{};
+        // A run's two image layers take turns on every file: under any limit, neither pushes
+        // the other out.
+        QTest::newRow("two alternating above the limit")
+            << qint64(100) << QStringList{"a", "b", "a", "b", "a", "b"} << QStringList{};
+        QTest::newRow("the third pushes out the oldest")
+            << qint64(100) << QStringList{"a", "b", "c"} << QStringList{"a"};
+    }
+    void bounded_by_bytes_least_recently_used_first() {
+        QFETCH(qint64, limit);
+        QFETCH(QStringList, loads);
+        QFETCH(QStringList, decoded_again);
+        builders::set_overlay_cache_limit(limit);
+        const QString tag = QString::fromLatin1(QTest::currentDataTag()).replace(' ', '_');
+        const auto path = [&](const QString& name) {
+            return _dir.filePath(tag + '_' + name + ".png");
+        };
+        QStringList names = loads;
+        names.removeDuplicates();
+        for (const QString& name : names)
+            write_file(path(name), T0, RED);
+        for (const QString& name : loads)
+            QCOMPARE(loaded_colour(path(name)), RED);
+        for (const QString& name : names)
+            write_file(path(name), T0, BLUE);
+        // Loading what was dropped must not drop anything else now.
+        builders::set_overlay_cache_limit(builders::OVERLAY_CACHE_BYTES);
+        QStringList again;
+        for (const QString& name : names)
+            if (loaded_colour(path(name)) == BLUE) again << name;
+        QCOMPARE(again, decoded_again);
+    }
 
     void unchanged_file_is_decoded_once_and_edited_file_again() {
         const QString path = _dir.filePath("mark.png");

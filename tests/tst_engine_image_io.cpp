@@ -166,6 +166,12 @@ private slots:
         QTest::newRow("png junk data") << "junk.png" << png_file(4, 4, 0) << "corrupt";
         QTest::newRow("png missing rows") << "short.png" << png_file(4, 4, 2) << "corrupt";
         QTest::newRow("png bad checksum") << "crc.png" << png_file(4, 4, -1, true) << "corrupt";
+        // A text chunk announcing 2 GB in a file of a hundred bytes: the PNG libraries would
+        // allocate and clear all of it first. Found by fuzzing.
+        QByteArray text_bomb = png_file(4, 4);
+        text_bomb.insert(33, QByteArray("\x78\0\0\x0D" "tEXtComment\0hello", 21));
+        QTest::newRow("png chunk longer than the file")
+            << "text_bomb.png" << text_bomb << "truncated PNG data";
     }
     void refused() {
         QFETCH(QString, name);

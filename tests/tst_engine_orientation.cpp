@@ -202,37 +202,53 @@ private slots:
     void jpeg_header_read_like_the_library_data() {
         QTest::addColumn<QByteArray>("segments");
         QTest::addColumn<int>("expected");
-        QTest::newRow("little-endian 6") << exif_segment(tiff_block(false, 0x0112, 3, 6)) << 6;
-        QTest::newRow("big-endian 8") << exif_segment(tiff_block(true, 0x0112, 3, 8)) << 8;
+        QTest::addColumn<bool>("after_frame"); // the segments follow the frame header
+        QTest::newRow("little-endian 6")
+            << exif_segment(tiff_block(false, 0x0112, 3, 6)) << 6 << false;
+        QTest::newRow("big-endian 8") << exif_segment(tiff_block(true, 0x0112, 3, 8)) << 8 << false;
         QTest::newRow("directory further in")
-            << exif_segment(tiff_block(false, 0x0112, 3, 5, 40)) << 5;
-        QTest::newRow("value 9") << exif_segment(tiff_block(false, 0x0112, 3, 9)) << 1;
-        QTest::newRow("no orientation entry") << exif_segment(tiff_block(true, 0x010F, 3, 6)) << 1;
+            << exif_segment(tiff_block(false, 0x0112, 3, 5, 40)) << 5 << false;
+        QTest::newRow("value 9") << exif_segment(tiff_block(false, 0x0112, 3, 9)) << 1 << false;
+        QTest::newRow("no orientation entry")
+            << exif_segment(tiff_block(true, 0x010F, 3, 6)) << 1 << false;
         QTest::newRow("after another segment") << app1("http://ns.adobe.com/xap/1.0/\0<x/>") +
                                                       exif_segment(tiff_block(false, 0x0112, 3, 7))
-                                               << 7;
-        QTest::newRow("stored as a long") << exif_segment(tiff_block(false, 0x0112, 4, 6)) << -1;
+                                               << 7 << false;
+        QTest::newRow("stored as a long")
+            << exif_segment(tiff_block(false, 0x0112, 4, 6)) << -1 << false;
         QTest::newRow("directory past the block")
-            << exif_segment(tiff_block(false, 0x0112, 3, 6).left(12)) << -1;
+            << exif_segment(tiff_block(false, 0x0112, 3, 6).left(12)) << -1 << false;
         QTest::newRow("two blocks") << exif_segment(tiff_block(false, 0x0112, 3, 6)) +
                                            exif_segment(tiff_block(false, 0x0112, 3, 3))
-                                    << -1;
-        QTest::newRow("not TIFF") << exif_segment("XX\0*\0\0\0\x08") << -1;
+                                    << -1 << false;
+        QTest::newRow("not TIFF") << exif_segment("XX\0*\0\0\0\x08") << -1 << false;
         for (const quint32 ifd : {0xFFFFFFF0u, 0xFFFFFFFEu, 0xFFFFFFFFu})
             for (const bool big : {false, true})
                 QTest::newRow(qPrintable(QStringLiteral("directory at %1 %2")
                                              .arg(ifd, 0, 16)
                                              .arg(big ? "big" : "little")))
-                    << exif_segment(with_ifd(tiff_block(big, 0x0112, 3, 6), big, ifd)) << -1;
+                    << exif_segment(with_ifd(tiff_block(big, 0x0112, 3, 6), big, ifd)) << -1
+                    << false;
+        // libjpeg reads every segment up to the scan. Found by the JPEG fuzz target comparing
+        // with the library.
+        QTest::newRow("after the frame header")
+            << exif_segment(tiff_block(true, 0x0112, 3, 6)) << 6 << true;
     }
+
     void jpeg_header_read_like_the_library() {
         QFETCH(QByteArray, segments);
         QFETCH(int, expected); // -1: whatever the library reads
+        QFETCH(bool, after_frame);
         const QByteArray plain = read_bytes(data_path("engine/sample.jpg"));
+        // Right after the start marker, or after the baseline frame header.
+        const qsizetype frame = plain.indexOf("\xFF\xC0");
+        const qsizetype at =
+            after_frame ? frame + 2 + ((uchar(plain[frame + 2]) << 8) | uchar(plain[frame + 3]))
+                        : 2;
         // One file per row: the image library caches what it opened by name.
         const QString path =
             _dir.filePath(QString::fromLatin1(QTest::currentDataTag()).replace(' ', '_') + ".jpg");
-        write_bytes(path, plain.left(2) + segments + plain.mid(2));
+        write_bytes(path, plain.left(at) + segments + plain.mid(at));
         const int library = library_orientation(path);
         if (expected >= 0) QCOMPARE(library, expected);
         QCOMPARE(image_header::orientation(path), library);

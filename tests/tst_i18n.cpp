@@ -79,12 +79,12 @@ private slots:
     void table_parity() {
         const QStringList en = i18n::keys(i18n::LANG_EN);
         const QStringList zh = i18n::keys(i18n::LANG_ZH);
-        QCOMPARE(en.size(), 146);
+        QCOMPARE(en.size(), 156);
         QCOMPARE(zh, en); // same keys, same order
-        QCOMPARE(QSet<QString>(en.begin(), en.end()).size(), 146);
+        QCOMPARE(QSet<QString>(en.begin(), en.end()).size(), 156);
         QVERIFY(i18n::keys(u"fr"_s).isEmpty());
         QCOMPARE(en.first(), u"app_subtitle"_s);
-        QCOMPARE(en.last(), u"log_preset_missing"_s);
+        QCOMPARE(en.last(), u"tip_unreadable"_s);
 
         const QRegularExpression key_re(u"^[a-z][a-z0-9_]*$"_s);
         const QRegularExpression placeholder_re(u"\\{[012]\\}"_s);
@@ -92,7 +92,7 @@ private slots:
                                            u"log_batch_err"_s};
         for (const auto& entries :
              {i18n::detail::make_english_entries(), i18n::detail::make_chinese_entries()}) {
-            QCOMPARE(entries.size(), 146);
+            QCOMPARE(entries.size(), 156);
             for (const auto& [key, text] : entries) {
                 QVERIFY2(key_re.match(key).hasMatch(), qPrintable(key));
                 QVERIFY2(!text.isEmpty(), qPrintable(key));

@@ -204,7 +204,9 @@ private slots:
     void drop_folder_then_file() {
         QTemporaryDir dir;
         const QDir d(dir.path());
-        for (const QString f : {"B.png", "a.png", "notes.txt", "z/inner.png"}) {
+        // Code-point order: U+1F600 after U+FF5A, though its UTF-16 units come first.
+        for (const QString f :
+             {"B.png", "a.png", "notes.txt", "z/inner.png", "\U0001F600.png", "\uFF5A.png"}) {
             QDir().mkpath(QFileInfo(d.filePath(f)).absolutePath());
             QImage img(3, 3, QImage::Format_RGB32);
             img.fill(Qt::red);
@@ -213,11 +215,12 @@ private slots:
         MainWindow w;
         BoxRecorder boxes(QMessageBox::Yes);
         drop(w, {dir.path(), path("a.png")});
-        QCOMPARE(names(w), (QStringList{"B.png", "a.png", "a.png"}));
+        QCOMPARE(names(w),
+                 (QStringList{"B.png", "a.png", "\uFF5A.png", "\U0001F600.png", "a.png"}));
         QCOMPARE(w._records.last().path, path("a.png"));
 
         drop(w, {d.filePath("notes.txt")}); // nothing usable, silently
-        QCOMPARE(w._records.size(), 3);
+        QCOMPARE(w._records.size(), 5);
         QCOMPARE(log_lines(w).size(), 1);
         QVERIFY(boxes.titles.isEmpty());
     }

@@ -3,6 +3,7 @@
 // debounce, the canvas gestures written back into the panels, and failures.
 #include "app/i18n.h"
 #include "testutil.h"
+#include "testutil_fixtures.h"
 #include "ui/base_panel.h"
 #include "ui/dialogs.h"
 #include "ui/image_panels.h"
@@ -13,7 +14,9 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QFileInfo>
 #include <QImage>
+#include <QImageReader>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -21,6 +24,7 @@
 #include <QSpinBox>
 #include <QTest>
 #include <QTimer>
+#include <QtEndian>
 
 namespace {
 
@@ -73,6 +77,29 @@ private slots:
         QCOMPARE(w._preview_cache.at(p).size(), base);
         QCOMPARE(w.preview->_base_pm().size(), base);
         QCOMPARE(MainWindow::_preview_scale(p, w._preview_cache.at(p)), scale);
+    }
+
+    // Qt's probe gives a BMP stored top-down a negative height; the engine's own probe answers.
+    void header_qt_cannot_read_scales_by_the_engines_size() {
+        constexpr int W = 1500, H = 1000, STRIDE = W * 3;
+        QByteArray bmp(54, '\0');
+        bmp[0] = 'B', bmp[1] = 'M';
+        qToLittleEndian<quint32>(54 + STRIDE * H, bmp.data() + 2);
+        qToLittleEndian<quint32>(54, bmp.data() + 10);
+        qToLittleEndian<quint32>(40, bmp.data() + 14);
+        qToLittleEndian<qint32>(W, bmp.data() + 18);
+        qToLittleEndian<qint32>(-H, bmp.data() + 22);
+        qToLittleEndian<quint16>(1, bmp.data() + 26);
+        qToLittleEndian<quint16>(24, bmp.data() + 28);
+        bmp += QByteArray(STRIDE * H, '\x60');
+        const QString p = testutil::write_bytes(_tmp.filePath("top_down.bmp"), bmp);
+        QVERIFY(!QImageReader(p).size().isValid());
+        MainWindow w;
+        w._add_files({p});
+        QCOMPARE(w._records.first().dims, QSize(W, H));
+        w.refresh_preview();
+        QCOMPARE(w._preview_cache.at(p).size(), QSize(1000, 666));
+        QCOMPARE(MainWindow::_preview_scale(p, w._preview_cache.at(p)), 1000.0 / W);
     }
 
     void header_without_size_gives_scale_one() {
@@ -205,23 +232,41 @@ private slots:
         QVERIFY(w.preview->_base_pm().isNull());
     }
 
-    void undecodable_file_keeps_the_picture() {
+    void unreadable_file_shows_a_notice_data() {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("truncated jpeg") << QByteArray("\xFF\xD8\xFF garbage") << "";
+        QTest::newRow("empty file") << QByteArray() << "the file is empty";
+        QTest::newRow("text named jpg")
+            << QByteArray("just some words\n") << "not a JPEG, PNG, BMP, WEBP, TIFF or GIF image";
+    }
+    void unreadable_file_shows_a_notice() {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, reason);
         const QString good = image("good.png", 300, 200);
-        const QString bad = _tmp.filePath("broken.jpg");
+        const QString bad = _tmp.filePath(QStringLiteral("broken_%1.jpg").arg(bytes.size()));
         QFile f(bad);
         QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write("\xFF\xD8\xFF garbage");
+        f.write(bytes);
         f.close();
         MainWindow w;
         w._add_files({good, bad});
         show(w, good);
-        const qint64 shown = w.preview->_base_pm().cacheKey();
-        const GeometryMap geometry = w._last_geometry;
+        QVERIFY(!w._last_geometry.empty());
         show(w, bad);
-        QVERIFY(log_lines(w).last().startsWith("[Preview failed] broken.jpg: "));
-        QCOMPARE(w.preview->_base_pm().cacheKey(), shown);
-        QCOMPARE(w._last_geometry.size(), geometry.size());
+        QVERIFY(log_lines(w).last().startsWith(
+            QStringLiteral("[Preview failed] %1: ").arg(QFileInfo(bad).fileName())));
+        // Neither the previous photo nor its frames stay on show.
+        QVERIFY(w.preview->_base_pm().isNull());
+        QVERIFY(w._last_geometry.empty());
+        QVERIFY(w.preview->_unreadable.has_value());
+        QVERIFY(!w.preview->_unreadable->isEmpty());
+        QVERIFY(!w.preview->_unreadable->startsWith(bad)); // the cause, without the path
+        if (!reason.isEmpty()) QCOMPARE(*w.preview->_unreadable, reason);
         QVERIFY(!w._preview_cache.count(bad));
+        show(w, good);
+        QVERIFY(!w.preview->_unreadable.has_value());
+        QVERIFY(!w.preview->_base_pm().isNull());
     }
 
     void pixmap_by_rgba_bytes() {

@@ -2,7 +2,10 @@
 #include "app/i18n.h"
 #include "testutil.h"
 #include "ui/dialogs.h"
+#include "ui/elided_line_edit.h"
 #include "ui/main_window.h"
+#include "ui/qt_translations.h"
+#include "ui/text_panels.h"
 #include "ui/theme.h"
 
 #include <QAction>
@@ -14,10 +17,14 @@
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollBar>
+#include <QSlider>
 #include <QSpinBox>
 #include <QStackedWidget>
 #include <QStatusBar>
 #include <QTest>
+#include <QWheelEvent>
 #include <functional>
 
 namespace {
@@ -52,14 +59,15 @@ private slots:
         dialogs::reset();
     }
 
-    void quality_enabled_for_jpeg_only_data() {
+    void quality_enabled_for_lossy_formats_data() {
         QTest::addColumn<QString>("format");
         QTest::addColumn<bool>("enabled");
         QTest::newRow("keep original") << "original" << false;
         QTest::newRow("convert to jpeg") << "jpeg" << true;
         QTest::newRow("convert to png") << "png" << false;
+        QTest::newRow("convert to webp") << "webp" << true;
     }
-    void quality_enabled_for_jpeg_only() {
+    void quality_enabled_for_lossy_formats() {
         QFETCH(QString, format);
         QFETCH(bool, enabled);
         MainWindow w;
@@ -82,7 +90,7 @@ private slots:
             return out;
         };
         QCOMPARE(ids(w.cmb_naming), (QStringList{"suffix", "prefix", "sequence"}));
-        QCOMPARE(ids(w.cmb_format), (QStringList{"original", "jpeg", "png"}));
+        QCOMPARE(ids(w.cmb_format), (QStringList{"original", "jpeg", "png", "webp"}));
         QCOMPARE(ids(w.cmb_dup), (QStringList{"rename", "overwrite", "skip"}));
         QCOMPARE(w.cmb_naming->currentIndex(), 0);
         QCOMPARE(w.cmb_dup->currentText(), QString("Auto Rename"));
@@ -147,10 +155,26 @@ private slots:
         QCOMPARE(f.readAll(), QByteArray(R"({"language": "zh"})"));
     }
 
+    void opening_size_data() {
+        QTest::addColumn<QSize>("room");
+        QTest::addColumn<QSize>("expected");
+        QTest::newRow("1920x1080 desktop") << QSize(1920, 1080) << QSize(1366, 800);
+        QTest::newRow("exactly the size") << QSize(1366, 800) << QSize(1366, 800);
+        QTest::newRow("1366x768 laptop") << QSize(1366, 740) << QSize(1366, 740);
+        QTest::newRow("1280x800 laptop") << QSize(1280, 770) << QSize(1280, 770);
+        QTest::newRow("1280x720 screen") << QSize(1280, 690) << QSize(1280, 690);
+        QTest::newRow("below the minimum") << QSize(1024, 600) << QSize(1180, 680);
+    }
+    void opening_size() {
+        QFETCH(QSize, room);
+        QFETCH(QSize, expected);
+        QCOMPARE(main_window::opening_size(room), expected);
+    }
+
     void size_limits_and_left_column() {
         MainWindow w;
         w.show();
-        QCOMPARE(w.size(), QSize(1366, 800));
+        QCOMPARE(w.size(), main_window::opening_size(w.screen()->availableGeometry().size()));
         w.resize(800, 500);
         QCOMPARE(w.size(), QSize(1180, 680));
         w.resize(1800, 900);
@@ -161,6 +185,129 @@ private slots:
         // Everything right of the left column and the 2-pixel splitter handle is the preview's.
         QCOMPARE(w.preview->mapTo(&w, QPoint(0, 0)).x(), 322);
         QCOMPARE(w.preview->width(), 1800 - 322);
+    }
+
+    void output_settings_fold_to_one_line() {
+        MainWindow w;
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        const auto folded = [&] { return !w.edt_outdir->isVisible(); };
+        const bool started_folded = folded();
+        QCOMPARE(started_folded, w.height() < 800); // open where the full height fits
+        if (!started_folded) w.btn_output_fold->click();
+        QVERIFY(folded());
+        QVERIFY(w.btn_output_toggle->isVisible());
+        QVERIFY(!w.btn_output_fold->isVisible());
+        QVERIFY(w.btn_output_toggle->toolTip().startsWith(
+            QString::fromUtf8("name_processed · Keep Original · Auto Rename\n")));
+        // The line fits the column: elided when it must be, never cut.
+        const QString line = w.btn_output_toggle->text();
+        QVERIFY(line.startsWith(QString::fromUtf8("▸ name_processed")));
+        QVERIFY(w.btn_output_toggle->fontMetrics().horizontalAdvance(line) <=
+                w.btn_output_toggle->contentsRect().width());
+        w.cmb_format->setCurrentIndex(w.cmb_format->findData("png"));
+        w.cmb_dup->setCurrentIndex(w.cmb_dup->findData("skip"));
+        QVERIFY(w.btn_output_toggle->toolTip().startsWith(
+            QString::fromUtf8("name_processed · Convert to PNG · Skip\n")));
+        w.btn_output_toggle->click();
+        QVERIFY(!folded());
+        QVERIFY(!w.btn_output_toggle->isVisible());
+        QVERIFY(w.btn_output_fold->isVisible());
+    }
+
+    void parameters_usable_at_the_minimum_size() {
+        MainWindow w;
+        w.resize(1180, 680);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        if (!w.edt_outdir->isHidden()) w.btn_output_fold->click();
+        QCoreApplication::processEvents();
+        // Room for a good part of a panel, not three rows: at least eight rows of controls.
+        QVERIFY2(w.stack->height() >= 8 * w.panel_text->spin_size->sizeHint().height(),
+                 qPrintable(QString::number(w.stack->height())));
+    }
+
+    void wheel_needs_focus_data() {
+        QTest::addColumn<QString>("control");
+        QTest::newRow("spin box") << "spacing";
+        QTest::newRow("slider") << "opacity";
+        QTest::newRow("combo box") << "font";
+    }
+    void wheel_needs_focus() {
+        QFETCH(QString, control);
+        MainWindow w;
+        w.show();
+        QVERIFY(QTest::qWaitForWindowActive(&w));
+        TextWatermarkPanel* panel = w.panel_text;
+        QWidget* target = control == "spacing"   ? static_cast<QWidget*>(panel->spin_spacing)
+                          : control == "opacity" ? static_cast<QWidget*>(panel->slider_opacity)
+                                                 : static_cast<QWidget*>(panel->cmb_font);
+        const auto value = [&] {
+            return control == "spacing"   ? panel->spin_spacing->value()
+                   : control == "opacity" ? panel->slider_opacity->value()
+                                          : panel->cmb_font->currentIndex();
+        };
+        if (control == "font" && panel->cmb_font->count() < 3) QSKIP("fewer than three fonts");
+        if (control == "font") panel->cmb_font->setCurrentIndex(1);
+        const int before = value();
+        QCOMPARE(target->focusPolicy(), Qt::StrongFocus); // a wheel gives no focus
+        const auto wheel = [&] {
+            const QPointF at(target->width() / 2.0, target->height() / 2.0);
+            QWheelEvent event(at, target->mapToGlobal(at), {}, {0, -120}, Qt::NoButton,
+                              Qt::NoModifier, Qt::NoScrollPhase, false);
+            QApplication::sendEvent(target, &event);
+            return event.isAccepted();
+        };
+        // Unfocused: the value stays and the event is left for the scroll area around it.
+        QVERIFY(!wheel());
+        QCOMPARE(value(), before);
+        QVERIFY(!target->hasFocus());
+        target->setFocus();
+        QVERIFY(target->hasFocus());
+        wheel();
+        QVERIFY(value() != before);
+    }
+
+    void log_follows_while_at_the_bottom() {
+        MainWindow w;
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QScrollBar* bar = w.log_box->verticalScrollBar();
+        // As a run starts: the panel is shown and lines arrive before it is laid out.
+        w.btn_log_toggle->setChecked(true);
+        for (int i = 0; i < 40; ++i)
+            w.log(QStringLiteral("line %1").arg(i));
+        QCoreApplication::processEvents();
+        QVERIFY(bar->maximum() > 0);
+        QCOMPARE(bar->value(), bar->maximum());
+        w.log("next");
+        QCoreApplication::processEvents();
+        QCOMPARE(bar->value(), bar->maximum());
+        bar->setValue(3); // the user reads further up
+        w.log("more");
+        QCoreApplication::processEvents();
+        QCOMPARE(bar->value(), 3);
+        bar->setValue(bar->maximum());
+        for (int i = 0; i < 5; ++i)
+            w.log(QStringLiteral("tail %1").arg(i));
+        QCoreApplication::processEvents();
+        QCOMPARE(bar->value(), bar->maximum());
+    }
+
+    void elided_path_field() {
+        ElidedLineEdit field;
+        field.resize(120, 30);
+        const QString path = "/home/someone/Pictures/Holiday 2026/Processed";
+        field.setText(path);
+        field.show();
+        QCOMPARE(field.text(), path);
+        QCOMPARE(field.toolTip(), path);
+        const QString shown = field.shown_text();
+        QVERIFY2(shown.contains(QChar(0x2026)), qPrintable(shown));
+        QVERIFY(shown.startsWith("/ho"));
+        QVERIFY(shown.endsWith("ssed"));
+        field.setText("/tmp");
+        QCOMPARE(field.shown_text(), QString("/tmp"));
     }
 
     void log_panel_toggles_and_appends() {
@@ -174,6 +321,26 @@ private slots:
         QCOMPARE(w.log_box->toPlainText(), QString("one\ntwo\nlines"));
         w.btn_log_toggle->click();
         QVERIFY(!w.log_panel->isVisible());
+    }
+
+    void qt_texts_follow_the_language() {
+        const auto yes = [] { return QCoreApplication::translate("QPlatformTheme", "&Yes"); };
+        QVERIFY(!qt_translations::install("en"));
+        QCOMPARE(yes(), QString("&Yes"));
+        QVERIFY(qt_translations::install("zh"));
+        QCOMPARE(yes(), QString::fromUtf8("是(&Y)"));
+        QVERIFY(!qt_translations::install("en"));
+        QCOMPARE(yes(), QString("&Yes"));
+        // Switching in the window: the restart question already has Chinese buttons.
+        MainWindow w;
+        QString button;
+        dialogs::seam().exec_box = [&](QMessageBox& box) {
+            button = box.button(QMessageBox::Yes)->text();
+            return int(QMessageBox::No);
+        };
+        lang_action(w, "zh")->trigger();
+        QCOMPARE(button, QString::fromUtf8("是(&Y)"));
+        qt_translations::install("en");
     }
 };
 

@@ -62,6 +62,8 @@ private slots:
                                      << DUP_RENAME << none << "logo_processed.jpg";
         QTest::newRow("jpeg to png") << "/in/a.jpeg" << NAMING_PREFIX << FORMAT_PNG << 1
                                      << DUP_RENAME << none << "new_a.png";
+        QTest::newRow("jpeg to webp") << "/in/a.jpg" << NAMING_SUFFIX << FORMAT_WEBP << 1
+                                      << DUP_RENAME << none << "a_processed.webp";
         QTest::newRow("only the last dot") << "/in/a.b.c.png" << NAMING_SUFFIX << FORMAT_ORIGINAL
                                            << 1 << DUP_RENAME << none << "a.b.c_processed.png";
         QTest::newRow("no extension") << "/in/raw" << NAMING_SUFFIX << FORMAT_ORIGINAL << 1

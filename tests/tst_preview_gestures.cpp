@@ -29,8 +29,8 @@ void press(QWidget& w, QPoint at, Qt::MouseButton b = Qt::LeftButton) {
 void release(QWidget& w, QPoint at, Qt::MouseButton b = Qt::LeftButton) {
     QTest::mouseRelease(&w, b, Qt::NoModifier, at);
 }
-void move(QWidget& w, QPoint at) {
-    testutil::mouse_move(w, at);
+void move(QWidget& w, QPoint at, Qt::MouseButtons held = Qt::LeftButton) {
+    testutil::mouse_move(w, at, held);
 }
 
 // Sends Escape straight to the canvas; true when the canvas consumed it.
@@ -247,6 +247,44 @@ private slots:
         QCOMPARE(end.count(), 2);
     }
 
+    // The release went to a window manager's grab or another window: the next move, which holds
+    // no button, ends the gesture where the last held move left it, as the release would have.
+    void lost_release_data() {
+        QTest::addColumn<QPoint>("from");
+        QTest::addColumn<GestureMode>("mode");
+        QTest::newRow("move") << QPoint(320, 310) << GestureMode::Move;
+        QTest::newRow("corner") << QPoint(350, 330) << GestureMode::Resize;
+        QTest::newRow("rotation handle") << QPoint(300, 274) << GestureMode::Rotate;
+    }
+    void lost_release() {
+        QFETCH(QPoint, from);
+        QFETCH(GestureMode, mode);
+        auto w = make_canvas(CANVAS, two_layers());
+        w->_selected = OverlayKind::FreeText;
+        QSignalSpy end(w.get(), &PreviewWidget::sig_edit_end);
+        press(*w, from);
+        QCOMPARE(w->_mode, mode);
+        move(*w, {420, 380});
+        const FrameGeometry held = *w->_geom_of(OverlayKind::FreeText);
+        QSignalSpy moved(w.get(), &PreviewWidget::sig_move_live);
+        QSignalSpy resized(w.get(), &PreviewWidget::sig_resize_live);
+        QSignalSpy rotated(w.get(), &PreviewWidget::sig_rotate_live);
+        move(*w, {500, 200}, Qt::NoButton);
+        QCOMPARE(w->_mode, GestureMode::None);
+        QCOMPARE(end.count(), 1);
+        QCOMPARE(moved.count() + resized.count() + rotated.count(), 0);
+        const FrameGeometry* g = w->_geom_of(OverlayKind::FreeText);
+        QCOMPARE(QPointF(g->cx, g->cy), QPointF(held.cx, held.cy));
+        QCOMPARE(QSizeF(g->w, g->h), QSizeF(held.w, held.h));
+        QCOMPARE(g->angle, held.angle);
+        // The release that arrives late, and later moves, change nothing.
+        release(*w, {500, 200});
+        move(*w, {510, 210}, Qt::NoButton);
+        QCOMPARE(end.count(), 1);
+        QCOMPARE(w->_geom_of(OverlayKind::FreeText)->cx, held.cx);
+        QCOMPARE(w->_selected, MaybeKind(OverlayKind::FreeText));
+    }
+
     void escape_key_data() {
         QTest::addColumn<bool>("select");
         QTest::addColumn<bool>("drag");
@@ -322,6 +360,91 @@ private slots:
         QCOMPARE(w->_zoom, zoom);
     }
 
+    void wheel_zooms_at_the_pointer() {
+        auto w = make_canvas(CANVAS);
+        const QPointF at(200, 150); // image point (192, 142)
+        QWheelEvent in(at, w->mapToGlobal(at), QPoint(), QPoint(0, 120), Qt::NoButton,
+                       Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(w.get(), &in);
+        QCOMPARE(w->_zoom, 1.12);
+        const Fit f = w->_fit();
+        QCOMPARE((at.x() - f.ox) / f.s, 192.0);
+        QCOMPARE((at.y() - f.oy) / f.s, 142.0);
+        // Back at the fit the picture is centred again.
+        QWheelEvent out(at, w->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton,
+                        Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(w.get(), &out);
+        QCOMPARE(w->_fit().ox, 8.0);
+        QCOMPARE(w->_fit().oy, 8.0);
+    }
+
+    void double_click_on_empty_space_toggles_one_to_one() {
+        auto w = make_canvas(CANVAS, two_layers());
+        w->resize(416, 316); // the 800 x 600 render now fits at s = 0.5
+        QCOMPARE(w->_fit().s, 0.5);
+        testutil::double_click(*w, {30, 30});
+        QCOMPARE(w->_fit().s, 1.0);
+        QCOMPARE(w->_zoom, 2.0);
+        testutil::double_click(*w, {30, 30});
+        QCOMPARE(w->_zoom, 1.0);
+        QVERIFY(!w->_editor);
+    }
+
+    void panning_data() {
+        QTest::addColumn<bool>("space");
+        QTest::newRow("middle button") << false;
+        QTest::newRow("space and left button") << true;
+    }
+    void panning() {
+        QFETCH(bool, space);
+        auto w = make_canvas(CANVAS, two_layers());
+        QVERIFY(wheel(*w, 120));
+        const Fit before = w->_fit();
+        QSignalSpy begin(w.get(), &PreviewWidget::sig_drag_begin);
+        QSignalSpy sel(w.get(), &PreviewWidget::sig_selected);
+        const Qt::MouseButton button = space ? Qt::LeftButton : Qt::MiddleButton;
+        if (space) QTest::keyPress(w.get(), Qt::Key_Space);
+        press(*w, {300, 300}, button); // on a layer: it is not grabbed
+        move(*w, {350, 320});
+        release(*w, {350, 320}, button);
+        if (space) QTest::keyRelease(w.get(), Qt::Key_Space);
+        const Fit after = w->_fit();
+        QCOMPARE(after.ox - before.ox, 50.0);
+        QCOMPARE(after.oy - before.oy, 20.0);
+        QCOMPARE(begin.count() + sel.count(), 0);
+        QCOMPARE(w->_mode, GestureMode::None);
+    }
+
+    void arrow_keys_nudge_the_selected_layer_data() {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<bool>("shift");
+        QTest::addColumn<QPoint>("step");
+        QTest::newRow("right") << int(Qt::Key_Right) << false << QPoint(1, 0);
+        QTest::newRow("left") << int(Qt::Key_Left) << false << QPoint(-1, 0);
+        QTest::newRow("up") << int(Qt::Key_Up) << false << QPoint(0, -1);
+        QTest::newRow("shift down") << int(Qt::Key_Down) << true << QPoint(0, 10);
+        QTest::newRow("shift left") << int(Qt::Key_Left) << true << QPoint(-10, 0);
+    }
+    void arrow_keys_nudge_the_selected_layer() {
+        QFETCH(int, key);
+        QFETCH(bool, shift);
+        QFETCH(QPoint, step);
+        auto w = make_canvas(CANVAS, two_layers());
+        QSignalSpy nudge(w.get(), &PreviewWidget::sig_nudge);
+        const auto send = [&] {
+            QKeyEvent ev(QEvent::KeyPress, key, shift ? Qt::ShiftModifier : Qt::NoModifier);
+            QApplication::sendEvent(w.get(), &ev);
+            return ev.isAccepted();
+        };
+        QVERIFY(!send()); // nothing selected: the key goes on to the window
+        QCOMPARE(nudge.count(), 0);
+        w->_selected = OverlayKind::Sticker;
+        QVERIFY(send());
+        QCOMPARE(nudge.count(), 1);
+        QCOMPARE(nudge.at(0).at(0).toString(), QString("sticker"));
+        QCOMPARE(QPoint(nudge.at(0).at(1).toInt(), nudge.at(0).at(2).toInt()), step);
+    }
+
     void nothing_without_a_render() {
         PreviewWidget w;
         w.resize(CANVAS);
@@ -383,7 +506,7 @@ private slots:
         QFETCH(Qt::CursorShape, shape);
         auto w = make_canvas(CANVAS, two_layers());
         if (select) w->_selected = OverlayKind::FreeText;
-        move(*w, pos);
+        move(*w, pos, Qt::NoButton);
         QCOMPARE(w->cursor().shape(), shape);
         // During a gesture the cursor stays as it was at the press.
         press(*w, {600, 300});

@@ -87,6 +87,10 @@ private slots:
         QTest::newRow("art.webp quality 70 lossy with alpha")
             << "art.webp" << NAMING_SUFFIX << FORMAT_ORIGINAL << 70 << 1 << "art_processed.webp"
             << "webp-lossy" << 4 << -1;
+        // Opaque: the encoder stores no alpha.
+        QTest::newRow("jpeg to webp at quality 60")
+            << "photo.JPG" << NAMING_SUFFIX << FORMAT_WEBP << 60 << 1 << "photo_processed.webp"
+            << "webp-lossy" << 3 << -1;
         QTest::newRow("bmp as 24-bit bmp")
             << "pic.bmp" << NAMING_SUFFIX << FORMAT_ORIGINAL << 90 << 1 << "pic_processed.bmp"
             << "bmp" << 3 << -1;
@@ -313,8 +317,8 @@ private slots:
                                      : run_one(src("gone.jpg"), {}, opts);
         QCOMPARE(r.status, JobStatus::Skipped);
         // System: a link that leads nowhere is listed too.
-        QCOMPARE(QDir(out.path()).entryList(QDir::Files | QDir::Hidden | QDir::System |
-                                            QDir::NoDotAndDotDot),
+        QCOMPARE(QDir(out.path())
+                     .entryList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
                  QStringList{"gone_processed.jpg"});
     }
 };

@@ -62,8 +62,10 @@ private slots:
         QVERIFY(_dir.isValid());
         QDir(_dir.path()).mkpath("pics/z");
         QDir(_dir.path()).mkpath("empty");
+        QDir(_dir.path()).mkpath("planes");
         for (const char* f :
-             {"pics/b.png", "pics/A.jpg", "pics/notes.txt", "pics/z/deep.png", "y.png", "a.jpg"})
+             {"pics/b.png", "pics/A.jpg", "pics/notes.txt", "pics/z/deep.png", "y.png", "a.jpg",
+              "planes/\U0001F600.png", "planes/\uFF5A.png", "planes/\u00E9.png"})
             touch(p(f));
     }
 
@@ -81,6 +83,11 @@ private slots:
             << QStringList{p("pics"), p("a.jpg")}
             << QStringList{p("pics/A.jpg"), p("pics/b.png"), p("pics/notes.txt"), p("pics/z"),
                            p("a.jpg")};
+        // U+1F600 is the UTF-16 pair D83D DE00, which would sort before U+FF5A.
+        QTest::newRow("outside the Basic Multilingual Plane last")
+            << QStringList{p("planes")}
+            << QStringList{p("planes/\u00E9.png"), p("planes/\uFF5A.png"),
+                           p("planes/\U0001F600.png")};
         QTest::newRow("file then empty folder")
             << QStringList{p("y.png"), p("empty")} << QStringList{p("y.png")};
         QTest::newRow("empty folder") << QStringList{p("empty")} << QStringList{};

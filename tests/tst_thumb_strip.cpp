@@ -11,14 +11,19 @@
 #include <QBuffer>
 #include <QComboBox>
 #include <QEnterEvent>
+#include <QFile>
 #include <QLabel>
 #include <QLayout>
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 #include <QWheelEvent>
+#include <memory>
+#include <thread>
 
 namespace {
 
@@ -184,21 +189,27 @@ private slots:
     }
 
     void tooltip_data() {
+        QTest::addColumn<QString>("path");
         QTest::addColumn<QSize>("dims");
         QTest::addColumn<qint64>("size");
         QTest::addColumn<QString>("expected");
         QTest::newRow("640x480, 700 bytes")
-            << QSize(640, 480) << qint64(700) << "/p/x.jpg\n640x480  0.7 KB";
+            << "/p/x.jpg" << QSize(640, 480) << qint64(700) << "/p/x.jpg\n640x480  0.7 KB";
         QTest::newRow("no size in header")
-            << QSize(0, 0) << qint64(3 * 1024 * 1024) << "/p/x.jpg\n0x0  3072.0 KB";
+            << "/p/x.jpg" << QSize(0, 0) << qint64(3 * 1024 * 1024) << "/p/x.jpg\n0x0  3072.0 KB";
+        // Placeholders in the name stay as they are.
+        QTest::newRow("percent signs in the path")
+            << "/p/100%1 %2C/a%3.jpg" << QSize(64, 48) << qint64(2048)
+            << "/p/100%1 %2C/a%3.jpg\n64x48  2.0 KB";
     }
     void tooltip() {
+        QFETCH(QString, path);
         QFETCH(QSize, dims);
         QFETCH(qint64, size);
         QFETCH(QString, expected);
         ThumbStrip strip(nullptr, [](const QString&) { return std::nullopt; });
-        strip.set_records({ImageRecord{"/p/x.jpg", "x.jpg", size, dims}});
-        QCOMPARE(card_of(strip, "/p/x.jpg")->toolTip(), expected);
+        strip.set_records({ImageRecord{path, "x.jpg", size, dims}});
+        QCOMPARE(card_of(strip, path)->toolTip(), expected);
     }
 
     void clicks_on_cards() {
@@ -275,6 +286,51 @@ private slots:
         QVERIFY(has_thumbnail(card_of(strip, "a")));
     }
 
+    void unreadable_file_marks_its_card_data() {
+        QTest::addColumn<bool>("throws");
+        QTest::addColumn<QString>("notice");
+        QTest::newRow("failure with a reason")
+            << true << "/p/x.jpg\n64x48  1.0 KB\nCannot read this file: the file is empty";
+        QTest::newRow("failure without one")
+            << false << "/p/x.jpg\n64x48  1.0 KB\nCannot read this file";
+    }
+    void unreadable_file_marks_its_card() {
+        QFETCH(bool, throws);
+        QFETCH(QString, notice);
+        ThumbStrip strip(
+            nullptr, [throws](const QString& path) -> std::optional<thumbs::ThumbPair> {
+                // As the engine words it: the path, then the cause.
+                if (throws) throw std::runtime_error((path + ": the file is empty").toStdString());
+                return std::nullopt;
+            });
+        strip.set_records(records({"/p/x.jpg"}));
+        ThumbCard* card = card_of(strip, "/p/x.jpg");
+        QTRY_VERIFY(card->is_unreadable());
+        QCOMPARE(card->toolTip(), notice);
+        // The mark, not the transparent placeholder.
+        const QImage shown = picture(card).toImage();
+        QVERIFY(shown.size() != QSize(88, 88));
+        bool drawn = false;
+        for (int y = 0; y < shown.height() && !drawn; ++y)
+            for (int x = 0; x < shown.width() && !drawn; ++x)
+                drawn = qAlpha(shown.pixel(x, y)) > 0;
+        QVERIFY(drawn);
+    }
+
+    void unreadable_file_with_the_real_loader() {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("words.jpg");
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly) && f.write("not a photo\n") > 0);
+        f.close();
+        ThumbStrip strip;
+        strip.set_records(records({path}));
+        ThumbCard* card = card_of(strip, path);
+        QTRY_VERIFY(card->is_unreadable());
+        QVERIFY(card->toolTip().endsWith(
+            "\nCannot read this file: not a JPEG, PNG, BMP, WEBP, TIFF or GIF image"));
+    }
+
     void inputs_disabled_cards_usable() {
         testutil::FakeMaker fake(coloured_pair);
         ThumbStrip strip(nullptr, fake.maker());
@@ -337,6 +393,33 @@ private slots:
         fake.release.release();
         for (const QString& path : QStringList{"first", "second", "third"})
             QTRY_VERIFY2(has_thumbnail(card_of(strip, path)), qPrintable(path));
+    }
+
+    // The window closes with 500 thumbnails still to make, the first one slower than the
+    // loader's wait at closing, which leaves the loader running on its own. The strip goes with
+    // the window as the process ends: it waits for that one pair, so no thread runs on into the
+    // teardown of Qt and the image library, and the other 499 are never made.
+    void destroyed_while_loading_waits_for_the_loader() {
+        testutil::FakeMaker fake(coloured_pair);
+        QStringList paths;
+        for (int i = 0; i < 500; ++i)
+            paths << QStringLiteral("p%1").arg(i);
+        fake.gate = paths.first();
+        auto strip = std::make_unique<ThumbStrip>(nullptr, fake.maker());
+        strip->set_records(records(paths));
+        QVERIFY(fake.entered.tryAcquire(1, 5000));
+        QPointer<ThumbLoader> loader = loader_of(*strip);
+        strip->shutdown(); // as the window's close does
+        QVERIFY(loader && loader->isRunning());
+        QCOMPARE(loader->parent(), nullptr);
+        std::thread releaser([&] {
+            QThread::msleep(300); // while the strip's destructor waits
+            fake.release.release();
+        });
+        strip.reset();
+        releaser.join();
+        QVERIFY(!loader);
+        QCOMPARE(fake.seen(), QStringList{paths.first()});
     }
 
     void closing_the_window_stops_the_loader() {

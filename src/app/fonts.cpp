@@ -2,6 +2,7 @@
 #include "app/fonts.h"
 
 #include "app/i18n.h"
+#include "base/code_points.h"
 
 #include <QDir>
 #include <QFile>
@@ -66,11 +67,6 @@ const QHash<QString, FriendlyName>& friendly_names() {
         {"malgun", {u"Malgun Gothic", u"Malgun Gothic"}},
     };
     return table;
-}
-
-// Character-code order: comparing UTF-8 bytes orders by code point, unlike UTF-16 units.
-bool code_point_less(const QString& a, const QString& b) {
-    return a.toUtf8() < b.toUtf8();
 }
 
 // Files of `dir` and its sub-folders, depth first, each level in name order. `seen` holds the

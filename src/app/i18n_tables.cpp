@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-// The two catalogue tables: the same 142 keys in the same order, area by area.
+// The two catalogue tables: the same 155 keys in the same order, area by area.
 #include "app/constants.h"
 #include "app/i18n_detail.h"
 
@@ -55,6 +55,7 @@ Entries make_english_entries() {
         {u"fmt_original"_s, u"Keep Original"_s},
         {u"fmt_jpeg"_s, u"Convert to JPEG"_s},
         {u"fmt_png"_s, u"Convert to PNG"_s},
+        {u"fmt_webp"_s, u"Convert to WEBP"_s},
         {u"jpeg_quality"_s, u"JPEG Quality"_s},
         {u"dup_policy"_s, u"If Name Exists"_s},
         {u"dup_rename"_s, u"Auto Rename"_s},
@@ -188,6 +189,16 @@ Entries make_english_entries() {
         {u"log_preset_cut"_s, u"[Preset] {0}: text cut to its first {1} characters"_s},
         {u"log_preset_font"_s, u"[Preset] Font not in the list, {1} kept: {0}"_s},
         {u"log_preset_missing"_s, u"[Preset] Overlay file not found, kept: {0}"_s},
+        // Edit menu, folding output settings, clearing, unreadable files
+        {u"tb_edit"_s, u"Edit"_s},
+        {u"menu_undo"_s, u"Undo"_s},
+        {u"menu_redo"_s, u"Redo"_s},
+        {u"tip_output_fold"_s, u"Fold the output settings to one line"_s},
+        {u"tip_output_unfold"_s, u"Show all output settings"_s},
+        {u"dlg_clear_title"_s, u"Clear All"_s},
+        {u"dlg_clear_msg"_s, u"Remove all {0} images from the list?"_s},
+        {u"pv_unreadable"_s, u"Cannot read this file"_s},
+        {u"tip_unreadable"_s, u"Cannot read this file: {0}"_s},
     };
 }
 
@@ -232,6 +243,7 @@ Entries make_chinese_entries() {
         {u"fmt_original"_s, u"保持原格式"_s},
         {u"fmt_jpeg"_s, u"统一转 JPEG"_s},
         {u"fmt_png"_s, u"统一转 PNG"_s},
+        {u"fmt_webp"_s, u"统一转 WEBP"_s},
         {u"jpeg_quality"_s, u"JPEG 质量"_s},
         {u"dup_policy"_s, u"重名处理"_s},
         {u"dup_rename"_s, u"自动重命名"_s},
@@ -362,6 +374,16 @@ Entries make_chinese_entries() {
         {u"log_preset_cut"_s, u"[预设] {0}：文字过长，已保留前 {1} 个字符"_s},
         {u"log_preset_font"_s, u"[预设] 字体不在列表中，保留 {1}：{0}"_s},
         {u"log_preset_missing"_s, u"[预设] 叠加图片不存在，已保留：{0}"_s},
+        // Edit menu, folding output settings, clearing, unreadable files
+        {u"tb_edit"_s, u"编辑"_s},
+        {u"menu_undo"_s, u"撤销"_s},
+        {u"menu_redo"_s, u"重做"_s},
+        {u"tip_output_fold"_s, u"将输出设置收起为一行"_s},
+        {u"tip_output_unfold"_s, u"展开全部输出设置"_s},
+        {u"dlg_clear_title"_s, u"清空列表"_s},
+        {u"dlg_clear_msg"_s, u"确定从列表中移除全部 {0} 张图片吗？"_s},
+        {u"pv_unreadable"_s, u"无法读取此文件"_s},
+        {u"tip_unreadable"_s, u"无法读取此文件：{0}"_s},
     };
 }
 

@@ -131,7 +131,7 @@ OutputPart read_output(const QJsonValue& json, std::vector<Adjustment>& adjustme
     const QJsonObject output = json.toObject();
     OutputPart part;
     part.naming = read_choice(output, "naming", {NAMING_SUFFIX, NAMING_PREFIX, NAMING_SEQUENCE});
-    part.format = read_choice(output, "format", {FORMAT_ORIGINAL, FORMAT_JPEG, FORMAT_PNG});
+    part.format = read_choice(output, "format", {FORMAT_ORIGINAL, FORMAT_JPEG, FORMAT_PNG, FORMAT_WEBP});
     part.dup_policy = read_choice(output, "dup_policy", {DUP_RENAME, DUP_OVERWRITE, DUP_SKIP});
     const QJsonValue q = output.value(QLatin1String("quality"));
     if (!q.isUndefined() && !q.isNull()) {

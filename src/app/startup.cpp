@@ -2,6 +2,7 @@
 #include "app/startup.h"
 
 #include "app/constants.h"
+#include "base/code_points.h"
 #include "base/file_names.h"
 
 #include <QCoreApplication>
@@ -52,7 +53,7 @@ QStringList expand_command_line(const QStringList& args) {
         // QDir's own name sort folds case on some platforms; code-point order is wanted here.
         // QDir also drops names that are not valid UTF-8; they are kept, readable, to fail by name.
         QStringList names = file_names::entries(arg);
-        std::sort(names.begin(), names.end());
+        std::sort(names.begin(), names.end(), code_point_less);
         const QDir dir(arg);
         for (const QString& name : names)
             out << dir.filePath(name);

@@ -10,3 +10,8 @@ QString first_code_points(const QString& text, int limit) {
                 : 1;
     return text.left(end);
 }
+
+bool code_point_less(const QString& a, const QString& b) {
+    // UTF-8 bytes compare in code-point order.
+    return a.toUtf8() < b.toUtf8();
+}

@@ -27,6 +27,7 @@ QString _output_stem(const QFileInfo& src, const QString& naming, int seq) {
 QString _output_ext(const QFileInfo& src, const QString& fmt) {
     if (fmt == FORMAT_JPEG) return QStringLiteral(".jpg");
     if (fmt == FORMAT_PNG) return QStringLiteral(".png");
+    if (fmt == FORMAT_WEBP) return QStringLiteral(".webp");
     const QString ext = lower_ext(src);
     return WRITABLE_EXT.contains(ext) ? ext : QStringLiteral(".jpg");
 }

@@ -66,7 +66,7 @@ tasks::OutputOptions _options(const QMap<QString, QString>& header) {
     opts.out_dir = QDir::cleanPath(opts.out_dir);
     opts.naming =
         _choice("naming", header["naming"], {NAMING_SUFFIX, NAMING_PREFIX, NAMING_SEQUENCE});
-    opts.format = _choice("format", header["format"], {FORMAT_ORIGINAL, FORMAT_JPEG, FORMAT_PNG});
+    opts.format = _choice("format", header["format"], {FORMAT_ORIGINAL, FORMAT_JPEG, FORMAT_PNG, FORMAT_WEBP});
     opts.dup_policy =
         _choice("dup_policy", header["dup_policy"], {DUP_RENAME, DUP_OVERWRITE, DUP_SKIP});
     bool ok = false;

@@ -16,7 +16,7 @@ namespace {
 
 const char* const USAGE =
     "Usage: tessarin-cli batch --params P.json --out DIR [--naming suffix|prefix|sequence]\n"
-    "                          [--format original|jpeg|png] [--quality N]\n"
+    "                          [--format original|jpeg|png|webp] [--quality N]\n"
     "                          [--dup rename|overwrite|skip] [--keep-metadata] [--lang en|zh]\n"
     "                          [--events] PATH...\n"
     "       tessarin-cli batch --plan PLAN.tsv [--shard K/N] [--keep-metadata] [--lang en|zh]\n"

@@ -33,8 +33,15 @@ vips::VImage make_tile_layer(QSize canvas_size, const vips::VImage& block, int s
 
 // The overlay file decoded to RGBA, shared through a process-wide cache keyed by the exact path
 // text and the file's modification time. Throws image_io::ImageError (naming the file) when it
-// cannot be read or decoded; a failed load leaves the cache unchanged.
+// cannot be read or decoded; a failed load leaves the cache unchanged. The cache holds up to
+// set_overlay_cache_limit bytes of pixels, dropping the least recently used first; the two most
+// recently used stay whatever their size, so a run's two image layers never push each other
+// out and each is decoded once.
 vips::VImage load_overlay_image(const QString& path);
+
+inline constexpr qint64 OVERLAY_CACHE_BYTES = 256LL * 1024 * 1024;
+// Takes effect at the next load.
+void set_overlay_cache_limit(qint64 bytes);
 
 // The overlay resized (Lanczos3) to `size`, from a small memo of recent sizes that is checked
 // against the file's modification time like the cache above.

@@ -7,10 +7,10 @@
 #include "imageio/vips_glue.h"
 
 #include <QFile>
+#include <algorithm>
 #include <filesystem>
 #include <iterator>
 #include <list>
-#include <map>
 #include <mutex>
 
 using vips::VImage;
@@ -19,12 +19,29 @@ namespace builders {
 namespace {
 
 struct Entry {
+    QString path; // as given, not normalised
     std::filesystem::file_time_type modified;
     VImage image; // never written after it is stored
+    qint64 bytes = 0;
 };
 
+// A user trying a hundred logos in the window must not hold them all.
 std::mutex cache_mutex;
-std::map<QString, Entry> cache; // keyed by the path text as given, not normalised
+std::list<Entry> cache; // most recently used first
+qint64 cache_bytes = 0;
+qint64 cache_limit = OVERLAY_CACHE_BYTES;
+constexpr size_t ALWAYS_KEPT = 2; // the image watermark and the sticker
+
+void trim_cache() {
+    while (cache.size() > ALWAYS_KEPT && cache_bytes > cache_limit) {
+        cache_bytes -= cache.back().bytes;
+        cache.pop_back();
+    }
+}
+
+std::list<Entry>::iterator find_cached(const QString& path) {
+    return std::find_if(cache.begin(), cache.end(), [&](const Entry& e) { return e.path == path; });
+}
 
 // Resized overlays, most recently used first. A bounded memo of resize results, separate from the
 // cache above: the preview renders the same sizes over and over, and a batch of same-size photos
@@ -76,12 +93,20 @@ VImage load_overlay_sized(const QString& path, QSize size) {
     return image;
 }
 
+void set_overlay_cache_limit(qint64 bytes) {
+    const std::lock_guard lock(cache_mutex);
+    cache_limit = bytes;
+}
+
 VImage load_overlay_image(const QString& path) {
     const auto modified = modification_time(path);
     {
         const std::lock_guard lock(cache_mutex);
-        const auto it = cache.find(path);
-        if (it != cache.end() && it->second.modified == modified) return it->second.image;
+        const auto it = find_cached(path);
+        if (it != cache.end() && it->modified == modified) {
+            cache.splice(cache.begin(), cache, it);
+            return it->image;
+        }
     }
     // Decoded outside the lock: two threads missing the same path may both decode; the later
     // store wins, which is harmless.
@@ -94,7 +119,14 @@ VImage load_overlay_image(const QString& path) {
             QStringLiteral("%1: %2").arg(path, vips_glue::error_text(e)).toStdString());
     }
     const std::lock_guard lock(cache_mutex);
-    cache.insert_or_assign(path, Entry{modified, image});
+    if (const auto old = find_cached(path); old != cache.end()) {
+        cache_bytes -= old->bytes;
+        cache.erase(old);
+    }
+    const qint64 bytes = qint64(VIPS_IMAGE_SIZEOF_IMAGE(image.get_image()));
+    cache.push_front({path, modified, image, bytes});
+    cache_bytes += bytes;
+    trim_cache();
     return image;
 }
 

@@ -2,6 +2,7 @@
 #include "imageio/bmp_check.h"
 
 #include <QtEndian>
+#include <algorithm>
 #include <climits>
 #include <cstdlib>
 
@@ -41,9 +42,13 @@ bool rle_complete(const QByteArray& d, qsizetype at, bool four_bit) {
 
 namespace {
 
+constexpr quint32 CORE_HEADER = 12, INFO_HEADER = 40, FILE_HEADER = 14;
+
 struct Header {
+    quint32 size = 0; // of the header after the file header
     quint32 offset = 0;
     qint64 width = 0, height = 0;
+    bool top_down = false;
     quint32 bits = 0, compression = BI_RGB;
 };
 
@@ -51,7 +56,8 @@ std::optional<Header> header(const QByteArray& d) {
     if (d.size() < 26) return std::nullopt;
     Header h;
     h.offset = u32(d, 10);
-    if (u32(d, 14) == 12) { // OS/2 core header
+    h.size = u32(d, 14);
+    if (h.size == CORE_HEADER) { // OS/2 version 1
         h.width = u16(d, 18);
         h.height = u16(d, 20);
         h.bits = u16(d, 24);
@@ -59,10 +65,35 @@ std::optional<Header> header(const QByteArray& d) {
     }
     if (d.size() < 34) return std::nullopt;
     h.width = static_cast<qint32>(u32(d, 18));
-    h.height = std::llabs(static_cast<qint32>(u32(d, 22))); // negative: rows stored top-down
+    const qint64 height = static_cast<qint32>(u32(d, 22));
+    h.top_down = height < 0;
+    h.height = std::llabs(height);
     h.bits = u16(d, 28);
     h.compression = u32(d, 30);
     return h;
+}
+
+QString compression_name(quint32 compression) {
+    switch (compression) {
+    case BI_RLE8:
+        return QStringLiteral("RLE8");
+    case BI_RLE4:
+        return QStringLiteral("RLE4");
+    case BI_BITFIELDS:
+        return QStringLiteral("bit fields");
+    case 4:
+        return QStringLiteral("JPEG");
+    case 5:
+        return QStringLiteral("PNG");
+    case BI_ALPHABITFIELDS:
+        return QStringLiteral("alpha bit fields");
+    case 11:
+    case 12:
+    case 13:
+        return QStringLiteral("CMYK");
+    default:
+        return QString::number(compression);
+    }
 }
 
 } // namespace
@@ -71,6 +102,61 @@ std::optional<QSize> dimensions(const QByteArray& file) {
     const std::optional<Header> h = header(file);
     if (!h || h->width < 0 || h->width > INT_MAX || h->height > INT_MAX) return std::nullopt;
     return QSize(static_cast<int>(h->width), static_cast<int>(h->height));
+}
+
+QString unsupported(const QByteArray& file) {
+    const std::optional<Header> h = header(file);
+    if (!h) return QString();
+    // OS/2 version 2 (64 bytes) and the Windows versions 4 and 5 and later; not the rare
+    // 52- and 56-byte variants.
+    if (h->size != CORE_HEADER && h->size != INFO_HEADER && h->size != 64 && h->size < 108)
+        return QStringLiteral("unsupported BMP header of %1 bytes").arg(h->size);
+    if (h->bits != 1 && h->bits != 4 && h->bits != 8 && h->bits != 16 && h->bits != 24 &&
+        h->bits != 32)
+        return QStringLiteral("unsupported BMP bit depth %1").arg(h->bits);
+    const quint32 c = h->compression;
+    const bool fits = c == BI_RGB || (c == BI_RLE8 && h->bits == 8) ||
+                      (c == BI_RLE4 && h->bits == 4) ||
+                      (c == BI_BITFIELDS && (h->bits == 16 || h->bits == 32));
+    if (!fits) {
+        const QString name = compression_name(c);
+        if (c == BI_RLE8 || c == BI_RLE4 || c == BI_BITFIELDS)
+            return QStringLiteral("unsupported BMP compression %1 at %2 bits per pixel")
+                .arg(name)
+                .arg(h->bits);
+        return QStringLiteral("unsupported BMP compression %1").arg(name);
+    }
+    if (h->top_down && (c == BI_RLE8 || c == BI_RLE4))
+        return QStringLiteral("unsupported BMP compression %1 in rows stored top-down")
+            .arg(compression_name(c));
+    return QString();
+}
+
+QByteArray normalised(const QByteArray& file) {
+    const std::optional<Header> h = header(file);
+    if (!h || h->size != CORE_HEADER || h->bits > 8 || h->offset > quint64(file.size()))
+        return file;
+    // The palette lies between the header and the pixel data, three bytes an entry.
+    const qsizetype full = qsizetype(1) << h->bits;
+    const qsizetype start = FILE_HEADER + CORE_HEADER;
+    const qsizetype given = std::clamp<qsizetype>((qsizetype(h->offset) - start) / 3, 0, full);
+    const QByteArray pixels = file.mid(h->offset);
+    const quint32 offset = FILE_HEADER + INFO_HEADER + quint32(full) * 4;
+    QByteArray out(offset, '\0');
+    auto put16 = [&](qsizetype at, quint16 v) { qToLittleEndian(v, out.data() + at); };
+    auto put32 = [&](qsizetype at, quint32 v) { qToLittleEndian(v, out.data() + at); };
+    out[0] = 'B', out[1] = 'M';
+    put32(2, offset + quint32(pixels.size()));
+    put32(10, offset);
+    put32(14, INFO_HEADER);
+    put32(18, quint32(h->width));
+    put32(22, quint32(h->height));
+    put16(26, 1); // planes
+    put16(28, quint16(h->bits));
+    for (qsizetype i = 0; i < given; ++i)
+        for (qsizetype c = 0; c < 3; ++c) // blue, green, red
+            out[FILE_HEADER + INFO_HEADER + 4 * i + c] = file[start + 3 * i + c];
+    return out + pixels;
 }
 
 QString missing_data(const QByteArray& d) {

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "imageio/image_header.h"
 
+#include "imageio/bmp_check.h"
 #include "imageio/image_formats.h"
 #include "imageio/image_io.h"
 #include "imageio/vips_glue.h"
@@ -19,8 +20,8 @@ quint32 u32(const uchar* p, bool big) {
                : p[0] | (quint32(p[1]) << 8) | (quint32(p[2]) << 16) | (quint32(p[3]) << 24);
 }
 
-// The orientation entry of the first image directory of a TIFF-structured EXIF block: 1 when
-// the block is sound and has none, nullopt when the block is anything but plainly sound.
+} // namespace
+
 std::optional<int> exif_orientation(const QByteArray& tiff) {
     const auto* d = reinterpret_cast<const uchar*>(tiff.constData());
     const qsizetype n = tiff.size();
@@ -44,9 +45,7 @@ std::optional<int> exif_orientation(const QByteArray& tiff) {
     return 1;
 }
 
-// A JPEG's orientation from its marker segments alone, up to the first frame or scan; nullopt
-// when the file is not plainly sound (then the image library's reading decides).
-std::optional<int> jpeg_orientation(QFile& file) {
+std::optional<int> jpeg_orientation(QIODevice& file) {
     if (!file.seek(2)) return std::nullopt; // after SOI
     std::optional<int> found;
     for (;;) {
@@ -56,11 +55,9 @@ std::optional<int> jpeg_orientation(QFile& file) {
         // Fill bytes and segments without a length are rare enough to leave to the library.
         if (marker == 0xFF || marker == 0x01 || (marker >= 0xD0 && marker <= 0xD8))
             return std::nullopt;
-        // Any frame header, the scan or the end: no EXIF block can follow that counts.
-        if ((marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 &&
-             marker != 0xCC) ||
-            marker == 0xDA || marker == 0xD9)
-            return found.value_or(1);
+        // The scan or the end. libjpeg reads segments up to the first scan, so an EXIF block
+        // after the frame header counts too.
+        if (marker == 0xDA || marker == 0xD9) return found.value_or(1);
         const int length = (uchar(head[2]) << 8) | uchar(head[3]);
         if (length < 2) return std::nullopt;
         if (marker == 0xE1) {
@@ -71,13 +68,13 @@ std::optional<int> jpeg_orientation(QFile& file) {
                 found = exif_orientation(body.mid(6));
                 if (!found) return std::nullopt;
             }
-        } else if (!file.seek(file.pos() + length - 2)) {
-            return std::nullopt;
+        } else {
+            // A segment running past the end is not sound either.
+            const qint64 next = file.pos() + length - 2;
+            if (next > file.size() || !file.seek(next)) return std::nullopt;
         }
     }
 }
-
-} // namespace
 
 int orientation(const QString& path) {
     QFile file(path);
@@ -103,6 +100,30 @@ int orientation(const QString& path) {
 
 QSize upright_size(const QString& path, QSize stored) {
     return orientation(path) >= 5 ? stored.transposed() : stored;
+}
+
+std::optional<QSize> decoded_size(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
+    const QByteArray head = file.read(64); // more than a BMP's sizes need
+    const std::optional<image_formats::Format> format = image_formats::sniff(head);
+    if (!format) return std::nullopt;
+    if (*format == image_formats::Format::Bmp) {
+        const std::optional<QSize> size = bmp_check::dimensions(head);
+        return size && !size->isEmpty() ? size : std::nullopt;
+    }
+    file.close();
+    image_io::init_vips();
+    try {
+        const vips::VImage header = image_formats::open_lazily(
+            *format, vips::VSource::new_from_file(QFile::encodeName(path).constData()),
+            VIPS_FAIL_ON_NONE);
+        const QSize stored(header.width(), header.height());
+        return image_formats::orientation(header) >= 5 ? stored.transposed() : stored;
+    } catch (const vips::VError&) {
+        vips_error_clear();
+        return std::nullopt;
+    }
 }
 
 } // namespace image_header

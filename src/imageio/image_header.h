@@ -3,8 +3,11 @@
 // it applies, and the size the picture then has.
 #pragma once
 
+#include <QByteArray>
+#include <QIODevice>
 #include <QSize>
 #include <QString>
+#include <optional>
 
 namespace image_header {
 
@@ -15,5 +18,21 @@ int orientation(const QString& path);
 // `stored` (width and height as the file's header gives them, e.g. from QImageReader::size) as
 // the decoded picture has them: swapped for orientations 5 to 8, which turn it a quarter.
 QSize upright_size(const QString& path, QSize stored);
+
+// The size decoding gives the file at `path` (upright), read from its header by the engine's own
+// loaders; nullopt when they cannot read it. Slower than Qt's header probe: for the headers Qt
+// cannot read (a BMP stored top-down, for one).
+std::optional<QSize> decoded_size(const QString& path);
+
+// The two readers behind orientation(), on bytes, for tests and fuzzing. Both give nullopt when
+// the bytes are anything but plainly sound; the image library's own reading then decides.
+
+// The orientation entry of the first image directory of a TIFF-structured EXIF block (the APP1
+// payload after "Exif\0\0"): 1 when the block is sound and has none.
+std::optional<int> exif_orientation(const QByteArray& tiff);
+
+// A JPEG's orientation from its marker segments alone (`file` holds the JPEG from its first
+// byte), up to the first scan.
+std::optional<int> jpeg_orientation(QIODevice& file);
 
 } // namespace image_header

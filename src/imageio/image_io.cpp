@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QImage>
 #include <QImageReader>
+#include <QtEndian>
 #include <algorithm>
 #include <cstring>
 #include <mutex>
@@ -39,16 +40,19 @@ vips::VSource memory_source(const QByteArray& data) {
     return vips::VSource::new_from_memory(data.constData(), static_cast<size_t>(data.size()));
 }
 
-// The PNG's orientation tag, colour profile and other metadata, which Qt's reader does not hand
-// over, as libvips reads them from the header; none when it cannot.
-void take_png_metadata(const QByteArray& data, VImage& pixels) {
-    try {
-        const VImage header = image_formats::open_lazily(Format::Png, memory_source(data));
-        pixels.set(VIPS_META_ORIENTATION, image_formats::orientation(header));
-        vips_glue::copy_kept_metadata(header, pixels);
-    } catch (const vips::VError&) {
-        vips_glue::drop_error();
+// libpng allocates and clears what a chunk's length announces before reading it: a file of a
+// few hundred bytes claiming a 2 GB text chunk costs 2 GB and seconds, in Qt's reader and in
+// libvips' alike. Found by fuzzing. True when every chunk up to the end lies within the file.
+bool png_chunks_fit(const QByteArray& data) {
+    constexpr qsizetype SIGNATURE = 8, FRAME = 12; // length, type, checksum
+    for (qsizetype at = SIGNATURE; at < data.size();) {
+        if (at + FRAME > data.size()) return false;
+        const qsizetype length = qFromBigEndian<quint32>(data.constData() + at);
+        if (length > data.size() - at - FRAME) return false;
+        if (data.mid(at + 4, 4) == "IEND") return true;
+        at += FRAME + length;
     }
+    return false;
 }
 
 // Qt reads BMP, which libvips has no loader for, and PNG: libvips' PNG loader passes damaged
@@ -56,23 +60,30 @@ void take_png_metadata(const QByteArray& data, VImage& pixels) {
 VImage decode_with_qt(const QString& path, const QByteArray& data, Format format) {
     const bool bmp = format == Format::Bmp;
     const QString name = bmp ? QStringLiteral("BMP") : QStringLiteral("PNG");
+    std::optional<QSize> size;
     if (bmp) {
-        const std::optional<QSize> size = bmp_check::dimensions(data);
+        size = bmp_check::dimensions(data);
         if (!size) fail(path, QStringLiteral("corrupt BMP header"));
+        if (const QString why = bmp_check::unsupported(data); !why.isEmpty()) fail(path, why);
         check_pixels(path, size->width(), size->height());
         if (const QString defect = bmp_check::missing_data(data); !defect.isEmpty())
             fail(path, defect);
     }
+    if (!bmp && !png_chunks_fit(data)) fail(path, QStringLiteral("truncated PNG data"));
     QBuffer buffer;
-    buffer.setData(data);
+    buffer.setData(bmp ? bmp_check::normalised(data) : data);
     buffer.open(QIODevice::ReadOnly);
     QImageReader reader(&buffer, bmp ? "bmp" : "png");
     reader.setAutoTransform(false);
-    const QSize size = reader.size();
-    if (!size.isValid()) fail(path, QStringLiteral("corrupt %1 header").arg(name));
-    check_pixels(path, size.width(), size.height());
+    // Qt gives a top-down BMP a negative height; the BMP's own reading above stands.
+    if (!bmp) {
+        size = reader.size();
+        if (!size->isValid()) fail(path, QStringLiteral("corrupt PNG header"));
+        check_pixels(path, size->width(), size->height());
+    }
     QImage image = reader.read();
-    if (image.isNull()) fail(path, QStringLiteral("corrupt or truncated %1 data").arg(name));
+    if (image.isNull() || image.size() != *size)
+        fail(path, QStringLiteral("corrupt or truncated %1 data").arg(name));
     // Like libvips' loaders: three bands without transparency, four with it.
     const int bands = image.hasAlphaChannel() ? 4 : 3;
     image = image.convertToFormat(bands == 4 ? QImage::Format_RGBA8888 : QImage::Format_RGB888);
@@ -171,6 +182,17 @@ Reduced decode(const QString& path, int fit_side) {
 }
 
 } // namespace
+
+void take_png_metadata(const QByteArray& data, VImage& pixels) {
+    if (!png_chunks_fit(data)) return;
+    try {
+        const VImage header = image_formats::open_lazily(Format::Png, memory_source(data));
+        pixels.set(VIPS_META_ORIENTATION, image_formats::orientation(header));
+        vips_glue::copy_kept_metadata(header, pixels);
+    } catch (const vips::VError&) {
+        vips_glue::drop_error();
+    }
+}
 
 void init_vips() {
     static std::once_flag once;

@@ -45,6 +45,11 @@ struct Reduced {
 };
 Reduced decode_reduced(const QString& path, int fit_side);
 
+// Copies the orientation tag, colour profile and other metadata of the PNG `data`, which Qt's
+// reader does not hand over, onto `pixels`, as libvips reads them from the header; nothing when
+// it cannot. Used by decoding, and public for fuzzing.
+void take_png_metadata(const QByteArray& data, vips::VImage& pixels);
+
 // The image as PNG bytes (RGBA stays RGBA). Throws ImageError.
 QByteArray encode_png(const vips::VImage& image);
 

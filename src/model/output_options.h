@@ -15,6 +15,7 @@ inline const QString NAMING_SEQUENCE = QStringLiteral("sequence");
 inline const QString FORMAT_ORIGINAL = QStringLiteral("original");
 inline const QString FORMAT_JPEG = QStringLiteral("jpeg");
 inline const QString FORMAT_PNG = QStringLiteral("png");
+inline const QString FORMAT_WEBP = QStringLiteral("webp"); // lossy, at the quality set
 
 inline const QString DUP_RENAME = QStringLiteral("rename");
 inline const QString DUP_OVERWRITE = QStringLiteral("overwrite");

@@ -63,6 +63,10 @@ QSize upright_size(const QString& path, QSize stored) {
     return image_header::upright_size(path, stored);
 }
 
+std::optional<QSize> decoded_size(const QString& path) {
+    return image_header::decoded_size(path);
+}
+
 QSize fitted_size(QSize size, int max_side) {
     const double s =
         std::min(1.0, static_cast<double>(max_side) / std::max(size.width(), size.height()));

@@ -33,8 +33,10 @@ private:
     std::shared_ptr<const Impl> _impl;
 };
 
-// image_header::upright_size, for the window, which does not see the image library.
+// image_header::upright_size and decoded_size, for the window, which does not see the image
+// library.
 QSize upright_size(const QString& path, QSize stored);
+std::optional<QSize> decoded_size(const QString& path);
 
 // Starts the image library; call once at start-up before any thread renders.
 void start();

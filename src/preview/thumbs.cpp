@@ -41,23 +41,26 @@ QSize fit_size(QSize image, int side) {
     return sized(chosen);
 }
 
+ThumbPair make_thumbs_or_throw(const QString& path, int size) {
+    const image_io::Reduced decoded = image_io::decode_reduced(path, size);
+    const QSize target = fit_size(decoded.full_size, size);
+    const auto rgb = [](const VImage& image) {
+        return image.extract_band(0, VImage::option()->set("n", 3));
+    };
+    // Opaque before resampling: the alpha band is dropped, never composited.
+    const VImage opaque = rgb(vips_glue::to_rgba(decoded.image)).bandjoin_const({255});
+    const VImage sharp =
+        rgb(resample::resize_to(opaque, target.width(), target.height())).copy_memory();
+    // libvips cuts its kernel off at a fifth of the peak by default, under two sigma.
+    const VImage blurred = (sharp.gaussblur(3.0, VImage::option()->set("min_ampl", 0.005)) * 0.62)
+                               .round(VIPS_OPERATION_ROUND_RINT)
+                               .cast(VIPS_FORMAT_UCHAR);
+    return ThumbPair{image_io::encode_png(sharp), image_io::encode_png(blurred)};
+}
+
 std::optional<ThumbPair> make_thumbs(const QString& path, int size) {
     try {
-        const image_io::Reduced decoded = image_io::decode_reduced(path, size);
-        const QSize target = fit_size(decoded.full_size, size);
-        const auto rgb = [](const VImage& image) {
-            return image.extract_band(0, VImage::option()->set("n", 3));
-        };
-        // Opaque before resampling: the alpha band is dropped, never composited.
-        const VImage opaque = rgb(vips_glue::to_rgba(decoded.image)).bandjoin_const({255});
-        const VImage sharp =
-            rgb(resample::resize_to(opaque, target.width(), target.height())).copy_memory();
-        // libvips cuts its kernel off at a fifth of the peak by default, under two sigma.
-        const VImage blurred =
-            (sharp.gaussblur(3.0, VImage::option()->set("min_ampl", 0.005)) * 0.62)
-                .round(VIPS_OPERATION_ROUND_RINT)
-                .cast(VIPS_FORMAT_UCHAR);
-        return ThumbPair{image_io::encode_png(sharp), image_io::encode_png(blurred)};
+        return make_thumbs_or_throw(path, size);
     } catch (const std::exception&) {
         // ImageError and vips::VError alike; std::bad_alloc too.
         return std::nullopt;

@@ -29,5 +29,7 @@ QSize fit_size(QSize image, int side);
 // fit_size() and makes the pair; the blurred one is a Gaussian blur of sigma 3 at brightness
 // 0.62. Empty on any failure, which is not reported otherwise.
 std::optional<ThumbPair> make_thumbs(const QString& path, int size = THUMB_SIZE);
+// The same, but a failure throws, carrying its reason.
+ThumbPair make_thumbs_or_throw(const QString& path, int size = THUMB_SIZE);
 
 } // namespace thumbs

@@ -4,6 +4,7 @@
 #include "app/i18n.h"
 #include "model/layer_defaults.h"
 #include "ui/dialogs.h"
+#include "ui/elided_line_edit.h"
 #include "ui/position_grid.h"
 
 #include <QCheckBox>
@@ -26,7 +27,7 @@ ImageFilePanel::ImageFilePanel(const Setup& setup, QWidget* parent)
     // Flush with the other rows and with slimmer buttons, so the path field keeps some width
     // in the narrow column.
     h->setContentsMargins(0, 0, 0, 0);
-    edt_path = new QLineEdit(file_row);
+    edt_path = new ElidedLineEdit(file_row);
     edt_path->setReadOnly(true);
     edt_path->setPlaceholderText(i18n::tr(setup.placeholder_key));
     h->addWidget(edt_path, 1);

@@ -6,8 +6,13 @@
 #include "app/i18n.h"
 #include "ui/thumb_strip.h"
 
+#include <QAbstractButton>
+#include <QAction>
 #include <QCloseEvent>
 #include <QFileInfo>
+#include <QKeyEvent>
+#include <QPushButton>
+#include <QScreen>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QTimer>
@@ -15,12 +20,19 @@
 
 MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     setWindowTitle(constants::APP_NAME);
-    resize(1366, 800);
     setMinimumSize(1180, 680);
+    _fit_to_screen();
     setAcceptDrops(true);
+    // Undo and redo exist before the top bar that shows them; the history fills in later.
+    act_undo = new QAction(i18n::tr("menu_undo"), this);
+    act_redo = new QAction(i18n::tr("menu_redo"), this);
     // Listed once; both text panels get the same list.
     _build_ui(fonts::list_system_fonts());
     _keep_panel_defaults();
+    _build_history();
+    _build_shortcuts();
+    for (QAbstractButton* button : findChildren<QAbstractButton*>())
+        if (!button->group() && !button->autoExclusive()) button->installEventFilter(this);
     _update_statusbar();
     _preview_timer = new QTimer(this);
     _preview_timer->setSingleShot(true);
@@ -48,6 +60,64 @@ void MainWindow::_build_ui(const fonts::FontList& fonts) {
     splitter->setSizes({left->width(), width() - left->width()});
     layout->addWidget(splitter, 1);
     setCentralWidget(central);
+}
+
+void MainWindow::_build_shortcuts() {
+    const auto add = [this](const QKeySequence& keys, auto slot) {
+        auto* act = new QAction(this);
+        act->setShortcut(keys);
+        connect(act, &QAction::triggered, this, slot);
+        addAction(act);
+        return act;
+    };
+    // Only while the strip's own buttons are usable: a run disables them.
+    act_open_images = add(QKeySequence::Open, [this] {
+        if (strip->btn_open->isEnabled()) add_images_dialog();
+    });
+    act_open_folder = add(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_O), [this] {
+        if (strip->btn_open_folder->isEnabled()) add_folder_dialog();
+    });
+    // Through close(), so a running batch is handled as by the window's close button.
+    act_quit = add(QKeySequence(Qt::CTRL | Qt::Key_Q), [this] { close(); });
+}
+
+bool MainWindow::eventFilter(QObject* obj, QEvent* event) {
+    if (event->type() == QEvent::Resize && obj == _output_box) _place_output_fold();
+    if (event->type() == QEvent::Resize && obj == btn_output_toggle) _show_output_summary();
+    // A plain button would pass the focus on with the arrows; in this window they move the
+    // selection in the strip.
+    if (event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Left || key == Qt::Key_Right) {
+            _move_selection(key == Qt::Key_Left ? -1 : 1);
+            return true;
+        }
+    }
+    return QMainWindow::eventFilter(obj, event);
+}
+
+void MainWindow::keyPressEvent(QKeyEvent* event) {
+    switch (event->key()) {
+    case Qt::Key_Delete:
+        if (const QString path = _current_path(); !path.isEmpty()) remove_path(path);
+        return;
+    case Qt::Key_Left:
+        return _move_selection(-1);
+    case Qt::Key_Right:
+        return _move_selection(1);
+    default:
+        QMainWindow::keyPressEvent(event);
+    }
+}
+
+QSize main_window::opening_size(QSize room) {
+    return QSize(1366, 800).boundedTo(room).expandedTo(QSize(1180, 680));
+}
+
+void MainWindow::_fit_to_screen() {
+    const QScreen* screen = this->screen();
+    resize(
+        main_window::opening_size(screen ? screen->availableGeometry().size() : QSize(1366, 800)));
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {

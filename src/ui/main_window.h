@@ -3,7 +3,7 @@
 // area: main_window.cpp (state, layout, status bar, closing), main_window_topbar.cpp,
 // main_window_left.cpp, main_window_right.cpp, main_window_list.cpp (the image list),
 // main_window_preview.cpp (live preview and canvas gestures), main_window_run.cpp (batch run
-// and log export), main_window_presets.cpp.
+// and log export), main_window_presets.cpp, main_window_history.cpp (undo and redo).
 #pragma once
 
 #include "ui/image_record.h"
@@ -27,6 +27,7 @@ class BatchWorker;
 struct RunSummary;
 class FreeTextPanel;
 class ImageWatermarkPanel;
+class QAction;
 class QActionGroup;
 class QButtonGroup;
 class QComboBox;
@@ -37,6 +38,7 @@ class QPushButton;
 class QSpinBox;
 class QStackedWidget;
 class QTimer;
+class QUndoStack;
 class StickerPanel;
 class TextWatermarkPanel;
 class ThumbStrip;
@@ -45,6 +47,10 @@ namespace main_window {
 
 inline constexpr int MAX_IMPORT = 500;
 inline constexpr int PREVIEW_MAX_SIDE = 1000;
+// Steps the undo history keeps.
+inline constexpr int HISTORY_STEPS = 200;
+// Clear All asks first when the list holds more images than this.
+inline constexpr int CLEAR_ASK_ABOVE = 20;
 
 struct MenuItem {
     const char* label_key;
@@ -71,6 +77,9 @@ inline const std::map<OverlayKind, SizeLimits> _SIZE_LIMITS = {
     {OverlayKind::FreeText, {8, 200}},
 };
 
+// The window's size at opening: 1366 x 800, or the screen's free area `room` when that is
+// smaller, but never below the minimum of 1180 x 680.
+QSize opening_size(QSize room);
 // The picture as a pixmap, through its raw RGBA bytes.
 QPixmap _pil_to_qpixmap(const preview_engine::Picture& image);
 // Nearest integer, an exact half going to the even neighbour.
@@ -92,6 +101,13 @@ public:
     QPushButton* btn_cancel = nullptr;
     QPushButton* btn_start = nullptr;
     QActionGroup* _lang_group = nullptr;
+    QPushButton* btn_edit = nullptr;
+    // Window-wide keyboard actions: undo, redo, add images, add folder, quit.
+    QAction* act_undo = nullptr;
+    QAction* act_redo = nullptr;
+    QAction* act_open_images = nullptr;
+    QAction* act_open_folder = nullptr;
+    QAction* act_quit = nullptr;
     QButtonGroup* _menu_group = nullptr;
     QList<QPushButton*> _menu_buttons;
     TextWatermarkPanel* panel_text = nullptr;
@@ -99,6 +115,10 @@ public:
     StickerPanel* panel_sticker = nullptr;
     FreeTextPanel* panel_free = nullptr;
     QStackedWidget* stack = nullptr;
+    // The output group's summary line, shown while folded (a click unfolds), and the arrow
+    // that folds it, shown while unfolded.
+    QPushButton* btn_output_toggle = nullptr;
+    QPushButton* btn_output_fold = nullptr;
     QLineEdit* edt_outdir = nullptr;
     QComboBox* cmb_naming = nullptr;
     QComboBox* cmb_format = nullptr;
@@ -117,7 +137,8 @@ public:
     OverlayParams collect_params() const;
     // The panel of a layer kind: the page of its MENU_ITEMS row.
     BasePanel* _panel_of(OverlayKind kind) const;
-    // Base width over the width in the file's header; 1.0 when the header gives none.
+    // Base width over the width in the file's header; 1.0 when neither Qt nor the engine can
+    // read one.
     static double _preview_scale(const QString& path, const preview_engine::Picture& base);
 
     // Working state, reached directly by the tests.
@@ -126,6 +147,24 @@ public:
     GeometryMap _last_geometry;
     int _resize_snapshot = 0;
     QTimer* _preview_timer = nullptr;
+
+    // The undo history: layer settings and removals from the list, in one stack.
+    struct Removed {
+        qsizetype index; // position in the list before the removal
+        ImageRecord record;
+    };
+    QUndoStack* _history = nullptr;
+    OverlayParams _history_params; // the layers as the newest step left them
+    // Pushes a step when the panels differ from _history_params; false when nothing changed
+    // or a slider is still held. Steps with the same `merge_key` in quick succession merge.
+    bool _record_step(const QString& merge_key = {});
+    // Sets the panels without recording a step and renders.
+    void _restore_layers(const OverlayParams& layers);
+    void _push_removal(const QList<Removed>& removed, const QString& selected);
+    // Removes the paths from the list, keeping a selection, and refreshes.
+    void _take_out(const QStringList& paths);
+    // Puts removed records back at their former places and reselects `selected`.
+    void _put_back(const QList<Removed>& removed, const QString& selected);
 
 public slots:
     void add_images_dialog();
@@ -143,6 +182,10 @@ public slots:
     void _on_canvas_rotate(const QString& kind, double angle);
     void _on_canvas_edit_end();
     void _on_canvas_text_edit(const QString& kind, const QString& text);
+    // An arrow key on the canvas: the layer moves by (dx, dy) pixels of the photo.
+    void _on_canvas_nudge(const QString& kind, int dx, int dy);
+    void undo();
+    void redo();
 
 public slots:
     void start_processing();
@@ -164,14 +207,20 @@ public slots:
 private:
     friend class TestRunControl;
 
+    // The Part's size, or the screen's free area when that is smaller.
+    void _fit_to_screen();
     void _build_ui(const fonts::FontList& fonts);
     QWidget* _build_topbar();
     QPushButton* _build_presets_button(QWidget* bar);
     void _keep_panel_defaults();
-    void _apply_layers(const OverlayParams& layers);
+    // `report` logs fonts and overlay files that are not there (a preset being loaded).
+    void _apply_layers(const OverlayParams& layers, bool report = true);
     void _apply_output(const preset::OutputPart& output);
     QWidget* _build_left(const fonts::FontList& fonts);
     QWidget* _build_output_group();
+    void _set_output_expanded(bool expanded);
+    void _show_output_summary();
+    void _place_output_fold();
     QWidget* _build_right();
     void _switch_panel(int idx);
     void _refresh_menu_marks();
@@ -182,6 +231,11 @@ private:
     void _restart_app();
     QString _current_path() const;
     void _refresh_strip();
+    void _clear_records();
+    // The strip's selection `step` places on, within the list's ends.
+    void _move_selection(int step);
+    void _build_history();
+    void _build_shortcuts();
     preview_engine::Picture _load_preview_base(const QString& path);
 
     tasks::OutputOptions _output_options(const QString& out_dir) const;
@@ -195,10 +249,13 @@ private:
     std::map<OverlayKind, BasePanel*> _panel_by_kind;
     // Each panel's record as built; a preset's missing fields come from here.
     OverlayParams _panel_defaults;
-    QString _preset_dir;            // where the preset dialogs open
-    BatchWorker* _worker = nullptr; // the run going on; null while idle
-    QString _last_out_dir;          // as used by the last started run
-    bool _close_after_run = false;  // a close waits for the cancelled run's files
+    QString _preset_dir;             // where the preset dialogs open
+    BatchWorker* _worker = nullptr;  // the run going on; null while idle
+    QString _last_out_dir;           // as used by the last started run
+    bool _close_after_run = false;   // a close waits for the cancelled run's files
+    QWidget* _output_body = nullptr; // the output group's rows, hidden while folded
+    QWidget* _output_box = nullptr;
+    bool _log_follow = true; // the log view sits at its bottom and keeps to it
 
 protected:
     // During a run: cancels it and closes once its running jobs have written their files.
@@ -207,4 +264,8 @@ protected:
     void closeEvent(QCloseEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
+    // Delete removes the selected image, Left and Right move the selection, when the focused
+    // control leaves those keys unused.
+    void keyPressEvent(QKeyEvent* event) override;
+    bool eventFilter(QObject* obj, QEvent* event) override;
 };

@@ -4,8 +4,10 @@
 
 #include "app/i18n.h"
 #include "ui/dialogs.h"
+#include "ui/elided_line_edit.h"
 #include "ui/image_panels.h"
 #include "ui/text_panels.h"
+#include "ui/wheel_guard.h"
 
 #include <QButtonGroup>
 #include <QComboBox>
@@ -87,6 +89,7 @@ QWidget* MainWindow::_build_left(const fonts::FontList& fonts) {
         scroll->setWidgetResizable(true);
         scroll->setFrameShape(QFrame::NoFrame);
         scroll->setWidget(panel);
+        wheel_guard::install(panel);
         panel->setAutoFillBackground(false); // let the themed viewport show through
         stack->addWidget(scroll);
     }
@@ -98,13 +101,36 @@ QWidget* MainWindow::_build_left(const fonts::FontList& fonts) {
 
 QWidget* MainWindow::_build_output_group() {
     auto* box = new QGroupBox(i18n::tr("grp_output"), this);
-    auto* form = new QFormLayout(box);
-    form->setContentsMargins(8, 14, 8, 8);
+    auto* outer = new QVBoxLayout(box);
+    outer->setContentsMargins(8, 14, 8, 8);
+    outer->setSpacing(6);
+    // Folded to one summary line, the group leaves its rows' height to the parameter panels on
+    // short screens. Unfolded, only a small arrow on the title line folds it again, so the rows
+    // keep their full height.
+    btn_output_toggle = new QPushButton(box);
+    btn_output_toggle->setProperty("cssClass", "flat");
+    btn_output_toggle->setStyleSheet(QStringLiteral("text-align:left; padding:4px 2px;"));
+    connect(btn_output_toggle, &QPushButton::clicked, this, [this] { _set_output_expanded(true); });
+    outer->addWidget(btn_output_toggle);
+    btn_output_fold = new QPushButton(QStringLiteral("▾"), box);
+    btn_output_fold->setProperty("cssClass", "flat");
+    btn_output_fold->setStyleSheet(QStringLiteral("padding:0px;"));
+    btn_output_fold->setFixedSize(22, 18);
+    btn_output_fold->setToolTip(i18n::tr("tip_output_fold"));
+    connect(btn_output_fold, &QPushButton::clicked, this, [this] { _set_output_expanded(false); });
+    _output_box = box;
+    box->installEventFilter(this);
+    btn_output_toggle->installEventFilter(this);
+    _output_body = new QWidget(box);
+    outer->addWidget(_output_body);
+    auto* form = new QFormLayout(_output_body);
+    form->setContentsMargins(0, 0, 0, 0);
 
     auto* dir_row = new QHBoxLayout;
-    edt_outdir = new QLineEdit(_default_outdir(), box);
+    edt_outdir = new ElidedLineEdit(_output_body);
+    edt_outdir->setText(_default_outdir());
     dir_row->addWidget(edt_outdir, 1);
-    auto* browse = new QPushButton(i18n::tr("btn_browse"), box);
+    auto* browse = new QPushButton(i18n::tr("btn_browse"), _output_body);
     browse->setFixedWidth(52);
     // The theme's side padding would leave too little of the 52 pixels for "Browse".
     browse->setStyleSheet(QStringLiteral("padding-left:0px; padding-right:0px;"));
@@ -114,24 +140,62 @@ QWidget* MainWindow::_build_output_group() {
 
     cmb_naming = id_combo(
         {{"naming_suffix", "suffix"}, {"naming_prefix", "prefix"}, {"naming_sequence", "sequence"}},
-        box);
+        _output_body);
     form->addRow(i18n::tr("naming"), cmb_naming);
 
-    cmb_format =
-        id_combo({{"fmt_original", "original"}, {"fmt_jpeg", "jpeg"}, {"fmt_png", "png"}}, box);
+    cmb_format = id_combo({{"fmt_original", "original"},
+                           {"fmt_jpeg", "jpeg"},
+                           {"fmt_png", "png"},
+                           {"fmt_webp", "webp"}},
+                          _output_body);
     connect(cmb_format, &QComboBox::currentIndexChanged, this, &MainWindow::_on_format_changed);
     form->addRow(i18n::tr("out_format"), cmb_format);
 
-    spin_quality = new QSpinBox(box);
+    spin_quality = new QSpinBox(_output_body);
     spin_quality->setRange(1, 100);
     spin_quality->setValue(90);
     spin_quality->setEnabled(false);
     form->addRow(i18n::tr("jpeg_quality"), spin_quality);
 
-    cmb_dup = id_combo(
-        {{"dup_rename", "rename"}, {"dup_overwrite", "overwrite"}, {"dup_skip", "skip"}}, box);
+    cmb_dup =
+        id_combo({{"dup_rename", "rename"}, {"dup_overwrite", "overwrite"}, {"dup_skip", "skip"}},
+                 _output_body);
     form->addRow(i18n::tr("dup_policy"), cmb_dup);
+
+    for (QComboBox* combo : {cmb_naming, cmb_format, cmb_dup})
+        connect(combo, &QComboBox::currentIndexChanged, this, &MainWindow::_show_output_summary);
+    // Open where the Part's full height fits, folded on shorter screens.
+    _set_output_expanded(height() >= 800);
     return box;
+}
+
+void MainWindow::_set_output_expanded(bool expanded) {
+    QPushButton* shown = expanded ? btn_output_fold : btn_output_toggle;
+    QPushButton* hidden = expanded ? btn_output_toggle : btn_output_fold;
+    shown->show();
+    // The clicked control disappears; its counterpart takes the focus rather than the next
+    // field in the chain.
+    if (hidden->hasFocus()) shown->setFocus();
+    hidden->hide();
+    _output_body->setVisible(expanded);
+    _show_output_summary();
+}
+
+void MainWindow::_show_output_summary() {
+    const QString summary =
+        QStringList{cmb_naming->currentText(), cmb_format->currentText(), cmb_dup->currentText()}
+            .join(QStringLiteral(" · "));
+    const QString text = QStringLiteral("▸ ") + summary;
+    // Elided to the button: the Chinese and the longer English names do not fit the column.
+    const int room = btn_output_toggle->contentsRect().width() - 8;
+    btn_output_toggle->setText(
+        room > 0 ? btn_output_toggle->fontMetrics().elidedText(text, Qt::ElideRight, room) : text);
+    btn_output_toggle->setToolTip(summary + QLatin1Char('\n') + i18n::tr("tip_output_unfold"));
+}
+
+void MainWindow::_place_output_fold() {
+    btn_output_fold->move(_output_box->width() - btn_output_fold->width() - 6, 0);
+    btn_output_fold->raise();
 }
 
 void MainWindow::_switch_panel(int idx) {
@@ -162,5 +226,6 @@ void MainWindow::choose_outdir() {
 }
 
 void MainWindow::_on_format_changed() {
-    spin_quality->setEnabled(cmb_format->currentData().toString() == QLatin1String("jpeg"));
+    const QString format = cmb_format->currentData().toString();
+    spin_quality->setEnabled(format == QLatin1String("jpeg") || format == QLatin1String("webp"));
 }

@@ -3,6 +3,7 @@
 #include "ui/main_window.h"
 
 #include "app/i18n.h"
+#include "base/code_points.h"
 #include "model/output_options.h"
 #include "preview/preview_engine.h"
 #include "ui/dialogs.h"
@@ -29,12 +30,12 @@ QString clean_path(const QString& path) {
     return QDir::cleanPath(QFileInfo(path).absoluteFilePath());
 }
 
-// The supported files of a folder, one level deep, in plain code-point order of their names.
+// The supported files of a folder, one level deep, in code-point order of their names.
 // A folder that cannot be listed gives nothing.
 QStringList images_in(const QString& folder) {
     QStringList names = QDir(folder).entryList(
         QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System, QDir::Unsorted);
-    std::sort(names.begin(), names.end());
+    std::sort(names.begin(), names.end(), code_point_less);
     const QDir dir(folder);
     QStringList out;
     for (const QString& name : names)
@@ -116,7 +117,9 @@ QSize MainWindow::_read_dims(const QString& path) {
     QImageReader reader(path);
     const QSize size = reader.size();
     // As the decoder will turn it, so that the preview scale compares like with like.
-    return size.isValid() ? preview_engine::upright_size(path, size) : QSize(0, 0);
+    if (size.isValid()) return preview_engine::upright_size(path, size);
+    // Qt's probe is the quicker, but not every header the engine decodes is one it reads.
+    return preview_engine::decoded_size(path).value_or(QSize(0, 0));
 }
 
 void MainWindow::_refresh_strip() {
@@ -153,21 +156,48 @@ void MainWindow::_on_thumb_selected() {
 }
 
 void MainWindow::remove_path(const QString& path) {
-    _records.removeIf([&](const ImageRecord& r) { return r.path == path; });
-    _preview_cache.erase(path);
-    _refresh_strip();
-    if (_current_path().isEmpty() && !_records.isEmpty())
-        strip->set_selected(_records.first().path);
-    schedule_preview();
-    _update_statusbar();
+    _record_step(); // a layer change still waiting comes before the removal in the history
+    QList<Removed> removed;
+    for (qsizetype i = 0; i < _records.size(); ++i)
+        if (_records[i].path == path) removed.append({i, _records[i]});
+    const QString selected = _current_path();
+    _take_out({path});
+    _push_removal(removed, selected);
 }
 
 void MainWindow::clear_all() {
     if (_records.isEmpty()) return;
+    if (_records.size() > main_window::CLEAR_ASK_ABOVE &&
+        !dialogs::question(this, i18n::tr("dlg_clear_title"),
+                           i18n::tr("dlg_clear_msg", _records.size()), QMessageBox::No))
+        return;
+    _record_step();
+    QList<Removed> removed;
+    for (qsizetype i = 0; i < _records.size(); ++i)
+        removed.append({i, _records[i]});
+    const QString selected = _current_path();
+    _clear_records();
+    _push_removal(removed, selected);
+}
+
+void MainWindow::_clear_records() {
     _records.clear();
     _preview_cache.clear();
     strip->clear_all();
     preview->clear();
     _update_statusbar();
     log(i18n::tr("log_cleared"));
+}
+
+void MainWindow::_move_selection(int step) {
+    if (_records.isEmpty()) return;
+    const QString current = _current_path();
+    qsizetype i = 0;
+    while (i < _records.size() && _records[i].path != current)
+        ++i;
+    const qsizetype next =
+        i == _records.size() ? 0 : std::clamp<qsizetype>(i + step, 0, _records.size() - 1);
+    if (_records[next].path == current) return;
+    strip->set_selected(_records[next].path);
+    _on_thumb_selected();
 }

@@ -157,7 +157,7 @@ bool MainWindow::load_preset_file(const QString& path) {
     return true;
 }
 
-void MainWindow::_apply_layers(const OverlayParams& layers) {
+void MainWindow::_apply_layers(const OverlayParams& layers, bool report) {
     const auto record = [&](OverlayKind kind) {
         const auto it = layers.find(kind);
         return it == layers.end() ? _panel_defaults.at(kind)
@@ -165,14 +165,14 @@ void MainWindow::_apply_layers(const OverlayParams& layers) {
     };
     const auto font_check = [&](TextPanel* panel, OverlayKind kind) {
         const LayerParams p = record(kind);
-        if (!apply_text(panel, p, _panel_defaults.at(kind)))
+        if (!apply_text(panel, p, _panel_defaults.at(kind)) && report)
             log(i18n::tr("log_preset_font", *p.font_path, panel->cmb_font->currentText()));
     };
     const auto file_check = [&](ImageFilePanel* panel, OverlayKind kind) {
         const LayerParams p = record(kind);
         apply_file(panel, p);
         // Kept as the panels keep a file deleted after it was chosen: the layer is skipped.
-        if (!p.path->isEmpty() && !QFileInfo::exists(*p.path))
+        if (report && !p.path->isEmpty() && !QFileInfo::exists(*p.path))
             log(i18n::tr("log_preset_missing", *p.path));
     };
     const QSignalBlocker b1(panel_text), b2(panel_image), b3(panel_sticker), b4(panel_free);

@@ -5,6 +5,7 @@
 
 #include "app/i18n.h"
 #include "ui/base_panel.h"
+#include "ui/broken_mark.h"
 #include "ui/image_panels.h"
 #include "ui/preview_widget.h"
 #include "ui/text_panels.h"
@@ -75,14 +76,25 @@ double MainWindow::_preview_scale(const QString& path, const Picture& base) {
 }
 
 void MainWindow::refresh_preview() {
+    // Every settled change passes here: the debounced panel edits and the end of a gesture.
+    _record_step();
     const QString path = _current_path();
     if (path.isEmpty()) {
         _last_geometry.clear();
         preview->clear();
         return;
     }
+    Picture base;
     try {
-        const Picture base = _load_preview_base(path);
+        base = _load_preview_base(path);
+    } catch (const std::exception& e) {
+        // Left showing the previous photo, the canvas would pass it off as this file.
+        log(i18n::tr("log_preview_fail", QFileInfo(path).fileName(), e));
+        _last_geometry.clear();
+        preview->show_unreadable(broken_mark::reason(path, QString::fromUtf8(e.what())));
+        return;
+    }
+    try {
         GeometryMap geometry;
         const Picture result = preview_engine::render(base, collect_params(),
                                                       _preview_scale(path, base), {}, &geometry);
@@ -157,5 +169,27 @@ void MainWindow::_on_canvas_text_edit(const QString& kind_id, const QString& tex
     if (!kind || !is_text_kind(*kind)) return;
     static_cast<TextPanel*>(_panel_of(*kind))->set_content(text);
     preview->set_text_content(kind_id, text);
+    refresh_preview();
+}
+
+void MainWindow::_on_canvas_nudge(const QString& kind_id, int dx, int dy) {
+    const QString path = _current_path();
+    const std::optional<OverlayKind> kind = kind_from_id(kind_id);
+    const auto placed = kind ? _last_geometry.find(*kind) : _last_geometry.end();
+    if (path.isEmpty() || placed == _last_geometry.end()) return;
+    const Picture base = _preview_cache.count(path) ? _preview_cache.at(path) : Picture();
+    if (base.is_null()) return;
+    const double scale = _preview_scale(path, base);
+    // One step is one pixel of the photo, the preview being a reduced copy of it.
+    const double photo_w = base.width() / scale;
+    const double photo_h = base.height() / scale;
+    BasePanel* panel = _panel_of(*kind);
+    // From the panel's own fractions once the layer sits freely, so that steps add up exactly.
+    auto [fx, fy] =
+        panel->pos_mode() == QLatin1String("custom")
+            ? panel->custom_pos()
+            : std::pair(placed->second.cx / base.width(), placed->second.cy / base.height());
+    _on_canvas_move(kind_id, fx + dx / photo_w, fy + dy / photo_h);
+    _record_step(QStringLiteral("nudge:"));
     refresh_preview();
 }

@@ -10,6 +10,7 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
 QWidget* MainWindow::_build_right() {
@@ -25,6 +26,7 @@ QWidget* MainWindow::_build_right() {
     connect(preview, &PreviewWidget::sig_rotate_live, this, &MainWindow::_on_canvas_rotate);
     connect(preview, &PreviewWidget::sig_edit_end, this, &MainWindow::_on_canvas_edit_end);
     connect(preview, &PreviewWidget::sig_text_edit, this, &MainWindow::_on_canvas_text_edit);
+    connect(preview, &PreviewWidget::sig_nudge, this, &MainWindow::_on_canvas_nudge);
     v->addWidget(preview, 1);
 
     auto* row = new QWidget(right);
@@ -59,6 +61,15 @@ QWidget* MainWindow::_build_right() {
     log_box = new QPlainTextEdit(log_panel);
     log_box->setReadOnly(true);
     log_box->setMaximumHeight(110);
+    // The view follows new lines while it is at the bottom; a user reading further up stays
+    // put. Kept as a state, not checked per line: a run shows the panel and logs its first
+    // lines before the box is laid out, when every position still counts as the bottom.
+    QScrollBar* bar = log_box->verticalScrollBar();
+    connect(bar, &QScrollBar::valueChanged, this,
+            [this, bar](int value) { _log_follow = value >= bar->maximum(); });
+    connect(bar, &QScrollBar::rangeChanged, this, [this, bar](int, int maximum) {
+        if (_log_follow) bar->setValue(maximum);
+    });
     lv->addWidget(log_box);
     log_panel->hide();
     v->addWidget(log_panel);

@@ -5,6 +5,7 @@
 #include "app/constants.h"
 #include "app/i18n.h"
 #include "ui/dialogs.h"
+#include "ui/qt_translations.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -68,6 +69,12 @@ QWidget* MainWindow::_build_topbar() {
     btn_help->setMenu(menu);
     h->addWidget(btn_help);
     h->addWidget(_build_presets_button(bar));
+    // Undo and Redo, with their shortcuts shown; the actions themselves belong to the window.
+    btn_edit = flat_button(i18n::tr("tb_edit"), bar);
+    auto* edit_menu = new QMenu(btn_edit);
+    edit_menu->addActions({act_undo, act_redo});
+    btn_edit->setMenu(edit_menu);
+    h->addWidget(btn_edit);
 
     btn_website = flat_button(i18n::tr("tb_website"), bar);
     connect(btn_website, &QPushButton::clicked, this, &MainWindow::open_website);
@@ -96,6 +103,7 @@ void MainWindow::show_about() {
 void MainWindow::switch_language(const QString& code) {
     if (code == i18n::get_language()) return;
     i18n::set_language(code);
+    qt_translations::install(code); // the question below already has the new Yes and No
     // Asked in the new language: the switch is already in force for new texts.
     if (dialogs::question(this, i18n::tr("lang_switch_title"), i18n::tr("lang_switch_msg")))
         _restart_app();

@@ -36,8 +36,9 @@ std::pair<int, int> editor_span(double lo, double hi, double min_len, double ext
 void PreviewWidget::mouseDoubleClickEvent(QMouseEvent* event) {
     if (_pixmap.isNull() || event->button() != Qt::LeftButton) return;
     const auto kind = _topmost_at(event->position());
-    if (!kind || std::find(_TEXT_KINDS.begin(), _TEXT_KINDS.end(), *kind) == _TEXT_KINDS.end())
-        return;
+    // On empty space: one preview pixel per screen pixel around the pointer, and back.
+    if (!kind) return _toggle_one_to_one(event->position());
+    if (std::find(_TEXT_KINDS.begin(), _TEXT_KINDS.end(), *kind) == _TEXT_KINDS.end()) return;
     _select(*kind);
     // The window answers drag_begin with the panel's text and begin_edit; both must come
     // before the editor exists, since begin_edit is refused while it is open.

@@ -7,6 +7,7 @@
 #include <QWheelEvent>
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <numbers>
 
 using namespace preview;
@@ -30,10 +31,9 @@ void PreviewWidget::wheelEvent(QWheelEvent* event) {
         return;
     }
     event->accept();
+    _fade_hint();
     // One step per event whatever its size: touchpads send many small deltas.
-    _zoom *= event->angleDelta().y() > 0 ? ZOOM_STEP : ZOOM_STEP_OUT;
-    _zoom = std::clamp(_zoom, ZOOM_MIN, ZOOM_MAX);
-    update();
+    _zoom_to(_zoom * (event->angleDelta().y() > 0 ? ZOOM_STEP : ZOOM_STEP_OUT), event->position());
 }
 
 void PreviewWidget::_select(OverlayKind kind) {
@@ -51,16 +51,26 @@ void PreviewWidget::_start_gesture(GestureMode mode, const DragStart& drag) {
     // The state is complete before the signal: the window calls begin_edit from its handler.
     _mode = mode;
     _drag = drag;
+    _fade_hint();
     emit sig_drag_begin(kind_id(*_selected));
 }
 
 void PreviewWidget::mousePressEvent(QMouseEvent* event) {
-    if (_pixmap.isNull() || event->button() != Qt::LeftButton) return;
+    if (_pixmap.isNull()) return;
+    const QPointF pos = event->position();
+    // The middle button, or the left one with Space held, moves the zoomed picture.
+    if (event->button() == Qt::MiddleButton ||
+        (event->button() == Qt::LeftButton && _space_down && !_editor)) {
+        _panning = true;
+        _pan_grab = pos - _pan;
+        setCursor(Qt::ClosedHandCursor);
+        return;
+    }
+    if (event->button() != Qt::LeftButton) return;
     if (_editor) {
         _close_editor(true);
         return;
     }
-    const QPointF pos = event->position();
     const Fit f = _fit();
 
     if (const FrameGeometry* g = _selected ? _geom_of(*_selected) : nullptr) {
@@ -103,8 +113,16 @@ void PreviewWidget::mousePressEvent(QMouseEvent* event) {
 
 void PreviewWidget::mouseMoveEvent(QMouseEvent* event) {
     const QPointF pos = event->position();
+    if (_panning) {
+        _pan = pos - _pan_grab;
+        update();
+        return;
+    }
+    // The release can be lost to a window manager's grab or a focus change; a move without the
+    // button then ends the gesture as the release would have.
+    if (_mode != GestureMode::None && !(event->buttons() & Qt::LeftButton)) _end_gesture();
     if (_mode == GestureMode::None || !_selected) {
-        _update_cursor(pos);
+        if (!_space_down) _update_cursor(pos);
         return;
     }
     FrameGeometry* g = _geom_of(*_selected);
@@ -151,13 +169,31 @@ void PreviewWidget::mouseMoveEvent(QMouseEvent* event) {
 }
 
 void PreviewWidget::mouseReleaseEvent(QMouseEvent* event) {
+    if (_panning && (event->button() == Qt::MiddleButton || event->button() == Qt::LeftButton)) {
+        _panning = false;
+        setCursor(_space_down ? Qt::OpenHandCursor : Qt::ArrowCursor);
+        return;
+    }
     if (event->button() != Qt::LeftButton || _mode == GestureMode::None) return;
+    _end_gesture();
+}
+
+void PreviewWidget::_end_gesture() {
     _mode = GestureMode::None;
     _drag = {};
     emit sig_edit_end();
 }
 
 void PreviewWidget::keyPressEvent(QKeyEvent* event) {
+    if (_nudge(event)) return;
+    if (event->key() == Qt::Key_Space) {
+        event->accept();
+        if (!event->isAutoRepeat() && !_pixmap.isNull()) {
+            _space_down = true;
+            if (_mode == GestureMode::None) setCursor(Qt::OpenHandCursor);
+        }
+        return;
+    }
     if (event->key() != Qt::Key_Escape) {
         QWidget::keyPressEvent(event);
         return;
@@ -167,6 +203,35 @@ void PreviewWidget::keyPressEvent(QKeyEvent* event) {
         _close_editor(false);
     else if (_selected)
         _deselect();
+}
+
+bool PreviewWidget::_nudge(QKeyEvent* event) {
+    static const std::map<int, QPoint> directions = {{Qt::Key_Left, {-1, 0}},
+                                                     {Qt::Key_Right, {1, 0}},
+                                                     {Qt::Key_Up, {0, -1}},
+                                                     {Qt::Key_Down, {0, 1}}};
+    const auto dir = directions.find(event->key());
+    if (dir == directions.end() || !_selected || !_geom_of(*_selected) ||
+        _mode != GestureMode::None)
+        return false;
+    event->accept();
+    const int step = event->modifiers() & Qt::ShiftModifier ? 10 : 1;
+    emit sig_nudge(kind_id(*_selected), dir->second.x() * step, dir->second.y() * step);
+    return true;
+}
+
+void PreviewWidget::keyReleaseEvent(QKeyEvent* event) {
+    if (event->key() != Qt::Key_Space || event->isAutoRepeat()) {
+        QWidget::keyReleaseEvent(event);
+        return;
+    }
+    _space_down = false;
+    if (!_panning) setCursor(Qt::ArrowCursor);
+}
+
+void PreviewWidget::focusOutEvent(QFocusEvent* event) {
+    _space_down = false;
+    QWidget::focusOutEvent(event);
 }
 
 void PreviewWidget::_deselect() {

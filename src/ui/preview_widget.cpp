@@ -3,8 +3,10 @@
 #include "ui/preview_widget.h"
 
 #include "app/i18n.h"
+#include "ui/broken_mark.h"
 
 #include <QPainter>
+#include <QVariantAnimation>
 #include <algorithm>
 #include <cmath>
 #include <numbers>
@@ -34,6 +36,7 @@ void PreviewWidget::set_pixmap(const QPixmap& pm, const GeometryMap& geometry) {
     _edit_base = QPixmap();
     _edit_block = QPixmap();
     _mode = GestureMode::None;
+    _unreadable.reset();
     if (_selected && !_geom_of(*_selected)) _selected.reset();
     update();
 }
@@ -48,7 +51,14 @@ void PreviewWidget::clear() {
     _edit_block = QPixmap();
     _mode = GestureMode::None;
     _zoom = 1.0;
+    _pan = {};
+    _unreadable.reset();
     update();
+}
+
+void PreviewWidget::show_unreadable(const QString& reason) {
+    clear();
+    _unreadable = reason;
 }
 
 void PreviewWidget::begin_edit(const QString& kind, const QPixmap& base_pm, const QPixmap& block_pm,
@@ -79,12 +89,40 @@ const QPixmap& PreviewWidget::_base_pm() const {
 }
 
 Fit PreviewWidget::_fit() const {
+    return _fit_at(_zoom, _pan);
+}
+
+Fit PreviewWidget::_fit_at(double zoom, QPointF pan) const {
     const QPixmap& pm = _base_pm();
     if (pm.isNull()) return {};
     const double vw = std::max(1, width() - 16);
     const double vh = std::max(1, height() - 16);
-    const double s = std::min(vw / pm.width(), vh / pm.height()) * _zoom;
-    return {s, (width() - pm.width() * s) / 2.0, (height() - pm.height() * s) / 2.0};
+    const double s = std::min(vw / pm.width(), vh / pm.height()) * zoom;
+    return {s, (width() - pm.width() * s) / 2.0 + pan.x(),
+            (height() - pm.height() * s) / 2.0 + pan.y()};
+}
+
+void PreviewWidget::_zoom_to(double zoom, QPointF anchor) {
+    const Fit before = _fit();
+    const QPointF image_point((anchor.x() - before.ox) / before.s,
+                              (anchor.y() - before.oy) / before.s);
+    _zoom = std::clamp(zoom, ZOOM_MIN, ZOOM_MAX);
+    // At or below the fit the picture stays centred; above it the point under the pointer
+    // stays where it is.
+    if (_zoom <= 1.0) {
+        _pan = {};
+    } else {
+        const Fit centred = _fit_at(_zoom, {});
+        _pan = QPointF(anchor.x() - image_point.x() * centred.s - centred.ox,
+                       anchor.y() - image_point.y() * centred.s - centred.oy);
+    }
+    update();
+}
+
+void PreviewWidget::_toggle_one_to_one(QPointF anchor) {
+    const double fit_s = _fit_at(1.0, {}).s;
+    const double one_to_one = 1.0 / fit_s;
+    _zoom_to(std::abs(_zoom - one_to_one) < 1e-9 ? 1.0 : one_to_one, anchor);
 }
 
 FrameCorners PreviewWidget::_frame_corners(const FrameGeometry& g, double s, double ox, double oy) {
@@ -156,6 +194,7 @@ void PreviewWidget::paintEvent(QPaintEvent*) {
     p.fillRect(rect(), QColor(23, 25, 28));
     const QPixmap& pm = _base_pm();
     if (pm.isNull()) {
+        if (_unreadable) return _paint_unreadable(p);
         p.setPen(QColor(90, 95, 102));
         p.drawText(rect(), Qt::AlignCenter, i18n::tr("pv_placeholder"));
         return;
@@ -177,8 +216,27 @@ void PreviewWidget::paintEvent(QPaintEvent*) {
 
     _paint_frames(p, f);
 
+    // Where the photo reaches down to the hint's line, the hint would cover its bottom edge,
+    // where watermarks sit: there it stays only until the first gesture has shown the user.
+    const bool over_photo =
+        height() - 12 - fontMetrics().ascent() < f.oy + pm.height() * f.s && f.oy < height() - 12;
+    if (over_photo && _hint_opacity <= 0.0) return;
+    p.setOpacity(over_photo ? _hint_opacity : 1.0);
     p.setPen(QColor(138, 143, 150));
     p.drawText(QPointF(10, height() - 12), _hint_text());
+}
+
+void PreviewWidget::_fade_hint() {
+    if (_hint_fade) return;
+    _hint_fade = new QVariantAnimation(this);
+    _hint_fade->setStartValue(1.0);
+    _hint_fade->setEndValue(0.0);
+    _hint_fade->setDuration(600);
+    connect(_hint_fade, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
+        _hint_opacity = v.toDouble();
+        update();
+    });
+    _hint_fade->start();
 }
 
 const QPixmap& PreviewWidget::_shown_pm(const QPixmap& pm, QSize size) const {
@@ -193,6 +251,30 @@ const QPixmap& PreviewWidget::_shown_pm(const QPixmap& pm, QSize size) const {
 QString PreviewWidget::_hint_text() const {
     return _geom.empty() ? i18n::tr("pv_zoom", static_cast<int>(_zoom * 100.0))
                          : i18n::tr("pv_hint_edit");
+}
+
+void PreviewWidget::_paint_unreadable(QPainter& p) const {
+    constexpr int MARK = 64;
+    const int text_w = std::max(1, width() - 40);
+    QFont title_font = font();
+    title_font.setPixelSize(16);
+    title_font.setBold(true);
+    const QString title = i18n::tr("pv_unreadable");
+    const QRect reason_box =
+        fontMetrics().boundingRect(QRect(0, 0, text_w, 1000), Qt::TextWordWrap, *_unreadable);
+    const int title_h = QFontMetrics(title_font).height();
+    const int total = MARK + 12 + title_h + 6 + reason_box.height();
+    int y = std::max(4, (height() - total) / 2);
+    p.drawPixmap((width() - MARK) / 2, y, broken_mark::pixmap(MARK));
+    y += MARK + 12;
+    p.setFont(title_font);
+    p.setPen(QColor(220, 223, 228));
+    p.drawText(QRect(20, y, text_w, title_h), Qt::AlignHCenter, title);
+    y += title_h + 6;
+    p.setFont(font());
+    p.setPen(QColor(138, 143, 150));
+    p.drawText(QRect(20, y, text_w, reason_box.height()), Qt::AlignHCenter | Qt::TextWordWrap,
+               *_unreadable);
 }
 
 void PreviewWidget::_paint_frames(QPainter& p, const Fit& f) const {

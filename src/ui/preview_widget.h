@@ -76,6 +76,8 @@ struct DragStart {
 
 } // namespace preview
 
+class QVariantAnimation;
+
 class PreviewWidget : public QWidget {
     Q_OBJECT
 public:
@@ -86,6 +88,8 @@ public:
     void set_pixmap(const QPixmap& pm, const GeometryMap& geometry = {});
     // Closes the editor without committing and resets everything, zoom included. No signal.
     void clear();
+    // As clear(), then the canvas says that the selected file cannot be read, and why.
+    void show_unreadable(const QString& reason);
     // Live edit of `kind`: the canvas shows `base_pm` and draws `block_pm` itself at the
     // gesture's geometry. Ignored while the text editor is open or for an unknown kind.
     void begin_edit(const QString& kind, const QPixmap& base_pm, const QPixmap& block_pm,
@@ -102,11 +106,19 @@ signals:
     void sig_rotate_live(const QString& kind, double angle);
     void sig_edit_end();
     void sig_text_edit(const QString& kind, const QString& text);
+    // An arrow key with a layer selected: move it by (dx, dy) pixels of the photo (10 with
+    // Shift held, else 1).
+    void sig_nudge(const QString& kind, int dx, int dy);
 
 public:
     // Internals, public so that the tests can check the geometry and the state directly.
     const QPixmap& _base_pm() const;
     preview::Fit _fit() const;
+    preview::Fit _fit_at(double zoom, QPointF pan) const;
+    // Zooms keeping the image point under `anchor` in place (centred at or below the fit).
+    void _zoom_to(double zoom, QPointF anchor);
+    // One pixel of the preview per screen pixel at `anchor`, or back to the fit from there.
+    void _toggle_one_to_one(QPointF anchor);
     static preview::FrameCorners _frame_corners(const preview::FrameGeometry& g, double s,
                                                 double ox, double oy);
     static QPointF _rot_handle(QPointF c, const preview::FrameGeometry& g);
@@ -127,6 +139,10 @@ public:
     // Entry order is the order in which kinds were first entered; frames are drawn in it.
     std::vector<std::pair<OverlayKind, preview::FrameGeometry>> _geom;
     double _zoom = 1.0;
+    QPointF _pan; // widget pixels the picture is moved from the centre, only when zoomed in
+    bool _panning = false;
+    QPointF _pan_grab; // pointer minus _pan at the start of a pan
+    bool _space_down = false;
     std::optional<OverlayKind> _selected;
     bool _editing = false;
     QPixmap _edit_base;
@@ -136,6 +152,9 @@ public:
     std::map<OverlayKind, QString> _text_cache;
     QPointer<QPlainTextEdit> _editor;
     std::optional<OverlayKind> _editor_kind;
+    std::optional<QString> _unreadable; // the reason, while the notice is shown
+    double _hint_opacity = 1.0; // of a hint line drawn over the photo; fades after a gesture
+    QVariantAnimation* _hint_fade = nullptr;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -145,12 +164,21 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void keyReleaseEvent(QKeyEvent* event) override;
+    // A Space released elsewhere never reaches the canvas.
+    void focusOutEvent(QFocusEvent* event) override;
     bool eventFilter(QObject* obj, QEvent* event) override;
 
 private:
     void _select(OverlayKind kind);
+    // True when the key moved the selected layer.
+    bool _nudge(QKeyEvent* event);
+    // The first gesture has taught what the hint says: it fades where it covers the photo.
+    void _fade_hint();
     void _start_gesture(preview::GestureMode mode, const preview::DragStart& drag);
+    void _end_gesture();
     void _paint_frames(QPainter& p, const preview::Fit& f) const;
+    void _paint_unreadable(QPainter& p) const;
     const QPixmap& _shown_pm(const QPixmap& pm, QSize size) const;
 
     // The base scaled to the canvas once, not on every paint: a smooth scale per frame costs

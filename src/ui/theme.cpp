@@ -352,6 +352,39 @@ QMenu::item:selected {
     background: @C_ACCENT_D@;
     color: #fff;
 }
+QMenu::item:disabled {
+    color: @C_TEXT_DIM@;
+    background: transparent;
+}
+
+/* ---- Standard dialogs (file and folder pickers) ---- */
+/* Their lists would otherwise keep the platform's white base under the theme's light text. */
+QAbstractItemView {
+    background: @C_INPUT@;
+    alternate-background-color: #272a2f;
+    color: @C_TEXT@;
+    border: 1px solid @C_BORDER@;
+    selection-background-color: @C_ACCENT_D@;
+    selection-color: #fff;
+}
+QHeaderView::section {
+    background: @C_CARD@;
+    color: @C_TEXT_DIM@;
+    border: none;
+    border-right: 1px solid @C_BORDER@;
+    border-bottom: 1px solid @C_BORDER@;
+    padding: 4px 6px;
+}
+QToolButton {
+    background: transparent;
+    border: 1px solid transparent;
+    border-radius: 4px;
+    padding: 3px;
+}
+QToolButton:hover {
+    background: @C_CARD@;
+    border: 1px solid @C_BORDER_LT@;
+}
 
 /* ---- Thumbnail cards ---- */
 #ThumbCard {

@@ -3,6 +3,7 @@
 
 #include "app/i18n.h"
 #include "preview/thumbs.h"
+#include "ui/broken_mark.h"
 
 #include <QLabel>
 #include <QMouseEvent>
@@ -41,6 +42,15 @@ void ThumbCard::set_pixmaps(const QPixmap& clear, const QPixmap& blur) {
     _pm_clear = clear;
     _pm_blur = blur;
     _apply_state();
+}
+
+void ThumbCard::set_unreadable(const QString& reason) {
+    if (_unreadable) return;
+    _unreadable = true;
+    _img->setPixmap(broken_mark::pixmap(CARD_SIZE / 2));
+    const QString notice =
+        reason.isEmpty() ? i18n::tr("pv_unreadable") : i18n::tr("tip_unreadable", reason);
+    setToolTip(toolTip().isEmpty() ? notice : toolTip() + QLatin1Char('\n') + notice);
 }
 
 void ThumbCard::set_selected(bool selected) {

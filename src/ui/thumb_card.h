@@ -18,6 +18,10 @@ public:
     const QString path;
 
     void set_pixmaps(const QPixmap& clear, const QPixmap& blur);
+    // The file cannot be read: the broken-image mark instead of a picture, and `reason` added
+    // to the tooltip.
+    void set_unreadable(const QString& reason);
+    bool is_unreadable() const { return _unreadable; }
     // Also the style's "selected" property, re-evaluated at once.
     void set_selected(bool selected);
     bool is_selected() const { return _selected; }
@@ -36,6 +40,7 @@ private:
     void _apply_state();
 
     bool _selected = false;
+    bool _unreadable = false;
     QPixmap _pm_clear;
     QPixmap _pm_blur;
     QLabel* _img = nullptr;

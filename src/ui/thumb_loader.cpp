@@ -4,8 +4,9 @@
 #include <exception>
 
 ThumbLoader::ThumbLoader(QObject* parent, Maker make)
-    : QThread(parent), _make(make ? std::move(make)
-                                  : [](const QString& path) { return thumbs::make_thumbs(path); }) {
+    : QThread(parent), _make(make ? std::move(make) : [](const QString& path) {
+          return std::optional(thumbs::make_thumbs_or_throw(path));
+      }) {
     // Queued into the GUI thread, so it runs after stop() has set the flag.
     connect(this, &QThread::finished, this, [this] {
         if (_detached) deleteLater();
@@ -43,12 +44,18 @@ void ThumbLoader::run() {
         const std::optional<Request> req = _q.pop(200);
         if (!req || req->gen != _gen) continue;
         std::optional<thumbs::ThumbPair> pair;
+        QString error;
         try {
             pair = _make(req->path);
-        } catch (const std::exception&) {
-            // One bad file must not end the thread; it just gets no thumbnail.
+        } catch (const std::exception& e) {
+            // One bad file must not end the thread; its card shows why it has no thumbnail.
+            error = QString::fromUtf8(e.what());
         }
-        if (pair && req->gen == _gen) emit thumb_ready(req->path, pair->sharp, pair->blurred);
+        if (req->gen != _gen) continue;
+        if (pair)
+            emit thumb_ready(req->path, pair->sharp, pair->blurred);
+        else
+            emit thumb_failed(req->path, error);
     }
     _ended.store(true, std::memory_order_release);
 }

@@ -14,13 +14,13 @@
 class ThumbLoader : public QThread {
     Q_OBJECT
 public:
-    // Makes one pair on the loader thread; empty on failure.
+    // Makes one pair on the loader thread; empty or an exception on failure.
     using Maker = std::function<std::optional<thumbs::ThumbPair>(const QString& path)>;
 
-    // Not started here; the owner calls start(). Without `make`, thumbs::make_thumbs at
+    // Not started here; the owner calls start(). Without `make`, thumbs::make_thumbs_or_throw at
     // THUMB_SIZE.
     explicit ThumbLoader(QObject* parent = nullptr, Maker make = {});
-    // Only ever runs on a finished or idle thread: a busy one is detached by stop() instead.
+    // Waits for the thread: at once when idle, else until the pair it is making is done.
     ~ThumbLoader() override;
 
     // Queues one request per path, in order, under `gen`. Never blocks.
@@ -34,6 +34,8 @@ public:
 
 signals:
     void thumb_ready(const QString& path, const QByteArray& sharp, const QByteArray& blurred);
+    // No pair could be made; `error` is the exception's text, empty when there was none.
+    void thumb_failed(const QString& path, const QString& error);
 
 protected:
     void run() override;

@@ -3,6 +3,7 @@
 
 #include "app/i18n.h"
 #include "preview/thumbs.h"
+#include "ui/broken_mark.h"
 #include "ui/thumb_card.h"
 
 #include <QComboBox>
@@ -49,6 +50,7 @@ ThumbStrip::ThumbStrip(QWidget* parent, ThumbLoader::Maker make) : QFrame(parent
 
     _loader = new ThumbLoader(this, std::move(make));
     connect(_loader, &ThumbLoader::thumb_ready, this, &ThumbStrip::_on_thumb_ready);
+    connect(_loader, &ThumbLoader::thumb_failed, this, &ThumbStrip::_on_thumb_failed);
     _loader->start();
     _gen = _loader->bump_gen();
 }
@@ -71,8 +73,11 @@ QWidget* ThumbStrip::_build_header() {
     lbl_sort->setProperty("cssClass", "dim");
     row->addWidget(lbl_sort);
     cmb_sort = new QComboBox(header);
-    cmb_sort->setFixedWidth(100);
     cmb_sort->addItems({i18n::tr("sort_added"), i18n::tr("sort_name"), i18n::tr("sort_size")});
+    // 100 pixels, or as wide as the longest entry needs with the theme's padding and arrow.
+    cmb_sort->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    cmb_sort->ensurePolished();
+    cmb_sort->setFixedWidth(std::max(100, cmb_sort->sizeHint().width()));
     row->addWidget(cmb_sort);
     row->addStretch(1);
     lbl_count = new QLabel(header);
@@ -119,11 +124,11 @@ void ThumbStrip::set_records(const QList<ImageRecord>& records) {
     for (const ImageRecord& r : records) {
         ThumbCard* card = _cards.value(r.path);
         if (!card) {
-            const QString tooltip = QStringLiteral("%1\n%2x%3  %4 KB")
-                                        .arg(r.path)
-                                        .arg(r.dims.width())
-                                        .arg(r.dims.height())
-                                        .arg(double(r.size) / 1024.0, 0, 'f', 1);
+            // One call: chained calls would read a "%1" in the path as the next placeholder.
+            const QString tooltip =
+                QStringLiteral("%1\n%2x%3  %4 KB")
+                    .arg(r.path, QString::number(r.dims.width()), QString::number(r.dims.height()),
+                         QString::number(double(r.size) / 1024.0, 'f', 1));
             card = new ThumbCard(r.path, tooltip, _container);
             connect(card, &ThumbCard::sig_clicked, this, &ThumbStrip::_on_card_clicked);
             connect(card, &ThumbCard::sig_remove, this, &ThumbStrip::sig_remove);
@@ -183,6 +188,11 @@ void ThumbStrip::_on_thumb_ready(const QString& path, const QByteArray& sharp,
     card->set_selected(path == _selected);
 }
 
+void ThumbStrip::_on_thumb_failed(const QString& path, const QString& error) {
+    if (ThumbCard* card = _cards.value(path))
+        card->set_unreadable(broken_mark::reason(path, error));
+}
+
 void ThumbStrip::clear_all() {
     _cards.clear();
     _pm_cache.clear();
@@ -204,6 +214,11 @@ void ThumbStrip::set_inputs_enabled(bool enabled) {
     for (QWidget* w :
          std::initializer_list<QWidget*>{btn_open, btn_open_folder, btn_clear, cmb_sort})
         w->setEnabled(enabled);
+}
+
+ThumbStrip::~ThumbStrip() {
+    // The loader's destructor waits for its thread; no request is left after stop().
+    delete _loader.data();
 }
 
 void ThumbStrip::shutdown() {

@@ -37,6 +37,10 @@ class ThumbStrip : public QFrame {
 public:
     // Starts the loader. `make` replaces how one thumbnail pair is made (see ThumbLoader).
     explicit ThumbStrip(QWidget* parent = nullptr, ThumbLoader::Maker make = {});
+    // Waits for a loader that shutdown() left making its last pair: the window is destroyed as
+    // the process ends, and the thread must not run on into the teardown of Qt and the image
+    // library.
+    ~ThumbStrip() override;
 
     // Shows exactly these images, in this order. Cards of listed paths live on with their
     // thumbnails; a selection that is no longer listed is dropped without a signal.
@@ -72,6 +76,7 @@ private:
     QWidget* _build_header();
     void _on_card_clicked(const QString& path);
     void _on_thumb_ready(const QString& path, const QByteArray& sharp, const QByteArray& blurred);
+    void _on_thumb_failed(const QString& path, const QString& error);
     void _set_count(int n);
 
     QHash<QString, ThumbCard*> _cards;

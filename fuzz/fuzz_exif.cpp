@@ -1,0 +1,43 @@
+// SPDX-License-Identifier: MIT
+// The EXIF orientation reader on arbitrary bytes: no read past the block, and any orientation
+// it answers is the one the image library reads from a JPEG carrying the same block.
+#include "imageio/image_header.h"
+#include "imageio/image_io.h"
+#include "library_orientation.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+
+namespace {
+
+// A plain 8 x 8 JPEG without its start marker, to follow the EXIF segment.
+QByteArray g_body;
+
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    image_io::init_vips();
+    const vips::VImage black = vips::VImage::black(8, 8);
+    void* buffer = nullptr;
+    size_t length = 0;
+    black.write_to_buffer(".jpg", &buffer, &length, vips::VImage::option()->set("strip", true));
+    g_body = QByteArray(static_cast<const char*>(buffer), qsizetype(length)).mid(2);
+    g_free(buffer);
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const QByteArray tiff =
+        QByteArray::fromRawData(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
+    const std::optional<int> quick = image_header::exif_orientation(tiff);
+    if (!quick) return 0;
+    if (*quick < 1 || *quick > 8) std::abort();
+    const qsizetype length = 2 + 6 + tiff.size();
+    if (length > 0xFFFF) return 0; // more than one segment holds
+    const QByteArray jpeg = QByteArray("\xFF\xD8\xFF\xE1", 4) + char(length >> 8) +
+                            char(length & 0xFF) + QByteArray("Exif\0\0", 6) + tiff + g_body;
+    const std::optional<int> library = library_orientation(jpeg);
+    if (library && *library != *quick) std::abort();
+    return 0;
+}

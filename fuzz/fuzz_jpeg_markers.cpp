@@ -1,0 +1,32 @@
+// SPDX-License-Identifier: MIT
+// The JPEG marker walk on arbitrary bytes: no read past them, and any orientation it answers
+// is the one the image library reads from the same file.
+#include "imageio/image_formats.h"
+#include "imageio/image_header.h"
+#include "imageio/image_io.h"
+#include "library_orientation.h"
+
+#include <QBuffer>
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    // QBuffer warns of every seek past its end; a file just fails the next read.
+    qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
+    image_io::init_vips();
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    QByteArray bytes(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
+    QBuffer device(&bytes);
+    device.open(QIODevice::ReadOnly);
+    const std::optional<int> quick = image_header::jpeg_orientation(device);
+    // The walk only ever sees files sniffed as JPEG.
+    if (!quick || image_formats::sniff(bytes) != image_formats::Format::Jpeg) return 0;
+    if (*quick < 1 || *quick > 8) std::abort();
+    const std::optional<int> library = library_orientation(bytes);
+    if (library && *library != *quick) std::abort();
+    return 0;
+}
