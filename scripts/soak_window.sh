@@ -108,7 +108,8 @@ soak_round() {
     (
         cd "$work/run"
         ulimit -c unlimited
-        APPDATA="$work/appdata" exec /usr/bin/time -f '%M %x' -o "$work/rss" "$app" "${files[@]}"
+        APPDATA="$work/appdata" LSAN_OPTIONS="suppressions=$root/scripts/lsan.supp" \
+            exec /usr/bin/time -f '%M %x' -o "$work/rss" "$app" "${files[@]}"
     ) >/dev/null 2>"$work/err" &
     local pid=$!
     win=$(wait_window '^Tessarin Batch$' 120) || fail "the window did not appear"
