@@ -10,6 +10,8 @@
 # the jobs then running), and the peak memory; at the end, its growth from the first round to the
 # last. On a failure the screenshot and the window's messages are kept in the folder named.
 # Usage: scripts/soak_window.sh [ROUNDS] [PRESET]   (defaults 20 and release)
+# With a sanitizer preset (asan), any report fails the round; scripts/lsan.supp holds the leaks
+# of system libraries that the window on a real display shows.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 rounds=${1:-20}
