@@ -13,7 +13,6 @@ runs=${1:-20}
 TESSARIN_CHECKS=1 "$root/scripts/setup.sh"
 cmake --preset release >/dev/null
 cmake --build --preset release --target tessarin-cli >/dev/null
-magick=/usr/bin/convert
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -21,43 +20,8 @@ trap 'rm -rf "$work"' EXIT
 cli="$work/tessarin-cli"
 cp "$root/build/release/tessarin-cli" "$cli"
 in="$work/in"
-mkdir -p "$in"
 fail() { echo "soak: FAILED: $*" >&2; exit 1; }
-
-# 450 good files: a few seeds per format, copied under new names.
-seeds="$work/seeds"
-mkdir -p "$seeds"
-formats=(jpg jpeg png bmp webp tiff gif)
-"$magick" -size 1600x1200 plasma:fractal -seed 7 "$seeds/a.ppm"
-"$magick" -size 640x480 gradient:navy-orange "$seeds/b.ppm"
-for f in "${formats[@]}"; do
-    "$magick" "$seeds/a.ppm" "$seeds/a.$f"
-    "$magick" "$seeds/b.ppm" "$seeds/b.$f"
-done
-for i in $(seq 0 449); do
-    f=${formats[$((i % ${#formats[@]}))]}
-    s=$([ $((i % 3)) -eq 0 ] && echo a || echo b)
-    cp "$seeds/$s.$f" "$in/good_$(printf %03d "$i").$f"
-done
-# 50 bad files, 10 of each kind.
-"$magick" -size 64x64 xc:red "$seeds/other.pnm" # a format outside the six
-python3 - "$in" "$seeds/a.jpg" "$seeds/other.pnm" <<'PY'
-import struct, sys
-out, jpeg, pnm = sys.argv[1], open(sys.argv[2], 'rb').read(), open(sys.argv[3], 'rb').read()
-def put(name, data):
-    open(f"{out}/{name}", 'wb').write(data)
-# BMP header announcing 30000 x 30000 pixels, with a few bytes of data.
-bmp = b'BM' + struct.pack('<IHHI', 54 + 16, 0, 0, 54) + struct.pack(
-    '<IiiHHIIiiII', 40, 30000, 30000, 1, 24, 0, 0, 2835, 2835, 0, 0) + bytes(16)
-for i in range(10):
-    put(f"bad_fake_{i}.jpg", b"this is no picture at all\n" * (i + 1))
-    put(f"bad_truncated_{i}.jpg", jpeg[: len(jpeg) * (i + 2) // 14])
-    put(f"bad_empty_{i}.png", b"")
-    put(f"bad_other_{i}.png", pnm)
-    put(f"bad_huge_{i}.bmp", bmp)
-PY
-[ "$(ls "$in" | wc -l)" -eq 500 ] || fail "expected 500 inputs"
-ls "$in" | grep '^bad_' | sed "s|^|$in/|" | sort >"$work/bad"
+"$root/scripts/soak_inputs.sh" "$work" 1600x1200 640x480
 (cd "$in" && sha256sum -- *) >"$work/sums"
 
 cat >"$work/params.json" <<JSON
