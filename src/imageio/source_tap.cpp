@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "imageio/source_tap.h"
 
+#include "base/tsan_sync.h"
+
 namespace {
 
 void* _start(VipsImage*, void* in, void*) {
@@ -8,6 +10,7 @@ void* _start(VipsImage*, void* in, void*) {
 }
 
 int _generate(VipsRegion* out, void* seq, void*, void* failed, gboolean*) {
+    tsan_sync::received(failed);
     auto* in = static_cast<VipsRegion*>(seq);
     const VipsRect* r = &out->valid;
     if (vips_region_prepare(in, r) != 0) {
@@ -32,6 +35,8 @@ vips::VImage SourceTap::wrap(const vips::VImage& source) {
     VipsImage* in = source.get_image();
     VipsImage* out = vips_image_new();
     auto* note = new std::shared_ptr<std::atomic_bool>(_failed);
+    // libvips' workers read it; they are handed their work through locks the checker cannot see.
+    tsan_sync::handed_over(note);
     g_signal_connect(out, "close", G_CALLBACK(_free_note), note);
     // `out` holds `in` for as long as it lives.
     g_object_ref(in);
