@@ -19,6 +19,9 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
+// Every key of the catalogue; a key lost from both tables shows here.
+constexpr int CATALOGUE_KEYS = 156;
+
 // A file content for the settings tables; a null QByteArray means "no file".
 const QByteArray NO_FILE;
 
@@ -79,9 +82,9 @@ private slots:
     void table_parity() {
         const QStringList en = i18n::keys(i18n::LANG_EN);
         const QStringList zh = i18n::keys(i18n::LANG_ZH);
-        QCOMPARE(en.size(), 156);
+        QCOMPARE(en.size(), CATALOGUE_KEYS);
         QCOMPARE(zh, en); // same keys, same order
-        QCOMPARE(QSet<QString>(en.begin(), en.end()).size(), 156);
+        QCOMPARE(QSet<QString>(en.begin(), en.end()).size(), CATALOGUE_KEYS);
         QVERIFY(i18n::keys(u"fr"_s).isEmpty());
         QCOMPARE(en.first(), u"app_subtitle"_s);
         QCOMPARE(en.last(), u"tip_unreadable"_s);
@@ -92,7 +95,7 @@ private slots:
                                            u"log_batch_err"_s};
         for (const auto& entries :
              {i18n::detail::make_english_entries(), i18n::detail::make_chinese_entries()}) {
-            QCOMPARE(entries.size(), 156);
+            QCOMPARE(entries.size(), CATALOGUE_KEYS);
             for (const auto& [key, text] : entries) {
                 QVERIFY2(key_re.match(key).hasMatch(), qPrintable(key));
                 QVERIFY2(!text.isEmpty(), qPrintable(key));

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-// The two catalogue tables: the same 155 keys in the same order, area by area.
+// The two catalogue tables: the same keys in the same order, area by area.
 #include "app/constants.h"
 #include "app/i18n_detail.h"
 
