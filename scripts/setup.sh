@@ -12,7 +12,7 @@ packages=(
     xvfb xauth x11-apps imagemagick xdotool librsvg2-bin
     fonts-dejavu-core fonts-noto-cjk
     parallel desktop-file-utils appstream
-    dpkg-dev file man-db
+    dpkg-dev file man-db dbus-daemon
 )
 [ "${TESSARIN_BENCH:-0}" = 1 ] && packages+=(mate-backgrounds libbenchmark-dev hyperfine time libvips-tools jq)
 # Sanitizer, fuzzing and soak runs (scripts/sanitize.sh, fuzz.sh, soak.sh).

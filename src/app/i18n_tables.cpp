@@ -61,6 +61,9 @@ Entries make_english_entries() {
         {u"dup_rename"_s, u"Auto Rename"_s},
         {u"dup_overwrite"_s, u"Overwrite"_s},
         {u"dup_skip"_s, u"Skip"_s},
+        {u"out_metadata"_s, u"Metadata"_s},
+        {u"keep_metadata"_s, u"Keep metadata"_s},
+        {u"strip_gps"_s, u"Remove location (GPS)"_s},
 
         // Parameter panels and their shared controls
         {u"enable_text"_s, u"Enable text watermark"_s},
@@ -142,6 +145,8 @@ Entries make_english_entries() {
 
         // Batch run, progress and log
         {u"progress_idle"_s, u"Ready"_s},
+        {u"progress_rate"_s, u"{0} photos/s"_s},
+        {u"progress_left"_s, u"{0} left"_s},
         {u"log_toggle"_s, u"Log"_s},
         {u"log_title"_s, u"Processing Log"_s},
         {u"btn_export_log"_s, u"Export Log"_s},
@@ -175,6 +180,7 @@ Entries make_english_entries() {
         {u"tb_presets"_s, u"Presets"_s},
         {u"preset_save"_s, u"Save Preset…"_s},
         {u"preset_load"_s, u"Load Preset…"_s},
+        {u"preset_reset"_s, u"Reset to defaults"_s},
         {u"dlg_save_preset"_s, u"Save preset"_s},
         {u"dlg_load_preset"_s, u"Load preset"_s},
         {u"filter_preset"_s, u"Presets (*.json)"_s},
@@ -189,6 +195,8 @@ Entries make_english_entries() {
         {u"log_preset_cut"_s, u"[Preset] {0}: text cut to its first {1} characters"_s},
         {u"log_preset_font"_s, u"[Preset] Font not in the list, {1} kept: {0}"_s},
         {u"log_preset_missing"_s, u"[Preset] Overlay file not found, kept: {0}"_s},
+        {u"log_session_unreadable"_s, u"Last session's settings not restored: {0}"_s},
+        {u"log_reset_defaults"_s, u"Settings reset to defaults"_s},
         // Edit menu, folding output settings, clearing, unreadable files
         {u"tb_edit"_s, u"Edit"_s},
         {u"menu_undo"_s, u"Undo"_s},
@@ -249,6 +257,9 @@ Entries make_chinese_entries() {
         {u"dup_rename"_s, u"自动重命名"_s},
         {u"dup_overwrite"_s, u"直接覆盖"_s},
         {u"dup_skip"_s, u"跳过"_s},
+        {u"out_metadata"_s, u"元数据"_s},
+        {u"keep_metadata"_s, u"保留元数据"_s},
+        {u"strip_gps"_s, u"移除位置信息（GPS）"_s},
 
         // Parameter panels and their shared controls
         {u"enable_text"_s, u"启用文字水印"_s},
@@ -327,6 +338,8 @@ Entries make_chinese_entries() {
 
         // Batch run, progress and log
         {u"progress_idle"_s, u"等待开始"_s},
+        {u"progress_rate"_s, u"{0} 张/秒"_s},
+        {u"progress_left"_s, u"剩余 {0}"_s},
         {u"log_toggle"_s, u"处理日志"_s},
         {u"log_title"_s, u"处理日志"_s},
         {u"btn_export_log"_s, u"导出日志"_s},
@@ -360,6 +373,7 @@ Entries make_chinese_entries() {
         {u"tb_presets"_s, u"预设"_s},
         {u"preset_save"_s, u"保存预设…"_s},
         {u"preset_load"_s, u"加载预设…"_s},
+        {u"preset_reset"_s, u"恢复默认设置"_s},
         {u"dlg_save_preset"_s, u"保存预设"_s},
         {u"dlg_load_preset"_s, u"加载预设"_s},
         {u"filter_preset"_s, u"预设文件 (*.json)"_s},
@@ -374,6 +388,8 @@ Entries make_chinese_entries() {
         {u"log_preset_cut"_s, u"[预设] {0}：文字过长，已保留前 {1} 个字符"_s},
         {u"log_preset_font"_s, u"[预设] 字体不在列表中，保留 {1}：{0}"_s},
         {u"log_preset_missing"_s, u"[预设] 叠加图片不存在，已保留：{0}"_s},
+        {u"log_session_unreadable"_s, u"未恢复上次的设置：{0}"_s},
+        {u"log_reset_defaults"_s, u"已恢复默认设置"_s},
         // Edit menu, folding output settings, clearing, unreadable files
         {u"tb_edit"_s, u"编辑"_s},
         {u"menu_undo"_s, u"撤销"_s},

@@ -77,7 +77,8 @@ std::unique_ptr<StagedFile> _render_streamed(const QString& source, const Overla
     vips::VImage composite = blame.at(FailureKind::Render, [&] {
         const vips::VImage out = processor::process_for_output(tap.wrap(decoded), params,
                                                                image_encode::keeps_alpha(r.ext));
-        return opts.keep_metadata ? vips_glue::with_source_metadata(out, decoded) : out;
+        return opts.keep_metadata ? vips_glue::with_source_metadata(out, decoded, opts.strip_gps)
+                                  : out;
     });
     blame.at(FailureKind::Encode, [&] {
         image_encode::encode_image_to(composite, r.ext, opts.quality, opts.keep_metadata,
@@ -105,7 +106,8 @@ std::unique_ptr<StagedFile> _render_whole(const QString& source, const OverlayPa
         blame.at(FailureKind::Decode, [&] { return image_io::decode_image(source); });
     const vips::VImage composite = blame.at(FailureKind::Render, [&] {
         const vips::VImage out = processor::process_image(decoded, params);
-        return opts.keep_metadata ? vips_glue::with_source_metadata(out, decoded) : out;
+        return opts.keep_metadata ? vips_glue::with_source_metadata(out, decoded, opts.strip_gps)
+                                  : out;
     });
     const QByteArray bytes = blame.at(FailureKind::Encode, [&] {
         return image_encode::encode_image(composite, r.ext, opts.quality, opts.keep_metadata);
