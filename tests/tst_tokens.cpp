@@ -12,6 +12,7 @@
 
 #include <QApplication>
 #include <QDateTime>
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -295,6 +296,7 @@ private slots:
         const auto render = [&](const QString& content, const QString& folder, int seq) {
             tasks::OutputOptions opts;
             opts.out_dir = _dir.filePath(folder);
+            QDir().mkpath(opts.out_dir);
             opts.format = tasks::FORMAT_PNG;
             opts.naming = tasks::NAMING_SUFFIX;
             opts.dup_policy = tasks::DUP_RENAME;

@@ -18,9 +18,9 @@ ShadowShape shadow_shape(int font_size) {
 }
 
 Rgb shadow_color(Rgb text) {
-    // Rec. 601 luma: light text gets a black shadow, dark text a white one.
-    const double luma = 0.299 * text[0] + 0.587 * text[1] + 0.114 * text[2];
-    return luma >= 128.0 ? Rgb{0, 0, 0} : Rgb{255, 255, 255};
+    // Rec. 601 luma, in thousandths: light text gets a black shadow, dark text a white one.
+    const int luma = 299 * text[0] + 587 * text[1] + 114 * text[2];
+    return luma >= 128'000 ? Rgb{0, 0, 0} : Rgb{255, 255, 255};
 }
 
 VImage add_shadow(const VImage& text, int font_size, Rgb color) {
@@ -33,15 +33,16 @@ VImage add_shadow(const VImage& text, int font_size, Rgb color) {
     const VImage alpha = text.extract_band(3)
                              .embed(before + shape.offset, before + shape.offset, w, h)
                              .gaussblur(shape.blur / 3.0, VImage::option()->set("min_ampl", 0.01))
-                             .cast(VIPS_FORMAT_UCHAR);
+                             .cast(VIPS_FORMAT_UCHAR)
+                             .copy_memory();
+    const unsigned char* shadow = vips_glue::memory_pixels(alpha);
     const vips_glue::RgbaPixels ink = vips_glue::read_pixels(text);
-    const VImage alpha_rgba = alpha.bandjoin({alpha, alpha, alpha});
-    vips_glue::RgbaPixels out = vips_glue::read_pixels(alpha_rgba);
+    vips_glue::RgbaPixels out(w, h);
     const Rgb shade = shadow_color(color);
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) {
             unsigned char* o = out.pixel(x, y);
-            const int as = o[3];
+            const int as = shadow[static_cast<size_t>(y) * w + x];
             const int tx = x - before, ty = y - before;
             const bool inside = tx >= 0 && ty >= 0 && tx < ink.width && ty < ink.height;
             const unsigned char* t = inside ? ink.pixel(tx, ty) : nullptr;
