@@ -45,6 +45,7 @@ TextPanel::TextPanel(const Setup& setup, const fonts::FontList& fonts, QWidget* 
     });
     lbl_glyphs = new QLabel(this);
     lbl_glyphs->setProperty("cssClass", "warning");
+    lbl_glyphs->setWordWrap(true); // a long list of characters must not widen the panel
     lbl_glyphs->hide();
     auto* font_field = new QWidget(this);
     auto* font_column = new QVBoxLayout(font_field);
@@ -69,7 +70,9 @@ TextPanel::TextPanel(const Setup& setup, const fonts::FontList& fonts, QWidget* 
 
 QWidget* TextPanel::_content_field() {
     btn_token = new QToolButton(this);
-    btn_token->setText(i18n::tr("btn_insert_token"));
+    btn_token->setText(i18n::tr("btn_insert_token") + QStringLiteral(" ▾"));
+    // The style's own arrow would sit on the text.
+    btn_token->setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; }"));
     btn_token->setToolTip(i18n::tr("tip_insert_token"));
     btn_token->setPopupMode(QToolButton::InstantPopup);
     auto* menu = new QMenu(btn_token);
