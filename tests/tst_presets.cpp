@@ -79,6 +79,7 @@ void change_everything(MainWindow& w, const QString& logo) {
     w.panel_text->spin_size->setValue(120);
     w.panel_text->color->set_value({10, 20, 30});
     w.panel_text->slider_opacity->setValue(33);
+    w.panel_text->chk_shadow->setChecked(true);
     w.panel_text->spin_rotation->setValue(-45);
     w.panel_text->chk_tile->setChecked(true);
     w.panel_text->spin_spacing->setValue(260);
@@ -96,6 +97,7 @@ void change_everything(MainWindow& w, const QString& logo) {
     w.panel_free->edt_content->setPlainText("Hello");
     w.panel_free->chk_bold->setChecked(true);
     w.panel_free->chk_italic->setChecked(true);
+    w.panel_free->chk_shadow->setChecked(true);
     w.panel_free->spin_size->setValue(44);
     w.panel_free->color->set_value({0, 200, 100});
     w.panel_free->set_custom_pos(0.1, 0.2);
@@ -275,7 +277,7 @@ private slots:
         const preset::Preset p = preset::from_json(parse(R"({
             "comment": "shoot of May", "version": 7,
             "layers": {"halo": {"size": 3},
-                       "text_watermark": {"bold": true, "font_size": 40, "shadow": 2}},
+                       "text_watermark": {"bold": true, "font_size": 40, "glow": 2}},
             "output": {"out_dir": "/elsewhere", "format": "png", "threads": 8}})"));
         QCOMPARE(params_json::params_to_json(p.layers),
                  parse(R"({"text_watermark": {"font_size": 40}})"));

@@ -167,12 +167,13 @@ OutputPart read_output(const QJsonValue& json, std::vector<Adjustment>& adjustme
 const std::vector<Control>& controls(OverlayKind kind) {
     // The ranges of the panels' controls.
     static const Control enabled{"enabled"}, font_path{"font_path"}, tile{"tile"}, bold{"bold"},
-        italic{"italic"}, path{"path"}, position{"position"}, pos_mode{"pos_mode"},
-        font_size{"font_size", 8, 200}, color{"color", 0, 255}, opacity{"opacity", 0, 100},
-        rotation{"rotation", -180, 180}, tile_spacing{"tile_spacing", 50, 500},
-        margin{"margin", 0, 500}, custom_pos{"custom_pos", 0, 1};
+        italic{"italic"}, shadow{"shadow"}, path{"path"}, position{"position"},
+        pos_mode{"pos_mode"}, font_size{"font_size", 8, 200}, color{"color", 0, 255},
+        opacity{"opacity", 0, 100}, rotation{"rotation", -180, 180},
+        tile_spacing{"tile_spacing", 50, 500}, margin{"margin", 0, 500},
+        custom_pos{"custom_pos", 0, 1};
     static const std::vector<Control> text_watermark = {
-        enabled, {"content", 0, 0, 50}, font_path, font_size, color,    opacity,   rotation,
+        enabled, {"content", 0, 0, 50}, font_path, font_size, color,    opacity,   shadow, rotation,
         tile,    tile_spacing,          position,  margin,    pos_mode, custom_pos};
     static const std::vector<Control> image_watermark = {
         enabled,  path,      {"scale_percent", 5, 200}, opacity, rotation, position, margin,
@@ -182,9 +183,9 @@ const std::vector<Control>& controls(OverlayKind kind) {
     static const std::vector<Control> free_text = {enabled,   {"content", 0, 0, 100},
                                                    font_path, font_size,
                                                    color,     bold,
-                                                   italic,    rotation,
-                                                   position,  pos_mode,
-                                                   custom_pos};
+                                                   italic,    shadow,
+                                                   rotation,  position,
+                                                   pos_mode,  custom_pos};
     switch (kind) {
     case OverlayKind::TextWatermark:
         return text_watermark;

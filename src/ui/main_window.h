@@ -247,6 +247,8 @@ private:
     void _update_statusbar();
     void _restart_app();
     QString _current_path() const;
+    // The panels' layers with the tokens of the photo at `path`, numbered by its list position.
+    OverlayParams _preview_params(const QString& path) const;
     void _refresh_strip();
     void _clear_records();
     // The strip's selection `step` places on, within the list's ends.

@@ -40,6 +40,7 @@ LayerParams merged(LayerParams base, const LayerParams& over) {
     take(&LayerParams::tile_spacing);
     take(&LayerParams::bold);
     take(&LayerParams::italic);
+    take(&LayerParams::shadow);
     take(&LayerParams::path);
     take(&LayerParams::scale_percent);
     take(&LayerParams::position);
@@ -76,6 +77,7 @@ bool apply_text(TextPanel* panel, const LayerParams& p, const LayerParams& defau
     }
     panel->spin_size->setValue(p.font_size.value());
     panel->color->set_value(p.color.value());
+    panel->chk_shadow->setChecked(p.shadow.value());
     return found;
 }
 
