@@ -160,6 +160,9 @@ private slots:
         QTest::newRow("no --params") << QStringList{o, "OUT", "IN"} << "--params";
         QTest::newRow("unknown naming")
             << QStringList{p, "P", o, "OUT", "--naming", "Suffix", "IN"} << "--naming";
+        QTest::newRow("naming pattern with a separator")
+            << QStringList{p, "P", o, "OUT", "--naming", "pattern:{year}/{name}", "IN"}
+            << "--naming: the naming pattern holds a path separator";
         QTest::newRow("unknown format")
             << QStringList{p, "P", o, "OUT", "--format", "gif", "IN"} << "--format";
         QTest::newRow("unknown policy")

@@ -62,9 +62,11 @@ QSet<QString> options_in(const QString& text) {
     return found;
 }
 
-// "--naming suffix|prefix|sequence" -> {"--naming": {suffix, prefix, sequence}}
+// "--naming suffix|prefix|sequence|pattern:P" -> {"--naming": {suffix, prefix, sequence, pattern:}}
 QHash<QString, QSet<QString>> choices_in(const QString& text) {
-    static const QRegularExpression choice(QStringLiteral("(--[a-z-]+) ([a-z]+(?:\\|[a-z]+)+)"));
+    // A choice may end in a colon, the start of a value: "pattern:P" offers "pattern:".
+    static const QRegularExpression choice(
+        QStringLiteral("(--[a-z-]+) ([a-z]+:?(?:\\|[a-z]+:?)+)"));
     QHash<QString, QSet<QString>> found;
     for (const QRegularExpressionMatch& m : choice.globalMatch(text)) {
         const QStringList values = m.captured(2).split(u'|');

@@ -104,6 +104,63 @@ private slots:
         QTest::newRow("a dangling link takes the name under skip")
             << "/in/a.jpg" << NAMING_SUFFIX << FORMAT_ORIGINAL << 1 << DUP_SKIP
             << QStringList{"a_processed.jpg@"} << "";
+        QTest::newRow("pattern, padded sequence") << "/in/IMG_1.JPG"
+                                                  << "pattern:{name}_{seq:3}" << FORMAT_ORIGINAL
+                                                  << 7 << DUP_RENAME << none << "IMG_1_007.jpg";
+        QTest::newRow("pattern, sequence wider than its padding is not cut")
+            << "/in/a.png"
+            << "pattern:{seq:2}" << FORMAT_WEBP << 123 << DUP_RENAME << none << "123.webp";
+        QTest::newRow("pattern, braces, unknown token and bad width stay as written")
+            << "/in/a.png"
+            << "pattern:{{x}}_{nope}_{seq:0}_{ext}" << FORMAT_ORIGINAL << 1 << DUP_RENAME << none
+            << "{x}_{nope}_{seq:0}_png.png";
+        QTest::newRow("pattern, missing value left out")
+            << "/in/a.png"
+            << "pattern:{name} {lens}" << FORMAT_ORIGINAL << 1 << DUP_RENAME << none << "a.png";
+        QTest::newRow("pattern, rename applies") << "/in/a.jpg"
+                                                 << "pattern:{name}" << FORMAT_ORIGINAL << 1
+                                                 << DUP_RENAME << QStringList{"a.jpg"} << "a_1.jpg";
+        QTest::newRow("pattern, skip applies")
+            << "/in/a.jpg"
+            << "pattern:{name}" << FORMAT_ORIGINAL << 1 << DUP_SKIP << QStringList{"a.jpg"} << "";
+    }
+
+    // A pattern that leaves nothing for a photo fails that photo instead of writing ".jpg".
+    void pattern_with_an_empty_result_fails() {
+        QTemporaryDir out;
+        QVERIFY_THROWS_EXCEPTION(
+            std::runtime_error, tasks::build_output_path("/in/a.jpg", out.path(), "pattern:{lens} ",
+                                                         FORMAT_ORIGINAL, 1, DUP_RENAME));
+    }
+
+    void naming_problems_data() {
+        QTest::addColumn<QString>("naming");
+        QTest::addColumn<QString>("problem"); // a part of it; empty: usable
+        QTest::newRow("suffix") << NAMING_SUFFIX << "";
+        QTest::newRow("sequence") << NAMING_SEQUENCE << "";
+        QTest::newRow("pattern") << "pattern:{date}_{seq:4}"
+                                 << "";
+        QTest::newRow("unknown rule") << "Suffix"
+                                      << "expected suffix";
+        QTest::newRow("empty pattern") << "pattern:"
+                                       << "empty";
+        QTest::newRow("blank pattern") << "pattern:  "
+                                       << "empty";
+        QTest::newRow("slash") << "pattern:{year}/{name}"
+                               << "path separator (/)";
+        QTest::newRow("backslash") << "pattern:a\\b"
+                                   << "path separator (\\)";
+        QTest::newRow("tab") << "pattern:a\tb"
+                             << "control character";
+    }
+    void naming_problems() {
+        QFETCH(QString, naming);
+        QFETCH(QString, problem);
+        const QString found = naming_problem(naming);
+        if (problem.isEmpty())
+            QVERIFY2(found.isEmpty(), qPrintable(found));
+        else
+            QVERIFY2(found.contains(problem), qPrintable(found));
     }
 
     void build_output_path() {

@@ -289,6 +289,26 @@ private slots:
         QTRY_COMPARE(_notices.received, QStringList{"Tessarin Batch|Done|" + _boxes[0].text});
     }
 
+    // "Custom…" names the outputs by its pattern; a pattern that cannot name files stops Start.
+    void custom_naming() {
+        QTemporaryDir out;
+        MainWindow w;
+        fill_list(w, _small);
+        w.edt_outdir->setText(out.path());
+        select_id(w.cmb_naming, "pattern:");
+        QVERIFY(w.edt_naming_pattern->isVisibleTo(&w));
+        w.edt_naming_pattern->setText("x/{name}");
+        w.start_processing();
+        QVERIFY(!w._worker);
+        QCOMPARE(_boxes.size(), 1);
+        QCOMPARE(_boxes[0].text, "The naming pattern cannot name files: it is empty, or it holds "
+                                 "/ or \\ or a control character.");
+        w.edt_naming_pattern->setText("{name}-{seq:2}");
+        w.start_processing();
+        QVERIFY(wait_idle(w));
+        QCOMPARE(files_in(out.path()), (QStringList{"a-01.png", "b-02.jpg", "c-03.bmp"}));
+    }
+
     // A user watching the window needs no notification.
     void no_notice_when_active() {
         QTemporaryDir out;

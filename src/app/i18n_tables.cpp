@@ -56,6 +56,11 @@ Entries make_english_entries() {
         {u"naming_suffix"_s, u"name_processed"_s},
         {u"naming_prefix"_s, u"new_name"_s},
         {u"naming_sequence"_s, u"Image_0001"_s},
+        {u"naming_custom"_s, u"Custom…"_s},
+        {u"tip_naming_pattern"_s, u"Text and tokens; {0} pads the number to 3 digits. "
+            u"The output's extension is added."_s},
+        {u"msg_naming_pattern"_s, u"The naming pattern cannot name files: it is empty, or it "
+            u"holds / or \\ or a control character."_s},
         {u"out_format"_s, u"Format"_s},
         {u"fmt_original"_s, u"Keep Original"_s},
         {u"fmt_jpeg"_s, u"Convert to JPEG"_s},
@@ -269,6 +274,9 @@ Entries make_chinese_entries() {
         {u"naming_suffix"_s, u"原名+_processed"_s},
         {u"naming_prefix"_s, u"new_+原名"_s},
         {u"naming_sequence"_s, u"Image_序号"_s},
+        {u"naming_custom"_s, u"自定义…"_s},
+        {u"tip_naming_pattern"_s, u"文字与标记；{0} 将序号补零到 3 位。输出格式的扩展名会自动加上。"_s},
+        {u"msg_naming_pattern"_s, u"命名规则无法生成文件名：规则为空，或含有 /、\\ 或控制字符。"_s},
         {u"out_format"_s, u"输出格式"_s},
         {u"fmt_original"_s, u"保持原格式"_s},
         {u"fmt_jpeg"_s, u"统一转 JPEG"_s},

@@ -124,6 +124,16 @@ std::optional<QString> read_choice(const QJsonObject& output, const char* key,
     return v.toString();
 }
 
+std::optional<QString> read_naming(const QJsonObject& output) {
+    const QJsonValue v = output.value(QLatin1String("naming"));
+    if (v.isUndefined() || v.isNull()) return std::nullopt;
+    const QString field = QStringLiteral("output.naming");
+    if (!v.isString()) fail(field, QStringLiteral("expected a text"));
+    if (const QString problem = tasks::naming_problem(v.toString()); !problem.isEmpty())
+        fail(field, problem);
+    return v.toString();
+}
+
 std::optional<bool> read_flag(const QJsonObject& output, const char* key) {
     const QJsonValue v = output.value(QLatin1String(key));
     if (v.isUndefined() || v.isNull()) return std::nullopt;
@@ -139,7 +149,7 @@ OutputPart read_output(const QJsonValue& json, std::vector<Adjustment>& adjustme
     if (!json.isObject()) fail(QStringLiteral("output"), QStringLiteral("expected an object"));
     const QJsonObject output = json.toObject();
     OutputPart part;
-    part.naming = read_choice(output, "naming", {NAMING_SUFFIX, NAMING_PREFIX, NAMING_SEQUENCE});
+    part.naming = read_naming(output);
     part.format =
         read_choice(output, "format", {FORMAT_ORIGINAL, FORMAT_JPEG, FORMAT_PNG, FORMAT_WEBP});
     part.dup_policy = read_choice(output, "dup_policy", {DUP_RENAME, DUP_OVERWRITE, DUP_SKIP});

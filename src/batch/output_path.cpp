@@ -2,10 +2,13 @@
 #include "batch/output_path.h"
 
 #include "batch/name_claims.h"
+#include "imageio/photo_facts.h"
 #include "model/output_options.h"
+#include "model/tokens.h"
 
 #include <QDir>
 #include <QFileInfo>
+#include <stdexcept>
 
 namespace tasks {
 
@@ -15,7 +18,30 @@ const QStringList WRITABLE_EXT = {QStringLiteral(".jpg"), QStringLiteral(".jpeg"
                                   QStringLiteral(".png"), QStringLiteral(".bmp"),
                                   QStringLiteral(".webp")};
 
+// A custom pattern with the photo's tokens; {seq:N} pads the number to N digits (1 to 9). The
+// photo's facts come from its header, so the name is still known before anything is decoded.
+QString _pattern_stem(const QFileInfo& src, const QString& pattern, int seq) {
+    const tokens::TokenValues values =
+        tokens::values_for(src.filePath(), seq, photo_facts::read(src.filePath()));
+    QString stem = tokens::expand(
+        pattern, [&](QStringView name, std::optional<QStringView> arg) -> std::optional<QString> {
+            if (!arg) return tokens::value(values, name);
+            bool ok = false;
+            const int width = arg->toInt(&ok);
+            if (name != u"seq" || !ok || width < 1 || width > 9) return std::nullopt;
+            return QStringLiteral("%1").arg(seq, width, 10, QLatin1Char('0'));
+        });
+    // A value may hold a separator ("AF-S 24/70"); it must not lead into another folder.
+    stem.replace(u'/', u'_').replace(u'\\', u'_');
+    stem = stem.trimmed();
+    if (stem.isEmpty())
+        throw std::runtime_error("the naming pattern gives an empty name for this photo");
+    return stem;
+}
+
 QString _output_stem(const QFileInfo& src, const QString& naming, int seq) {
+    if (naming.startsWith(NAMING_PATTERN))
+        return _pattern_stem(src, naming.mid(NAMING_PATTERN.size()), seq);
     const QString stem = src.completeBaseName();
     if (naming == NAMING_SUFFIX) return stem + QStringLiteral("_processed");
     if (naming == NAMING_PREFIX) return QStringLiteral("new_") + stem;

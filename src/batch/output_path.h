@@ -12,7 +12,9 @@ class NameClaims;
 namespace tasks {
 
 // Output file for `src_path` in `out_dir`, or nullopt when the file is to be skipped. `seq` is the
-// job's 1-based sequence number ("sequence" naming pads it to four digits, never cuts it).
+// job's 1-based sequence number ("sequence" naming pads it to four digits, never cuts it). A
+// "pattern:" naming fills in the photo's tokens (a separator in a value becomes "_") and raises
+// std::runtime_error when the name comes out empty.
 // Unknown naming keeps the source stem; an unknown format keeps the source extension where it can
 // be written, else ".jpg"; an unknown policy behaves as "overwrite".
 //

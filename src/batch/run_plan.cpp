@@ -64,9 +64,11 @@ tasks::OutputOptions _options(const QMap<QString, QString>& header) {
     opts.out_dir = header["out_dir"];
     if (!QDir::isAbsolutePath(opts.out_dir)) _fail(QStringLiteral("out_dir must be absolute"));
     opts.out_dir = QDir::cleanPath(opts.out_dir);
-    opts.naming =
-        _choice("naming", header["naming"], {NAMING_SUFFIX, NAMING_PREFIX, NAMING_SEQUENCE});
-    opts.format = _choice("format", header["format"], {FORMAT_ORIGINAL, FORMAT_JPEG, FORMAT_PNG, FORMAT_WEBP});
+    opts.naming = header["naming"];
+    if (const QString problem = naming_problem(opts.naming); !problem.isEmpty())
+        _fail(QStringLiteral("naming: ") + problem);
+    opts.format = _choice("format", header["format"],
+                          {FORMAT_ORIGINAL, FORMAT_JPEG, FORMAT_PNG, FORMAT_WEBP});
     opts.dup_policy =
         _choice("dup_policy", header["dup_policy"], {DUP_RENAME, DUP_OVERWRITE, DUP_SKIP});
     bool ok = false;
@@ -147,8 +149,12 @@ Plan make_plan(const QStringList& files, OverlayParams params, tasks::OutputOpti
     NameClaims claims(sources);
     for (qsizetype i = 0; i < sources.size(); ++i) {
         const int seq = int(i) + 1;
-        plan.files.push_back(
-            {seq, sources[i], tasks::resolve_output_path(sources[i], plan.opts, seq, claims)});
+        try {
+            plan.files.push_back(
+                {seq, sources[i], tasks::resolve_output_path(sources[i], plan.opts, seq, claims)});
+        } catch (const std::runtime_error& e) {
+            throw std::runtime_error((sources[i] + QStringLiteral(": ")).toStdString() + e.what());
+        }
     }
     return plan;
 }

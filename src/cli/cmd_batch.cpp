@@ -15,7 +15,8 @@ namespace cli {
 namespace {
 
 const char* const USAGE =
-    "Usage: tessarin-cli batch --params P.json --out DIR [--naming suffix|prefix|sequence]\n"
+    "Usage: tessarin-cli batch --params P.json --out DIR\n"
+    "                          [--naming suffix|prefix|sequence|pattern:P]\n"
     "                          [--format original|jpeg|png|webp] [--quality N]\n"
     "                          [--dup rename|overwrite|skip] [--keep-metadata [--strip-gps]]\n"
     "                          [--lang en|zh] [--events] PATH...\n"
@@ -24,6 +25,11 @@ const char* const USAGE =
     "Composites every image with the layers of P.json and writes the results into DIR (created\n"
     "when missing). A folder contributes its images, one level deep, in name order. Defaults:\n"
     "--naming suffix, --format original, --quality 90 (JPEG and WEBP), --dup rename.\n"
+    "--naming pattern:P names each output by the pattern P of text and tokens ({name}, {ext},\n"
+    "{seq}, {seq:N} padded to N digits, {date}, {time}, {year}, {camera}, {lens}, {width},\n"
+    "{height}; {{ and }} for braces), read from the photo's header, plus the output's extension,\n"
+    "e.g. 'pattern:{date}_{seq:4}'. P must not hold / or \\; a photo whose name comes out\n"
+    "empty fails.\n"
     "P.json may also be a preset saved by the window; its output settings then replace these\n"
     "defaults, and the options given still win.\n"
     "Outputs carry no metadata unless --keep-metadata: then JPEG, PNG and WEBP outputs keep the\n"

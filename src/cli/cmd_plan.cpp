@@ -11,7 +11,8 @@ namespace cli {
 namespace {
 
 const char* const USAGE =
-    "Usage: tessarin-cli plan --params P.json --out DIR [--naming suffix|prefix|sequence]\n"
+    "Usage: tessarin-cli plan --params P.json --out DIR\n"
+    "                         [--naming suffix|prefix|sequence|pattern:P]\n"
     "                         [--format original|jpeg|png|webp] [--quality N]\n"
     "                         [--dup rename|overwrite|skip] PATH... > PLAN.tsv\n"
     "Takes the options and paths of tessarin-cli batch, expands the paths as batch does and\n"

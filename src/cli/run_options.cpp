@@ -80,8 +80,11 @@ RunSetup run_setup(const QCommandLineParser& parser) {
     RunSetup run;
     run.opts.out_dir = required_value(parser, "out");
     if (run.opts.out_dir.isEmpty()) throw UsageError("--out needs a folder");
-    run.opts.naming = choice(parser, "naming", {NAMING_SUFFIX, NAMING_PREFIX, NAMING_SEQUENCE});
-    run.opts.format = choice(parser, "format", {FORMAT_ORIGINAL, FORMAT_JPEG, FORMAT_PNG, FORMAT_WEBP});
+    run.opts.naming = parser.isSet("naming") ? parser.value("naming") : NAMING_SUFFIX;
+    if (const QString problem = naming_problem(run.opts.naming); !problem.isEmpty())
+        throw UsageError(("--naming: " + problem).toStdString());
+    run.opts.format =
+        choice(parser, "format", {FORMAT_ORIGINAL, FORMAT_JPEG, FORMAT_PNG, FORMAT_WEBP});
     run.opts.dup_policy = choice(parser, "dup", {DUP_RENAME, DUP_OVERWRITE, DUP_SKIP});
     run.opts.quality = _quality(parser);
     try {

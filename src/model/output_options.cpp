@@ -16,4 +16,20 @@ bool has_supported_ext(const QString& path) {
     return SUPPORTED_INPUT_EXT.contains(lower_ext(QFileInfo(path)));
 }
 
+QString naming_problem(const QString& naming) {
+    if (naming == NAMING_SUFFIX || naming == NAMING_PREFIX || naming == NAMING_SEQUENCE) return {};
+    if (!naming.startsWith(NAMING_PATTERN))
+        return QStringLiteral("expected suffix, prefix, sequence or pattern:PATTERN, not \"%1\"")
+            .arg(naming);
+    const QString pattern = naming.mid(NAMING_PATTERN.size());
+    if (pattern.trimmed().isEmpty()) return QStringLiteral("the naming pattern is empty");
+    for (const QChar c : pattern) {
+        if (c == u'/' || c == u'\\')
+            return QStringLiteral("the naming pattern holds a path separator (%1)").arg(c);
+        if (c.category() == QChar::Other_Control)
+            return QStringLiteral("the naming pattern holds a control character");
+    }
+    return {};
+}
+
 } // namespace tasks

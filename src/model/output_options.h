@@ -11,6 +11,8 @@ namespace tasks {
 inline const QString NAMING_SUFFIX = QStringLiteral("suffix");
 inline const QString NAMING_PREFIX = QStringLiteral("prefix");
 inline const QString NAMING_SEQUENCE = QStringLiteral("sequence");
+// A custom rule is this prefix and a pattern of tokens and text: "pattern:{date}_{seq:4}".
+inline const QString NAMING_PATTERN = QStringLiteral("pattern:");
 
 inline const QString FORMAT_ORIGINAL = QStringLiteral("original");
 inline const QString FORMAT_JPEG = QStringLiteral("jpeg");
@@ -33,6 +35,10 @@ QString lower_ext(const QFileInfo& info);
 
 // True when the path's extension (in lower case) is one of SUPPORTED_INPUT_EXT.
 bool has_supported_ext(const QString& path);
+
+// Why `naming` names no files: not one of the three rules nor "pattern:" with a pattern that has
+// text and no path separator or control character. Empty when it is usable.
+QString naming_problem(const QString& naming);
 
 // Built by whoever starts a run; nobody changes it while the run lasts.
 struct OutputOptions {

@@ -104,22 +104,26 @@ QString expand(const QString& text, const Resolver& resolve) {
     return out;
 }
 
-QString expand(const QString& text, const TokenValues& v) {
+std::optional<QString> value(const TokenValues& v, QStringView name) {
     const auto number = [](int n) { return n > 0 ? QString::number(n) : QString(); };
+    if (name == u"name") return v.name;
+    if (name == u"ext") return v.ext;
+    if (name == u"seq") return number(v.seq);
+    if (name == u"date") return v.date;
+    if (name == u"time") return v.time;
+    if (name == u"year") return v.year;
+    if (name == u"camera") return v.camera;
+    if (name == u"lens") return v.lens;
+    if (name == u"width") return number(v.width);
+    if (name == u"height") return number(v.height);
+    return std::nullopt;
+}
+
+QString expand(const QString& text, const TokenValues& v) {
     return expand(text,
                   [&](QStringView name, std::optional<QStringView> arg) -> std::optional<QString> {
                       if (arg) return std::nullopt;
-                      if (name == u"name") return v.name;
-                      if (name == u"ext") return v.ext;
-                      if (name == u"seq") return number(v.seq);
-                      if (name == u"date") return v.date;
-                      if (name == u"time") return v.time;
-                      if (name == u"year") return v.year;
-                      if (name == u"camera") return v.camera;
-                      if (name == u"lens") return v.lens;
-                      if (name == u"width") return number(v.width);
-                      if (name == u"height") return number(v.height);
-                      return std::nullopt;
+                      return value(v, name);
                   });
 }
 

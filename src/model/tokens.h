@@ -58,6 +58,9 @@ using Resolver =
 // braces; an unknown token, a lone brace and an unclosed token stay as written.
 QString expand(const QString& text, const Resolver& resolve);
 
+// The text of the token `name` (without braces and argument), or nullopt when it is none.
+std::optional<QString> value(const TokenValues& values, QStringView name);
+
 // expand() with the ten tokens above; they take no argument.
 QString expand(const QString& text, const TokenValues& values);
 

@@ -124,6 +124,7 @@ public:
     QPushButton* btn_output_fold = nullptr;
     QLineEdit* edt_outdir = nullptr;
     QComboBox* cmb_naming = nullptr;
+    QLineEdit* edt_naming_pattern = nullptr; // shown while "Custom…" naming is chosen
     QComboBox* cmb_format = nullptr;
     QSpinBox* spin_quality = nullptr;
     QComboBox* cmb_dup = nullptr;
@@ -271,6 +272,7 @@ private:
     QString _preset_dir;             // where the preset dialogs open
     BatchWorker* _worker = nullptr;  // the run going on; null while idle
     bool _remember_session = false;  // set by restore_session()
+    QWidget* _naming_pattern_row = nullptr;
     QElapsedTimer _run_clock;        // since the run's Start
     QString _last_out_dir;           // as used by the last started run
     bool _close_after_run = false;   // a close waits for the cancelled run's files

@@ -7,13 +7,15 @@
 #include "ui/elided_line_edit.h"
 #include "ui/image_panels.h"
 #include "ui/text_panels.h"
+#include "ui/token_menu.h"
 #include "ui/wheel_guard.h"
 
 #include <QButtonGroup>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
-#include <QCheckBox>
 #include <QFormLayout>
+#include <QToolButton>
 #include <QFrame>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -139,10 +141,27 @@ QWidget* MainWindow::_build_output_group() {
     dir_row->addWidget(browse);
     form->addRow(i18n::tr("out_dir"), dir_row);
 
-    cmb_naming = id_combo(
-        {{"naming_suffix", "suffix"}, {"naming_prefix", "prefix"}, {"naming_sequence", "sequence"}},
-        _output_body);
+    cmb_naming = id_combo({{"naming_suffix", "suffix"},
+                           {"naming_prefix", "prefix"},
+                           {"naming_sequence", "sequence"},
+                           {"naming_custom", "pattern:"}}, // as tasks::NAMING_PATTERN
+                          _output_body);
     form->addRow(i18n::tr("naming"), cmb_naming);
+    _naming_pattern_row = new QWidget(_output_body);
+    auto* pattern_row = new QHBoxLayout(_naming_pattern_row);
+    pattern_row->setContentsMargins(0, 0, 0, 0);
+    edt_naming_pattern = new QLineEdit(QStringLiteral("{name}_{seq:3}"), _naming_pattern_row);
+    edt_naming_pattern->setToolTip(i18n::tr("tip_naming_pattern", QStringLiteral("{seq:3}")));
+    pattern_row->addWidget(edt_naming_pattern, 1);
+    pattern_row->addWidget(make_token_button(_naming_pattern_row, [this](const QString& token) {
+        edt_naming_pattern->insert(token);
+        edt_naming_pattern->setFocus();
+    }));
+    form->addRow(QString(), _naming_pattern_row);
+    _naming_pattern_row->hide();
+    connect(cmb_naming, &QComboBox::currentIndexChanged, this, [this] {
+        _naming_pattern_row->setVisible(cmb_naming->currentData() == tasks::NAMING_PATTERN);
+    });
 
     cmb_format = id_combo({{"fmt_original", "original"},
                            {"fmt_jpeg", "jpeg"},

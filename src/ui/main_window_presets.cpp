@@ -198,7 +198,10 @@ void MainWindow::_apply_layers(const OverlayParams& layers, bool report) {
 
 void MainWindow::_apply_output(const preset::OutputPart& output) {
     const tasks::OutputOptions defaults = preset::default_output();
-    select_id(cmb_naming, output.naming.value_or(defaults.naming));
+    const QString naming = output.naming.value_or(defaults.naming);
+    const bool custom = naming.startsWith(tasks::NAMING_PATTERN);
+    select_id(cmb_naming, custom ? tasks::NAMING_PATTERN : naming);
+    if (custom) edt_naming_pattern->setText(naming.mid(tasks::NAMING_PATTERN.size()));
     select_id(cmb_format, output.format.value_or(defaults.format));
     spin_quality->setValue(output.quality.value_or(defaults.quality));
     select_id(cmb_dup, output.dup_policy.value_or(defaults.dup_policy));

@@ -49,6 +49,11 @@ void MainWindow::start_processing() {
         dialogs::warning(this, title, i18n::tr("msg_no_outdir"));
         return;
     }
+    if (!tasks::naming_problem(_output_options(out_dir).naming).isEmpty()) {
+        dialogs::warning(this, title, i18n::tr("msg_naming_pattern"));
+        edt_naming_pattern->setFocus();
+        return;
+    }
     if (const QString error = _make_folder(out_dir); !error.isEmpty()) {
         dialogs::critical(this, title, i18n::tr("msg_outdir_fail", error));
         return;
@@ -88,6 +93,7 @@ tasks::OutputOptions MainWindow::_output_options(const QString& out_dir) const {
     tasks::OutputOptions opts;
     opts.out_dir = out_dir;
     opts.naming = cmb_naming->currentData().toString();
+    if (opts.naming == tasks::NAMING_PATTERN) opts.naming += edt_naming_pattern->text();
     opts.format = cmb_format->currentData().toString();
     opts.quality = spin_quality->value(); // also while the box is disabled
     opts.dup_policy = cmb_dup->currentData().toString();

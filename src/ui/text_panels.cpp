@@ -5,9 +5,9 @@
 #include "base/code_points.h"
 #include "base/font_match.h"
 #include "model/layer_defaults.h"
-#include "model/tokens.h"
 #include "ui/color_button.h"
 #include "ui/position_grid.h"
+#include "ui/token_menu.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -15,7 +15,6 @@
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QMenu>
 #include <QPlainTextEdit>
 #include <QSignalBlocker>
 #include <QSlider>
@@ -69,24 +68,10 @@ TextPanel::TextPanel(const Setup& setup, const fonts::FontList& fonts, QWidget* 
 }
 
 QWidget* TextPanel::_content_field() {
-    btn_token = new QToolButton(this);
-    btn_token->setText(i18n::tr("btn_insert_token") + QStringLiteral(" ▾"));
-    // The style's own arrow would sit on the text.
-    btn_token->setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; }"));
-    btn_token->setToolTip(i18n::tr("tip_insert_token"));
-    btn_token->setPopupMode(QToolButton::InstantPopup);
-    auto* menu = new QMenu(btn_token);
-    for (const char* name : tokens::TOKEN_NAMES) {
-        const QString token = u'{' + QLatin1String(name) + u'}';
-        QAction* action =
-            menu->addAction(token + QStringLiteral("  ") +
-                            i18n::tr(QStringLiteral("menu_token_") + QLatin1String(name)));
-        connect(action, &QAction::triggered, this, [this, token] {
-            edt_content->insertPlainText(token);
-            edt_content->setFocus();
-        });
-    }
-    btn_token->setMenu(menu);
+    btn_token = make_token_button(this, [this](const QString& token) {
+        edt_content->insertPlainText(token);
+        edt_content->setFocus();
+    });
     lbl_count = new QLabel(this);
     lbl_count->setProperty("cssClass", "dim");
 
