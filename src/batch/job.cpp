@@ -64,6 +64,11 @@ bool _is_jpeg(const QString& path) {
     return image_formats::sniff(file.read(16)) == image_formats::Format::Jpeg;
 }
 
+// A reduced photo gets its layers at the preview's scale: reduced width over full width.
+double _render_scale(const vips::VImage& image, QSize full) {
+    return image.width() == full.width() ? 1.0 : static_cast<double>(image.width()) / full.width();
+}
+
 // The source read as the encoder pulls it, so a large photo is never whole in memory.
 std::unique_ptr<StagedFile> _render_streamed(const QString& source, const OverlayParams& params,
                                              const tasks::OutputOptions& opts,
@@ -72,11 +77,18 @@ std::unique_ptr<StagedFile> _render_streamed(const QString& source, const Overla
                                    [&] { return std::make_unique<StagedFile>(opts.out_dir); });
     SourceTap tap;
     Blame blame{source, &tap};
-    const vips::VImage decoded =
-        blame.at(FailureKind::Decode, [&] { return image_io::open_sequential(source); });
+    const image_io::Reduced opened = blame.at(FailureKind::Decode, [&] {
+        if (opts.resize.is_none()) {
+            const vips::VImage image = image_io::open_sequential(source);
+            return image_io::Reduced{image, {image.width(), image.height()}};
+        }
+        return image_io::open_resized(source, opts.resize);
+    });
+    const vips::VImage& decoded = opened.image;
     vips::VImage composite = blame.at(FailureKind::Render, [&] {
-        const vips::VImage out = processor::process_for_output(tap.wrap(decoded), params,
-                                                               image_encode::keeps_alpha(r.ext));
+        const vips::VImage out = processor::process_for_output(
+            tap.wrap(decoded), params, image_encode::keeps_alpha(r.ext),
+            _render_scale(decoded, opened.full_size));
         return opts.keep_metadata ? vips_glue::with_source_metadata(out, decoded) : out;
     });
     blame.at(FailureKind::Encode, [&] {
@@ -101,10 +113,15 @@ std::unique_ptr<StagedFile> _render_whole(const QString& source, const OverlayPa
     const Blame blame{source};
     auto staged =
         blame.at(FailureKind::Write, [&] { return std::make_unique<StagedFile>(opts.out_dir); });
-    const vips::VImage decoded =
+    const vips::VImage whole =
         blame.at(FailureKind::Decode, [&] { return image_io::decode_image(source); });
+    const QSize full(whole.width(), whole.height());
+    const vips::VImage decoded = blame.at(FailureKind::Decode, [&] {
+        return image_io::reduce_to(whole, resize_spec::target_size(opts.resize, full));
+    });
     const vips::VImage composite = blame.at(FailureKind::Render, [&] {
-        const vips::VImage out = processor::process_image(decoded, params);
+        const vips::VImage out =
+            processor::process_image(decoded, params, _render_scale(decoded, full));
         return opts.keep_metadata ? vips_glue::with_source_metadata(out, decoded) : out;
     });
     const QByteArray bytes = blame.at(FailureKind::Encode, [&] {

@@ -66,13 +66,21 @@ tasks::OutputOptions _options(const QMap<QString, QString>& header) {
     opts.out_dir = QDir::cleanPath(opts.out_dir);
     opts.naming =
         _choice("naming", header["naming"], {NAMING_SUFFIX, NAMING_PREFIX, NAMING_SEQUENCE});
-    opts.format = _choice("format", header["format"], {FORMAT_ORIGINAL, FORMAT_JPEG, FORMAT_PNG, FORMAT_WEBP});
+    opts.format = _choice("format", header["format"],
+                          {FORMAT_ORIGINAL, FORMAT_JPEG, FORMAT_PNG, FORMAT_WEBP});
     opts.dup_policy =
         _choice("dup_policy", header["dup_policy"], {DUP_RENAME, DUP_OVERWRITE, DUP_SKIP});
     bool ok = false;
     opts.quality = header["quality"].toInt(&ok);
     if (!ok || opts.quality < 1 || opts.quality > 100)
         _fail(QStringLiteral("quality must be a whole number from 1 to 100"));
+    if (header.contains(QStringLiteral("resize"))) {
+        try {
+            opts.resize = resize_spec::parse(header["resize"]);
+        } catch (const resize_spec::ResizeError& e) {
+            _fail(QStringLiteral("resize: ") + QString::fromUtf8(e.what()));
+        }
+    }
     return opts;
 }
 
@@ -161,6 +169,8 @@ QByteArray to_text(const Plan& plan) {
     QByteArray text = MAGIC + '\n';
     text += field("out_dir", o.out_dir) + field("naming", o.naming) + field("format", o.format) +
             field("quality", QString::number(o.quality)) + field("dup_policy", o.dup_policy);
+    // Absent when none, so plans made without it read as before.
+    if (!o.resize.is_none()) text += field("resize", resize_spec::to_text(o.resize));
     text += "# params\t" +
             QJsonDocument(params_json::params_to_json(plan.params)).toJson(QJsonDocument::Compact) +
             '\n';

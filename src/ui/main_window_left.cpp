@@ -23,6 +23,7 @@
 #include <QSpinBox>
 #include <QStackedWidget>
 #include <QVBoxLayout>
+#include <cmath>
 
 namespace {
 
@@ -162,6 +163,22 @@ QWidget* MainWindow::_build_output_group() {
                  _output_body);
     form->addRow(i18n::tr("dup_policy"), cmb_dup);
 
+    auto* resize_row = new QHBoxLayout;
+    cmb_resize = id_combo({{"resize_none", "none"},
+                           {"resize_long", "long"},
+                           {"resize_short", "short"},
+                           {"resize_width", "width"},
+                           {"resize_height", "height"},
+                           {"resize_percent", "percent"}},
+                          _output_body);
+    resize_row->addWidget(cmb_resize, 1);
+    spin_resize = new QSpinBox(_output_body);
+    resize_row->addWidget(spin_resize);
+    connect(cmb_resize, &QComboBox::currentIndexChanged, this,
+            &MainWindow::_on_resize_kind_changed);
+    form->addRow(i18n::tr("lbl_resize"), resize_row);
+    _on_resize_kind_changed();
+
     for (QComboBox* combo : {cmb_naming, cmb_format, cmb_dup})
         connect(combo, &QComboBox::currentIndexChanged, this, &MainWindow::_show_output_summary);
     // Open where the Part's full height fits, folded on shorter screens.
@@ -223,6 +240,28 @@ void MainWindow::choose_outdir() {
     const QString dir =
         dialogs::seam().existing_dir(this, i18n::tr("dlg_outdir"), edt_outdir->text());
     if (!dir.isEmpty()) edt_outdir->setText(dir);
+}
+
+// Pixels for a side, percent of the photo for "percent"; nothing to set for none.
+void MainWindow::_on_resize_kind_changed() {
+    const bool percent = cmb_resize->currentData().toString() == QLatin1String("percent");
+    const bool was_percent = spin_resize->maximum() == 100;
+    spin_resize->setEnabled(cmb_resize->currentIndex() > 0);
+    spin_resize->setRange(1, percent ? 100 : resize_spec::MAX_SIDE);
+    spin_resize->setSuffix(percent ? QStringLiteral(" %") : QStringLiteral(" px"));
+    if (percent != was_percent || spin_resize->value() == 0)
+        spin_resize->setValue(percent ? 50 : 2048);
+}
+
+resize_spec::Resize MainWindow::_resize_choice() const {
+    const auto kind = static_cast<resize_spec::Kind>(cmb_resize->currentIndex());
+    if (kind == resize_spec::Kind::None) return {};
+    return {kind, double(spin_resize->value())};
+}
+
+void MainWindow::_show_resize(const resize_spec::Resize& resize) {
+    cmb_resize->setCurrentIndex(static_cast<int>(resize.kind));
+    if (!resize.is_none()) spin_resize->setValue(int(std::lround(resize.value)));
 }
 
 void MainWindow::_on_format_changed() {

@@ -17,10 +17,12 @@ public:
     // Silent setters for the canvas: no length cut, no automatic enabling, no `changed`.
     void set_content(const QString& text);
     void set_font_size(int v);
+    void set_font_size_percent(double v);
 
     QPlainTextEdit* edt_content = nullptr;
     QComboBox* cmb_font = nullptr;
     QSpinBox* spin_size = nullptr;
+    QDoubleSpinBox* spin_size_percent = nullptr; // shown instead in "% of photo"
     ColorButton* color = nullptr;
 
 protected:
@@ -38,7 +40,7 @@ protected:
 
     // Cuts the editor's text to its first `limit` code points, with its signals blocked.
     void _limit_content(int limit);
-    // "enabled", "content", "font_path", "font_size" and "color" of the record.
+    // "enabled", "content", "font_path", "font_size" (or "font_size_percent") and "color".
     void _text_params(LayerParams& p) const;
 };
 
@@ -53,7 +55,9 @@ public:
     QSlider* slider_opacity = nullptr;
     QCheckBox* chk_tile = nullptr;
     QSpinBox* spin_spacing = nullptr;
+    QDoubleSpinBox* spin_spacing_percent = nullptr;
     QSpinBox* spin_margin = nullptr;
+    QDoubleSpinBox* spin_margin_percent = nullptr;
 
 private:
     void _on_content_changed();
