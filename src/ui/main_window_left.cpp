@@ -173,6 +173,9 @@ QWidget* MainWindow::_build_output_group() {
                           _output_body);
     resize_row->addWidget(cmb_resize, 1);
     spin_resize = new QSpinBox(_output_body);
+    spin_resize->setRange(1, resize_spec::MAX_SIDE);
+    spin_resize->setValue(2048);
+    spin_resize->setMaximumWidth(84);
     resize_row->addWidget(spin_resize);
     connect(cmb_resize, &QComboBox::currentIndexChanged, this,
             &MainWindow::_on_resize_kind_changed);
@@ -247,10 +250,10 @@ void MainWindow::_on_resize_kind_changed() {
     const bool percent = cmb_resize->currentData().toString() == QLatin1String("percent");
     const bool was_percent = spin_resize->maximum() == 100;
     spin_resize->setEnabled(cmb_resize->currentIndex() > 0);
-    spin_resize->setRange(1, percent ? 100 : resize_spec::MAX_SIDE);
     spin_resize->setSuffix(percent ? QStringLiteral(" %") : QStringLiteral(" px"));
-    if (percent != was_percent || spin_resize->value() == 0)
-        spin_resize->setValue(percent ? 50 : 2048);
+    if (percent == was_percent) return;
+    spin_resize->setRange(1, percent ? 100 : resize_spec::MAX_SIDE);
+    spin_resize->setValue(percent ? 50 : 2048);
 }
 
 resize_spec::Resize MainWindow::_resize_choice() const {
