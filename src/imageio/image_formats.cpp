@@ -19,7 +19,7 @@ std::optional<Format> sniff(const QByteArray& d) {
     return std::nullopt;
 }
 
-VImage open_lazily(Format format, const vips::VSource& source, VipsFailOn jpeg_level, int shrink,
+VImage open_lazily(Format format, const vips::VSource& source, VipsFailOn jpeg_level, double shrink,
                    bool sequential) {
     const auto options = [sequential](VipsFailOn level) {
         vips::VOption* o = VImage::option()->set("fail_on", level);
@@ -27,7 +27,8 @@ VImage open_lazily(Format format, const vips::VSource& source, VipsFailOn jpeg_l
     };
     switch (format) {
     case Format::Jpeg:
-        return VImage::jpegload_source(source, options(jpeg_level)->set("shrink", shrink));
+        return VImage::jpegload_source(
+            source, options(jpeg_level)->set("shrink", static_cast<int>(shrink)));
     case Format::Png:
         return VImage::pngload_source(source, options(VIPS_FAIL_ON_ERROR));
     case Format::Gif:

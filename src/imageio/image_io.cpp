@@ -263,7 +263,7 @@ Reduced open_resized(const QString& path, const resize_spec::Resize& resize) {
     file.close();
     if (format == Format::Jpeg || format == Format::Webp) {
         try {
-            const auto open = [&](int shrink) {
+            const auto open = [&](double shrink) {
                 return image_formats::open_lazily(
                     *format, vips::VSource::new_from_file(QFile::encodeName(path).constData()),
                     VIPS_FAIL_ON_WARNING, shrink, true);
@@ -274,7 +274,11 @@ Reduced open_resized(const QString& path, const resize_spec::Resize& resize) {
             if (image_formats::orientation(image) == 1) {
                 const QSize full(image.width(), image.height());
                 const QSize target = resize_spec::target_size(resize, full);
-                if (const int shrink = load_shrink(full, target); shrink > 1) image = open(shrink);
+                // libwebp decodes straight to the target size, as libvips' own thumbnail has it.
+                const double shrink = format == Format::Webp
+                                          ? static_cast<double>(full.width()) / target.width()
+                                          : load_shrink(full, target);
+                if (shrink > 1) image = open(shrink);
                 return {reduce_to(colour_profile::to_srgb(image), target), full};
             }
         } catch (const vips::VError& e) {

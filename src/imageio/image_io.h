@@ -47,9 +47,9 @@ struct Reduced {
 Reduced decode_reduced(const QString& path, int fit_side);
 
 // open_sequential for an output reduced by `resize`: the picture as it will be written, and the
-// full size it was reduced from. JPEG and WEBP are scaled while decoding to no less than twice
-// the target, the rest of the way is Lanczos3 (on premultiplied alpha), still one pass from top
-// to bottom. Throws ImageError like open_sequential.
+// full size it was reduced from. A JPEG is scaled while decoding to no less than twice the
+// target and a WEBP straight to it; the rest of the way is Lanczos3 (on premultiplied alpha),
+// still one pass from top to bottom. Throws ImageError like open_sequential.
 Reduced open_resized(const QString& path, const resize_spec::Resize& resize);
 
 // `image` resized (Lanczos3, premultiplied alpha) to exactly `size`; `image` itself when it is
