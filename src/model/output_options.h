@@ -44,7 +44,7 @@ struct OutputOptions {
     int quality = 90; // 1 to 100, for every JPEG and WEBP written
     QString dup_policy;
     // Every photo reduced before the layers go on (they follow at the reduced scale).
-    resize_spec::Resize resize;
+    resize_spec::Resize resize = {};
     // Copies the source's EXIF (orientation 1, no thumbnail), XMP, IPTC and colour profile into
     // JPEG, PNG and WEBP outputs; off in the window, on request in the command-line tool.
     bool keep_metadata = false;
