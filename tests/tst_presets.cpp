@@ -55,7 +55,9 @@ tasks::OutputOptions window_output(MainWindow& w) {
     o.format = w.cmb_format->currentData().toString();
     o.quality = w.spin_quality->value();
     o.dup_policy = w.cmb_dup->currentData().toString();
-    o.resize = w._resize_choice();
+    if (w.cmb_resize->currentIndex() > 0)
+        o.resize = {resize_spec::Kind(w.cmb_resize->currentIndex()),
+                    double(w.spin_resize->value())};
     return o;
 }
 
