@@ -63,11 +63,12 @@ Entries make_english_entries() {
         {u"dup_skip"_s, u"Skip"_s},
         {u"lbl_resize"_s, u"Resize"_s},
         {u"resize_none"_s, u"None"_s},
-        {u"resize_long"_s, u"Long edge"_s},
-        {u"resize_short"_s, u"Short edge"_s},
+        {u"resize_long"_s, u"Long"_s},
+        {u"resize_short"_s, u"Short"_s},
         {u"resize_width"_s, u"Width"_s},
         {u"resize_height"_s, u"Height"_s},
         {u"resize_percent"_s, u"Percent"_s},
+        {u"tip_resize"_s, u"Reduce every photo: its long side, short side, width or height to this many pixels, or to this percent; never enlarged"_s},
 
         // Parameter panels and their shared controls
         {u"enable_text"_s, u"Enable text watermark"_s},
@@ -270,6 +271,7 @@ Entries make_chinese_entries() {
         {u"resize_width"_s, u"宽度"_s},
         {u"resize_height"_s, u"高度"_s},
         {u"resize_percent"_s, u"百分比"_s},
+        {u"tip_resize"_s, u"缩小每张照片：长边、短边、宽度或高度缩至此像素数，或按此百分比缩小；不会放大"_s},
 
         // Parameter panels and their shared controls
         {u"enable_text"_s, u"启用文字水印"_s},

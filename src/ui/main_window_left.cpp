@@ -175,7 +175,9 @@ QWidget* MainWindow::_build_output_group() {
     spin_resize = new QSpinBox(_output_body);
     spin_resize->setRange(1, resize_spec::MAX_SIDE);
     spin_resize->setValue(2048);
-    spin_resize->setMaximumWidth(84);
+    spin_resize->setMaximumWidth(72);
+    cmb_resize->setToolTip(i18n::tr("tip_resize"));
+    spin_resize->setToolTip(i18n::tr("tip_resize"));
     resize_row->addWidget(spin_resize);
     connect(cmb_resize, &QComboBox::currentIndexChanged, this,
             &MainWindow::_on_resize_kind_changed);
@@ -250,7 +252,8 @@ void MainWindow::_on_resize_kind_changed() {
     const bool percent = cmb_resize->currentData().toString() == QLatin1String("percent");
     const bool was_percent = spin_resize->maximum() == 100;
     spin_resize->setEnabled(cmb_resize->currentIndex() > 0);
-    spin_resize->setSuffix(percent ? QStringLiteral(" %") : QStringLiteral(" px"));
+    // Pixels go without a suffix: the column has no room for one.
+    spin_resize->setSuffix(percent ? QStringLiteral(" %") : QString());
     if (percent == was_percent) return;
     spin_resize->setRange(1, percent ? 100 : resize_spec::MAX_SIDE);
     spin_resize->setValue(percent ? 50 : 2048);
