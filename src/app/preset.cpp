@@ -125,6 +125,15 @@ std::optional<QString> read_choice(const QJsonObject& output, const char* key,
     return v.toString();
 }
 
+std::optional<bool> read_flag(const QJsonObject& output, const char* key) {
+    const QJsonValue v = output.value(QLatin1String(key));
+    if (v.isUndefined() || v.isNull()) return std::nullopt;
+    if (!v.isBool())
+        fail(QStringLiteral("output.") + QLatin1String(key),
+             QStringLiteral("expected true or false"));
+    return v.toBool();
+}
+
 OutputPart read_output(const QJsonValue& json, std::vector<Adjustment>& adjustments) {
     using namespace tasks;
     if (json.isUndefined() || json.isNull()) return {};
@@ -135,6 +144,8 @@ OutputPart read_output(const QJsonValue& json, std::vector<Adjustment>& adjustme
     part.format =
         read_choice(output, "format", {FORMAT_ORIGINAL, FORMAT_JPEG, FORMAT_PNG, FORMAT_WEBP});
     part.dup_policy = read_choice(output, "dup_policy", {DUP_RENAME, DUP_OVERWRITE, DUP_SKIP});
+    part.keep_metadata = read_flag(output, "keep_metadata");
+    part.strip_gps = read_flag(output, "strip_gps");
     const QJsonValue r = output.value(QLatin1String("resize"));
     if (!r.isUndefined() && !r.isNull()) {
         const QString field = QStringLiteral("output.resize");
@@ -168,31 +179,25 @@ const std::vector<Control>& controls(OverlayKind kind) {
     // The ranges of the panels' controls.
     namespace rel = relative_size;
     static const Control enabled{"enabled"}, font_path{"font_path"}, tile{"tile"}, bold{"bold"},
-        italic{"italic"}, path{"path"}, position{"position"}, pos_mode{"pos_mode"},
-        font_size{"font_size", 8, 200}, color{"color", 0, 255}, opacity{"opacity", 0, 100},
-        rotation{"rotation", -180, 180}, tile_spacing{"tile_spacing", 50, 500},
-        margin{"margin", 0, 500}, custom_pos{"custom_pos", 0, 1},
+        italic{"italic"}, shadow{"shadow"}, path{"path"}, position{"position"},
+        pos_mode{"pos_mode"}, font_size{"font_size", 8, 200}, color{"color", 0, 255},
+        opacity{"opacity", 0, 100}, rotation{"rotation", -180, 180},
+        tile_spacing{"tile_spacing", 50, 500}, margin{"margin", 0, 500},
+        custom_pos{"custom_pos", 0, 1},
         font_size_percent{"font_size_percent", rel::FONT_SIZE_PERCENT.min,
                           rel::FONT_SIZE_PERCENT.max},
         tile_spacing_percent{"tile_spacing_percent", rel::TILE_SPACING_PERCENT.min,
                              rel::TILE_SPACING_PERCENT.max},
         margin_percent{"margin_percent", rel::MARGIN_PERCENT.min, rel::MARGIN_PERCENT.max},
         scale_basis{"scale_basis"};
-    static const std::vector<Control> text_watermark = {enabled,
-                                                        {"content", 0, 0, 50},
-                                                        font_path,
-                                                        font_size,
-                                                        font_size_percent,
-                                                        color,
-                                                        opacity,
-                                                        rotation,
-                                                        tile,
-                                                        tile_spacing,
-                                                        tile_spacing_percent,
-                                                        position,
-                                                        margin,
-                                                        margin_percent,
-                                                        pos_mode,
+    static const std::vector<Control> text_watermark = {enabled,           {"content", 0, 0, 50},
+                                                        font_path,         font_size,
+                                                        font_size_percent, color,
+                                                        opacity,           shadow,
+                                                        rotation,          tile,
+                                                        tile_spacing,      tile_spacing_percent,
+                                                        position,          margin,
+                                                        margin_percent,    pos_mode,
                                                         custom_pos};
     static const std::vector<Control> image_watermark = {
         enabled,     path,      {"scale_percent", 5, 200},
@@ -210,6 +215,7 @@ const std::vector<Control>& controls(OverlayKind kind) {
                                                    color,
                                                    bold,
                                                    italic,
+                                                   shadow,
                                                    rotation,
                                                    position,
                                                    pos_mode,
@@ -251,7 +257,9 @@ QJsonObject to_json(const OverlayParams& layers, const tasks::OutputOptions& out
     QJsonObject out{{"naming", output.naming},
                     {"format", output.format},
                     {"quality", output.quality},
-                    {"dup_policy", output.dup_policy}};
+                    {"dup_policy", output.dup_policy},
+                    {"keep_metadata", output.keep_metadata},
+                    {"strip_gps", output.strip_gps}};
     if (!output.resize.is_none()) out.insert("resize", resize_spec::to_text(output.resize));
     return {{"layers", params_json::params_to_json(layers)}, {"output", out}};
 }

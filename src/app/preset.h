@@ -4,6 +4,7 @@
 //
 //   {"layers": {"text_watermark": {...}, ...},   the object that --params reads
 //    "output": {"naming": "suffix", "format": "jpeg", "quality": 90, "dup_policy": "rename",
+//               "keep_metadata": true, "strip_gps": true,
 //               "resize": "long:2048"}}                 resize only when not none
 //
 // Reading is lenient where a user's old or hand-edited file should still load: unknown members
@@ -35,6 +36,8 @@ struct OutputPart {
     std::optional<int> quality;
     std::optional<QString> dup_policy;
     std::optional<resize_spec::Resize> resize;
+    std::optional<bool> keep_metadata;
+    std::optional<bool> strip_gps;
 };
 
 // A value brought into its control's range ("layers.text_watermark.font_size", "500", "200"),

@@ -46,8 +46,10 @@ struct OutputOptions {
     // Every photo reduced before the layers go on (they follow at the reduced scale).
     resize_spec::Resize resize = {};
     // Copies the source's EXIF (orientation 1, no thumbnail), XMP, IPTC and colour profile into
-    // JPEG, PNG and WEBP outputs; off in the window, on request in the command-line tool.
+    // JPEG, PNG and WEBP outputs.
     bool keep_metadata = false;
+    bool strip_gps = false; // with keep_metadata: the location is not kept
+
 };
 
 } // namespace tasks

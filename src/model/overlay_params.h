@@ -38,6 +38,7 @@ struct LayerParams {
     std::optional<double> tile_spacing_percent;
     std::optional<bool> bold;
     std::optional<bool> italic;
+    std::optional<bool> shadow;
     std::optional<QString> path;
     std::optional<int> scale_percent;
     // "width" (the default) or "shorter_side": what scale_percent is a share of.

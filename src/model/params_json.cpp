@@ -121,6 +121,7 @@ const std::vector<Field>& fields() {
               to_percent(relative_size::TILE_SPACING_PERCENT)),
         field("bold", &LayerParams::bold, to_bool),
         field("italic", &LayerParams::italic, to_bool),
+        field("shadow", &LayerParams::shadow, to_bool),
         field("path", &LayerParams::path, to_text),
         field("scale_percent", &LayerParams::scale_percent, to_int),
         field("scale_basis", &LayerParams::scale_basis, to_basis),

@@ -10,6 +10,7 @@
 #include "ui/wheel_guard.h"
 
 #include <QButtonGroup>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
 #include <QFormLayout>
@@ -163,6 +164,15 @@ QWidget* MainWindow::_build_output_group() {
                  _output_body);
     form->addRow(i18n::tr("dup_policy"), cmb_dup);
 
+    auto* metadata = new QVBoxLayout;
+    metadata->setSpacing(2);
+    chk_keep_metadata = new QCheckBox(i18n::tr("keep_metadata"), _output_body);
+    chk_strip_gps = new QCheckBox(i18n::tr("strip_gps"), _output_body);
+    chk_strip_gps->setEnabled(false);
+    connect(chk_keep_metadata, &QCheckBox::toggled, chk_strip_gps, &QCheckBox::setEnabled);
+    metadata->addWidget(chk_keep_metadata);
+    metadata->addWidget(chk_strip_gps);
+    form->addRow(i18n::tr("out_metadata"), metadata);
     auto* resize_row = new QHBoxLayout;
     cmb_resize = id_combo({{"resize_none", "none"},
                            {"resize_long", "long"},
