@@ -14,6 +14,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QDoubleSpinBox>
 #include <QFileInfo>
 #include <QImage>
 #include <QImageReader>
@@ -282,6 +283,23 @@ private slots:
         QCOMPARE(back.pixelColor(2, 1), QColor(250, 5, 100));
     }
 
+    // In "% of photo" a corner drag writes the percentage back, from its snapshot.
+    void resize_writes_back_the_shown_unit() {
+        MainWindow w;
+        w._add_files({image("unit.png", 1500, 1000)});
+        w.refresh_preview();
+        w.panel_text->set_sizes_in_percent(true);
+        w.panel_text->spin_size_percent->setValue(4.0);
+        w.refresh_preview();
+        w._on_canvas_drag_begin("text_watermark");
+        QCOMPARE(w._resize_snapshot, 4.0);
+        w._on_canvas_resize("text_watermark", 1.333);
+        QCOMPARE(w.panel_text->spin_size_percent->value(), 5.33);
+        QCOMPARE(w.collect_params()[OverlayKind::TextWatermark].font_size_percent,
+                 std::optional(5.33));
+        QCOMPARE(w.panel_text->spin_size->value(), 80); // the hidden pixel box stays
+    }
+
     void gesture_renders_pieces_once() {
         MainWindow w;
         w.resize(1366, 800);
@@ -289,7 +307,7 @@ private slots:
         w.refresh_preview();
         QVERIFY(w._last_geometry.count(OverlayKind::TextWatermark));
         w._on_canvas_drag_begin("text_watermark");
-        QCOMPARE(w._resize_snapshot, w.panel_text->spin_size->value());
+        QCOMPARE(w._resize_snapshot, double(w.panel_text->spin_size->value()));
         QVERIFY(w.preview->is_editing("text_watermark"));
 
         // Live values go into the panel silently; the release renders the full picture.

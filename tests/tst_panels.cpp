@@ -18,6 +18,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QDoubleSpinBox>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -498,6 +499,40 @@ private slots:
         QCOMPARE(*p.margin, 5);
         QCOMPARE(*p.font_path, _fonts[1].path);
         QCOMPARE(*free.collect().bold, true);
+    }
+
+    // "px / % of photo" carries every size over for the selected photo, so nothing moves; the
+    // record then sends the percentages in place of their pixel twins.
+    void unit_switch_converts_for_the_photo() {
+        TextWatermarkPanel text(_fonts);
+        text.set_photo_size({3000, 2000});
+        QSignalSpy spy(&text, &BasePanel::changed);
+        text.cmb_unit->setCurrentIndex(1);
+        QCOMPARE(spy.count(), 1);
+        LayerParams p = text.collect();
+        QVERIFY(!p.font_size && !p.margin && !p.tile_spacing);
+        QCOMPARE(p.font_size_percent, std::optional(4.0));     // 80 of 2000 px
+        QCOMPARE(p.margin_percent, std::optional(1.5));        // 30
+        QCOMPARE(p.tile_spacing_percent, std::optional(10.0)); // 200
+        QVERIFY(text.spin_size_percent->isVisibleTo(&text) && !text.spin_size->isVisibleTo(&text));
+        text.spin_size_percent->setValue(3.33);
+        text.cmb_unit->setCurrentIndex(0);
+        p = text.collect();
+        QCOMPARE(p.font_size, std::optional(67)); // 66.6 px
+        QVERIFY(!p.font_size_percent);
+
+        ImageWatermarkPanel image;
+        image.set_photo_size({3000, 2000});
+        image.cmb_basis->setCurrentIndex(1);
+        p = image.collect();
+        QCOMPARE(p.scale_basis, std::optional<QString>("shorter_side"));
+        QCOMPARE(p.scale_percent, std::optional(45)); // 900 px: 30 % of the width
+        QCOMPARE(image.lbl_scale->text(), QStringLiteral("45"));
+        image.cmb_unit->setCurrentIndex(1);
+        QCOMPARE(image.collect().margin_percent, std::optional(1.5));
+        StickerPanel sticker;
+        QVERIFY(!sticker.cmb_unit);
+        QVERIFY(!sticker.collect().scale_basis);
     }
 
     void shadow_box_sends_shadow() {

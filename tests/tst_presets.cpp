@@ -19,6 +19,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QDoubleSpinBox>
 #include <QHBoxLayout>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -56,6 +57,9 @@ tasks::OutputOptions window_output(MainWindow& w) {
     o.format = w.cmb_format->currentData().toString();
     o.quality = w.spin_quality->value();
     o.dup_policy = w.cmb_dup->currentData().toString();
+    if (w.cmb_resize->currentIndex() > 0)
+        o.resize = {resize_spec::Kind(w.cmb_resize->currentIndex()),
+                    double(w.spin_resize->value())};
     o.keep_metadata = w.chk_keep_metadata->isChecked();
     o.strip_gps = w.chk_strip_gps->isChecked();
     return o;
@@ -90,7 +94,10 @@ void change_everything(MainWindow& w, const QString& logo) {
     w.panel_image->slider_scale->setValue(150);
     w.panel_image->slider_opacity->setValue(61);
     w.panel_image->set_custom_pos(0.25, 0.75);
+    w.panel_image->cmb_unit->setCurrentIndex(1);
+    w.panel_image->spin_margin_percent->setValue(2.75);
     w.panel_sticker->chk_enable->setChecked(true);
+    w.panel_sticker->cmb_basis->setCurrentIndex(1);
     w.panel_sticker->slider_scale->setValue(22);
     w.panel_sticker->spin_rotation->setValue(90);
     w.panel_sticker->position->buttons["bl"]->click();
@@ -98,13 +105,16 @@ void change_everything(MainWindow& w, const QString& logo) {
     w.panel_free->chk_bold->setChecked(true);
     w.panel_free->chk_italic->setChecked(true);
     w.panel_free->chk_shadow->setChecked(true);
-    w.panel_free->spin_size->setValue(44);
+    w.panel_free->cmb_unit->setCurrentIndex(1);
+    w.panel_free->spin_size_percent->setValue(4.5);
     w.panel_free->color->set_value({0, 200, 100});
     w.panel_free->set_custom_pos(0.1, 0.2);
     select_id(w.cmb_naming, "sequence");
     select_id(w.cmb_format, "jpeg");
     w.spin_quality->setValue(77);
     select_id(w.cmb_dup, "overwrite");
+    select_id(w.cmb_resize, "short");
+    w.spin_resize->setValue(1080);
     w.chk_keep_metadata->setChecked(true);
     w.chk_strip_gps->setChecked(true);
 }
@@ -379,7 +389,16 @@ private slots:
             for (const preset::Control& c : preset::controls(kind))
                 control_keys << c.key;
             std::sort(control_keys.begin(), control_keys.end());
-            QCOMPARE(control_keys, keys(panel->collect()));
+            // In "% of photo" and on the shorter side the panel sends the other keys.
+            QStringList sent = keys(panel->collect());
+            panel->set_sizes_in_percent(true);
+            if (auto* file = qobject_cast<ImageFilePanel*>(panel))
+                file->set_scale_basis("shorter_side");
+            sent += keys(panel->collect());
+            sent.removeDuplicates();
+            std::sort(sent.begin(), sent.end());
+            QCOMPARE(control_keys, sent);
+            panel->set_sizes_in_percent(false);
         }
         const auto range = [](OverlayKind kind, const char* key) {
             for (const preset::Control& c : preset::controls(kind))
@@ -406,6 +425,15 @@ private slots:
         QCOMPARE(range(K::Sticker, "rotation"), spin(w.panel_sticker->spin_rotation));
         QCOMPARE(range(K::FreeText, "font_size"), spin(w.panel_free->spin_size));
         QCOMPARE(range(K::FreeText, "rotation"), spin(w.panel_free->spin_rotation));
+        const auto percent = [](QDoubleSpinBox* s) {
+            return std::pair(s->minimum(), s->maximum());
+        };
+        QCOMPARE(range(K::TextWatermark, "font_size_percent"),
+                 percent(w.panel_text->spin_size_percent));
+        QCOMPARE(range(K::TextWatermark, "tile_spacing_percent"),
+                 percent(w.panel_text->spin_spacing_percent));
+        QCOMPARE(range(K::ImageWatermark, "margin_percent"),
+                 percent(w.panel_image->spin_margin_percent));
         const auto chars = [](OverlayKind kind) {
             for (const preset::Control& c : preset::controls(kind))
                 if (QLatin1String(c.key) == QLatin1String("content")) return c.max_chars;

@@ -284,6 +284,26 @@ private slots:
         QVERIFY(img.pixelColor(150, 170) != QColor(128, 128, 128)); // but its frame is there
     }
 
+    // A block past the photo's edge: its frame in the warning colour and a line at the top left.
+    // Blocks inside, flush with the edge or turned within it warn of nothing.
+    void layer_off_the_photo_warns() {
+        // The photo is 800 x 600 at widget (8, 8).
+        const GeometryMap inside = {
+            {OverlayKind::Sticker, layer_at({58, 38}, 100, 60)},
+            {OverlayKind::ImageWatermark, layer_at({400, 300}, 100, 100, 45)}};
+        GeometryMap off = inside;
+        off[OverlayKind::FreeText] = layer_at({790, 300}, 100, 60);
+        auto w = make_canvas(QSize(816, 616), inside);
+        QVERIFY(w->_off_photo_kinds().empty());
+        const QImage calm = w->grab().toImage();
+        w->set_pixmap(w->_pixmap, off);
+        w->_selected = OverlayKind::FreeText;
+        QCOMPARE(w->_off_photo_kinds(), std::vector{OverlayKind::FreeText});
+        const QImage warned = w->grab().toImage();
+        QCOMPARE(warned.pixelColor(740, 310), FRAME_WARN); // the frame's left edge
+        QVERIFY(warned.copy(10, 10, 300, 40) != calm.copy(10, 10, 300, 40)); // the line
+    }
+
     void clear_resets_zoom_and_set_pixmap_keeps_it() {
         auto w =
             make_canvas(QSize(816, 616), {{OverlayKind::Sticker, layer_at({300, 300}, 50, 50)}});

@@ -2,6 +2,7 @@
 #include "app/preset.h"
 
 #include "base/code_points.h"
+#include "model/relative_size.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -155,6 +156,16 @@ OutputPart read_output(const QJsonValue& json, std::vector<Adjustment>& adjustme
     part.dup_policy = read_choice(output, "dup_policy", {DUP_RENAME, DUP_OVERWRITE, DUP_SKIP});
     part.keep_metadata = read_flag(output, "keep_metadata");
     part.strip_gps = read_flag(output, "strip_gps");
+    const QJsonValue r = output.value(QLatin1String("resize"));
+    if (!r.isUndefined() && !r.isNull()) {
+        const QString field = QStringLiteral("output.resize");
+        if (!r.isString()) fail(field, QStringLiteral("expected a text"));
+        try {
+            part.resize = resize_spec::parse(r.toString());
+        } catch (const resize_spec::ResizeError& e) {
+            fail(field, QString::fromUtf8(e.what()));
+        }
+    }
     const QJsonValue q = output.value(QLatin1String("quality"));
     if (!q.isUndefined() && !q.isNull()) {
         const QString field = QStringLiteral("output.quality");
@@ -176,26 +187,49 @@ OutputPart read_output(const QJsonValue& json, std::vector<Adjustment>& adjustme
 
 const std::vector<Control>& controls(OverlayKind kind) {
     // The ranges of the panels' controls.
+    namespace rel = relative_size;
     static const Control enabled{"enabled"}, font_path{"font_path"}, tile{"tile"}, bold{"bold"},
         italic{"italic"}, shadow{"shadow"}, path{"path"}, position{"position"},
         pos_mode{"pos_mode"}, font_size{"font_size", 8, 200}, color{"color", 0, 255},
         opacity{"opacity", 0, 100}, rotation{"rotation", -180, 180},
         tile_spacing{"tile_spacing", 50, 500}, margin{"margin", 0, 500},
-        custom_pos{"custom_pos", 0, 1};
-    static const std::vector<Control> text_watermark = {
-        enabled, {"content", 0, 0, 50}, font_path, font_size, color,    opacity,   shadow, rotation,
-        tile,    tile_spacing,          position,  margin,    pos_mode, custom_pos};
+        custom_pos{"custom_pos", 0, 1},
+        font_size_percent{"font_size_percent", rel::FONT_SIZE_PERCENT.min,
+                          rel::FONT_SIZE_PERCENT.max},
+        tile_spacing_percent{"tile_spacing_percent", rel::TILE_SPACING_PERCENT.min,
+                             rel::TILE_SPACING_PERCENT.max},
+        margin_percent{"margin_percent", rel::MARGIN_PERCENT.min, rel::MARGIN_PERCENT.max},
+        scale_basis{"scale_basis"};
+    static const std::vector<Control> text_watermark = {enabled,           {"content", 0, 0, 50},
+                                                        font_path,         font_size,
+                                                        font_size_percent, color,
+                                                        opacity,           shadow,
+                                                        rotation,          tile,
+                                                        tile_spacing,      tile_spacing_percent,
+                                                        position,          margin,
+                                                        margin_percent,    pos_mode,
+                                                        custom_pos};
     static const std::vector<Control> image_watermark = {
-        enabled,  path,      {"scale_percent", 5, 200}, opacity, rotation, position, margin,
-        pos_mode, custom_pos};
-    static const std::vector<Control> sticker = {
-        enabled, path, {"scale_percent", 5, 100}, rotation, position, pos_mode, custom_pos};
-    static const std::vector<Control> free_text = {enabled,   {"content", 0, 0, 100},
-                                                   font_path, font_size,
-                                                   color,     bold,
-                                                   italic,    shadow,
-                                                   rotation,  position,
-                                                   pos_mode,  custom_pos};
+        enabled,     path,      {"scale_percent", 5, 200},
+        scale_basis, opacity,   rotation,
+        position,    margin,    margin_percent,
+        pos_mode,    custom_pos};
+    static const std::vector<Control> sticker = {enabled,     path,      {"scale_percent", 5, 100},
+                                                 scale_basis, rotation,  position,
+                                                 pos_mode,    custom_pos};
+    static const std::vector<Control> free_text = {enabled,
+                                                   {"content", 0, 0, 100},
+                                                   font_path,
+                                                   font_size,
+                                                   font_size_percent,
+                                                   color,
+                                                   bold,
+                                                   italic,
+                                                   shadow,
+                                                   rotation,
+                                                   position,
+                                                   pos_mode,
+                                                   custom_pos};
     switch (kind) {
     case OverlayKind::TextWatermark:
         return text_watermark;
@@ -230,12 +264,13 @@ Preset from_json(const QJsonObject& json) {
 }
 
 QJsonObject to_json(const OverlayParams& layers, const tasks::OutputOptions& output) {
-    const QJsonObject out{{"naming", output.naming},
-                          {"format", output.format},
-                          {"quality", output.quality},
-                          {"dup_policy", output.dup_policy},
-                          {"keep_metadata", output.keep_metadata},
-                          {"strip_gps", output.strip_gps}};
+    QJsonObject out{{"naming", output.naming},
+                    {"format", output.format},
+                    {"quality", output.quality},
+                    {"dup_policy", output.dup_policy},
+                    {"keep_metadata", output.keep_metadata},
+                    {"strip_gps", output.strip_gps}};
+    if (!output.resize.is_none()) out.insert("resize", resize_spec::to_text(output.resize));
     return {{"layers", params_json::params_to_json(layers)}, {"output", out}};
 }
 

@@ -4,7 +4,8 @@
 //
 //   {"layers": {"text_watermark": {...}, ...},   the object that --params reads
 //    "output": {"naming": "suffix", "format": "jpeg", "quality": 90, "dup_policy": "rename",
-//               "keep_metadata": true, "strip_gps": true}}
+//               "keep_metadata": true, "strip_gps": true,
+//               "resize": "long:2048"}}                 resize only when not none
 //
 // Reading is lenient where a user's old or hand-edited file should still load: unknown members
 // are ignored, a number outside its control's range is clamped and a text over its length limit
@@ -34,6 +35,7 @@ struct OutputPart {
     std::optional<QString> format;
     std::optional<int> quality;
     std::optional<QString> dup_policy;
+    std::optional<resize_spec::Resize> resize;
     std::optional<bool> keep_metadata;
     std::optional<bool> strip_gps;
 };

@@ -66,12 +66,19 @@ bool _is_jpeg(const QString& path) {
     return image_formats::sniff(file.read(16)) == image_formats::Format::Jpeg;
 }
 
+// A reduced photo gets its layers at the preview's scale: reduced width over full width.
+double _render_scale(const vips::VImage& image, QSize full) {
+    return image.width() == full.width() ? 1.0 : static_cast<double>(image.width()) / full.width();
+}
+
 // The layers with their tokens filled in from this photo; as given when no text has a brace.
+// The size tokens give the photo's full size, also when the output is reduced.
 OverlayParams _with_tokens(const OverlayParams& params, int seq, const QString& source,
-                           const vips::VImage& decoded) {
+                           const vips::VImage& decoded, QSize full) {
     if (!tokens::has_tokens(params)) return params;
-    return tokens::expand_params(params,
-                                 tokens::values_for(source, seq, photo_facts::of_image(decoded)));
+    tokens::PhotoFacts facts = photo_facts::of_image(decoded);
+    facts.size = full;
+    return tokens::expand_params(params, tokens::values_for(source, seq, facts));
 }
 
 // The source read as the encoder pulls it, so a large photo is never whole in memory.
@@ -83,12 +90,18 @@ std::unique_ptr<StagedFile> _render_streamed(int seq, const QString& source,
                                    [&] { return std::make_unique<StagedFile>(opts.out_dir); });
     SourceTap tap;
     Blame blame{source, &tap};
-    const vips::VImage decoded =
-        blame.at(FailureKind::Decode, [&] { return image_io::open_sequential(source); });
+    const image_io::Reduced opened = blame.at(FailureKind::Decode, [&] {
+        if (opts.resize.is_none()) {
+            const vips::VImage image = image_io::open_sequential(source);
+            return image_io::Reduced{image, {image.width(), image.height()}};
+        }
+        return image_io::open_resized(source, opts.resize);
+    });
+    const vips::VImage& decoded = opened.image;
     vips::VImage composite = blame.at(FailureKind::Render, [&] {
         const vips::VImage out = processor::process_for_output(
-            tap.wrap(decoded), _with_tokens(params, seq, source, decoded),
-            image_encode::keeps_alpha(r.ext));
+            tap.wrap(decoded), _with_tokens(params, seq, source, decoded, opened.full_size),
+            image_encode::keeps_alpha(r.ext), _render_scale(decoded, opened.full_size));
         return opts.keep_metadata ? vips_glue::with_source_metadata(out, decoded, opts.strip_gps)
                                   : out;
     });
@@ -115,11 +128,16 @@ std::unique_ptr<StagedFile> _render_whole(int seq, const QString& source,
     const Blame blame{source};
     auto staged =
         blame.at(FailureKind::Write, [&] { return std::make_unique<StagedFile>(opts.out_dir); });
-    const vips::VImage decoded =
+    const vips::VImage whole =
         blame.at(FailureKind::Decode, [&] { return image_io::decode_image(source); });
+    const QSize full(whole.width(), whole.height());
+    const vips::VImage decoded = blame.at(FailureKind::Decode, [&] {
+        return image_io::reduce_to(whole, resize_spec::target_size(opts.resize, full));
+    });
     const vips::VImage composite = blame.at(FailureKind::Render, [&] {
         const vips::VImage out =
-            processor::process_image(decoded, _with_tokens(params, seq, source, decoded));
+            processor::process_image(decoded, _with_tokens(params, seq, source, decoded, full),
+                                     _render_scale(decoded, full));
         return opts.keep_metadata ? vips_glue::with_source_metadata(out, decoded, opts.strip_gps)
                                   : out;
     });

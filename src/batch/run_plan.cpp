@@ -75,6 +75,13 @@ tasks::OutputOptions _options(const QMap<QString, QString>& header) {
     opts.quality = header["quality"].toInt(&ok);
     if (!ok || opts.quality < 1 || opts.quality > 100)
         _fail(QStringLiteral("quality must be a whole number from 1 to 100"));
+    if (header.contains(QStringLiteral("resize"))) {
+        try {
+            opts.resize = resize_spec::parse(header["resize"]);
+        } catch (const resize_spec::ResizeError& e) {
+            _fail(QStringLiteral("resize: ") + QString::fromUtf8(e.what()));
+        }
+    }
     return opts;
 }
 
@@ -167,6 +174,8 @@ QByteArray to_text(const Plan& plan) {
     QByteArray text = MAGIC + '\n';
     text += field("out_dir", o.out_dir) + field("naming", o.naming) + field("format", o.format) +
             field("quality", QString::number(o.quality)) + field("dup_policy", o.dup_policy);
+    // Absent when none, so plans made without it read as before.
+    if (!o.resize.is_none()) text += field("resize", resize_spec::to_text(o.resize));
     text += "# params\t" +
             QJsonDocument(params_json::params_to_json(plan.params)).toJson(QJsonDocument::Compact) +
             '\n';

@@ -14,7 +14,7 @@ const char* const USAGE =
     "Usage: tessarin-cli plan --params P.json --out DIR\n"
     "                         [--naming suffix|prefix|sequence|pattern:P]\n"
     "                         [--format original|jpeg|png|webp] [--quality N]\n"
-    "                         [--dup rename|overwrite|skip] PATH... > PLAN.tsv\n"
+    "                         [--dup rename|overwrite|skip] [--resize SPEC] PATH... > PLAN.tsv\n"
     "Takes the options and paths of tessarin-cli batch, expands the paths as batch does and\n"
     "resolves every output name against the files in DIR and against each other, as one run\n"
     "would, sequence numbers included. Prints the plan: a header with the layers and options,\n"

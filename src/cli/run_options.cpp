@@ -20,6 +20,15 @@ int _quality(const QCommandLineParser& parser) {
     return quality;
 }
 
+resize_spec::Resize _resize(const QCommandLineParser& parser) {
+    try {
+        return resize_spec::parse(parser.value(QStringLiteral("resize")));
+    } catch (const resize_spec::ResizeError& e) {
+        throw UsageError(
+            QStringLiteral("--resize: %1").arg(QString::fromUtf8(e.what())).toStdString());
+    }
+}
+
 // Files as given, folders by their supported entries in name order; a given path that is missing
 // or not a supported image is dropped with a note on stderr. An entry a folder lists that cannot
 // be reached (its name is not valid UTF-8, or it vanished) stays: the run counts it and reports it
@@ -46,6 +55,7 @@ void _take_preset_output(const QCommandLineParser& parser, const preset::OutputP
     if (output.format && !parser.isSet("format")) opts.format = *output.format;
     if (output.quality && !parser.isSet("quality")) opts.quality = *output.quality;
     if (output.dup_policy && !parser.isSet("dup")) opts.dup_policy = *output.dup_policy;
+    if (output.resize && !parser.isSet("resize")) opts.resize = *output.resize;
     // The flags can only switch these on; without one the preset's choice holds.
     if (output.keep_metadata) opts.keep_metadata = *output.keep_metadata;
     if (output.strip_gps) opts.strip_gps = *output.strip_gps;
@@ -54,12 +64,12 @@ void _take_preset_output(const QCommandLineParser& parser, const preset::OutputP
 } // namespace
 
 QStringList run_option_names() {
-    return {"params", "out", "naming", "format", "quality", "dup"};
+    return {"params", "out", "naming", "format", "quality", "dup", "resize"};
 }
 
 void add_run_options(QCommandLineParser& parser) {
     const QStringList names = run_option_names();
-    const QStringList values = {"file", "folder", "rule", "format", "N", "policy"};
+    const QStringList values = {"file", "folder", "rule", "format", "N", "policy", "spec"};
     for (qsizetype i = 0; i < names.size(); ++i)
         parser.addOption({names[i], "", values[i]});
 }
@@ -87,6 +97,7 @@ RunSetup run_setup(const QCommandLineParser& parser) {
         choice(parser, "format", {FORMAT_ORIGINAL, FORMAT_JPEG, FORMAT_PNG, FORMAT_WEBP});
     run.opts.dup_policy = choice(parser, "dup", {DUP_RENAME, DUP_OVERWRITE, DUP_SKIP});
     run.opts.quality = _quality(parser);
+    if (parser.isSet("resize")) run.opts.resize = _resize(parser);
     try {
         preset::Preset file = preset::load_params_file(params_path);
         for (const preset::Adjustment& a : file.adjustments) {

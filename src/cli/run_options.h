@@ -16,7 +16,7 @@ struct RunSetup {
     tasks::OutputOptions opts;
 };
 
-// --params, --out, --naming, --format, --quality, --dup.
+// --params, --out, --naming, --format, --quality, --dup, --resize.
 void add_run_options(QCommandLineParser& parser);
 
 // The option names add_run_options adds.

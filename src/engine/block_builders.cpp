@@ -6,6 +6,7 @@
 #include "engine/errors.h"
 #include "imageio/image_io.h"
 #include "model/layer_defaults.h"
+#include "model/relative_size.h"
 
 #include <QFileInfo>
 #include <algorithm>
@@ -31,12 +32,15 @@ bool draws_image(const LayerParams& p) {
     return p.enabled.value_or(true) && !path.isEmpty() && QFileInfo::exists(path);
 }
 
-// The overlay resized to a share of the canvas width, its aspect ratio kept.
+// The overlay resized to a share of the canvas width (or shorter side), its aspect ratio kept.
 VImage sized_overlay(const LayerParams& p, QSize canvas_size, int default_percent) {
     const VImage overlay = load_overlay_image(*p.path);
     const int percent = p.scale_percent.value_or(default_percent);
-    const int tw = std::max(
-        1, engine_math::trunc_int(static_cast<double>(canvas_size.width()) * percent / 100.0));
+    const int basis = p.scale_basis == relative_size::BASIS_SHORTER_SIDE
+                          ? std::min(canvas_size.width(), canvas_size.height())
+                          : canvas_size.width();
+    const int tw =
+        std::max(1, engine_math::trunc_int(static_cast<double>(basis) * percent / 100.0));
     const int th = std::max(
         1, engine_math::trunc_int(overlay.height() * (static_cast<double>(tw) / overlay.width())));
     // A tall, narrow overlay on a wide canvas could otherwise ask for an absurd allocation.

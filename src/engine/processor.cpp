@@ -9,9 +9,11 @@
 #include "imageio/image_io.h"
 #include "imageio/vips_glue.h"
 #include "model/layer_defaults.h"
+#include "model/relative_size.h"
 
 #include <algorithm>
 #include <climits>
+#include <cmath>
 
 using vips::VImage;
 namespace defaults = layer_defaults;
@@ -24,6 +26,13 @@ void place(WorkImage& work, const std::optional<VImage>& block, const LayerParam
     if (!block) return;
     const defaults::Placement d = defaults::placement(kind);
     _place_block(work, *block, p, scale, QString::fromLatin1(d.position), d.margin, geometry, kind);
+}
+
+// The full-resolution shorter side of an image rendered at `scale`, which the percentage keys
+// are read against; exact at scale 1.
+int full_shorter_side(QSize rendered, double scale) {
+    const double side = std::min(rendered.width(), rendered.height()) / (scale > 0 ? scale : 1.0);
+    return engine_math::trunc_int(std::round(side));
 }
 
 int clamp_to_int(long long v) {
@@ -114,7 +123,9 @@ VImage run_pipeline(const VImage& image, const OverlayParams& params, double sca
         for (OverlayKind kind : ALL_KINDS) {
             if (kind == skip) continue;
             const auto it = params.find(kind);
-            const LayerParams& p = it != params.end() ? it->second : LayerParams{};
+            const LayerParams p =
+                relative_size::in_pixels(it != params.end() ? it->second : LayerParams{},
+                                         full_shorter_side({work.width(), work.height()}, scale));
             switch (kind) {
             case OverlayKind::TextWatermark:
                 _apply_text_watermark(work, p, scale, geometry);
@@ -143,13 +154,15 @@ VImage process_image(const VImage& image, const OverlayParams& params, double sc
     return run_pipeline(image, params, scale, skip, geometry, true);
 }
 
-VImage process_for_output(const VImage& image, const OverlayParams& params, bool keep_alpha) {
-    return run_pipeline(image, params, 1.0, std::nullopt, nullptr, keep_alpha);
+VImage process_for_output(const VImage& image, const OverlayParams& params, bool keep_alpha,
+                          double scale) {
+    return run_pipeline(image, params, scale, std::nullopt, nullptr, keep_alpha);
 }
 
-std::optional<VImage> render_overlay_block(OverlayKind kind, const LayerParams& p,
+std::optional<VImage> render_overlay_block(OverlayKind kind, const LayerParams& given,
                                            QSize canvas_size, double scale) {
     image_io::init_vips();
+    const LayerParams p = relative_size::in_pixels(given, full_shorter_side(canvas_size, scale));
     try {
         switch (kind) {
         case OverlayKind::TextWatermark:

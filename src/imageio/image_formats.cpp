@@ -19,21 +19,23 @@ std::optional<Format> sniff(const QByteArray& d) {
     return std::nullopt;
 }
 
-VImage open_lazily(Format format, const vips::VSource& source, VipsFailOn jpeg_level,
-                   int jpeg_shrink, bool sequential) {
+VImage open_lazily(Format format, const vips::VSource& source, VipsFailOn jpeg_level, double shrink,
+                   bool sequential) {
     const auto options = [sequential](VipsFailOn level) {
         vips::VOption* o = VImage::option()->set("fail_on", level);
         return sequential ? o->set("access", VIPS_ACCESS_SEQUENTIAL) : o;
     };
     switch (format) {
     case Format::Jpeg:
-        return VImage::jpegload_source(source, options(jpeg_level)->set("shrink", jpeg_shrink));
+        return VImage::jpegload_source(
+            source, options(jpeg_level)->set("shrink", static_cast<int>(shrink)));
     case Format::Png:
         return VImage::pngload_source(source, options(VIPS_FAIL_ON_ERROR));
     case Format::Gif:
         return VImage::gifload_source(source, options(VIPS_FAIL_ON_ERROR));
     case Format::Webp:
-        return VImage::webpload_source(source, options(VIPS_FAIL_ON_ERROR));
+        return VImage::webpload_source(source,
+                                       options(VIPS_FAIL_ON_ERROR)->set("scale", 1.0 / shrink));
     case Format::Tiff:
         return VImage::tiffload_source(source, options(VIPS_FAIL_ON_ERROR));
     case Format::Bmp:

@@ -17,11 +17,12 @@ std::optional<Format> sniff(const QByteArray& leading);
 
 // Opens the image lazily: the header is read, the pixels are not. Without fail_on libvips only
 // warns about truncated or damaged data and fills in grey, so every loader fails on errors;
-// JPEG at `jpeg_level`, scaled down by `jpeg_shrink` (1, 2, 4 or 8) while decoding; `sequential`
+// JPEG at `jpeg_level`; JPEG scaled down by `shrink` (1, 2, 4 or 8) while decoding, WEBP by any
+// `shrink` of 1 or more (its size rounded to nearest); `sequential`
 // for a single pass from top to bottom. Not for BMP, which libvips has no loader for. Throws
 // vips::VError.
 vips::VImage open_lazily(Format format, const vips::VSource& source,
-                         VipsFailOn jpeg_level = VIPS_FAIL_ON_WARNING, int jpeg_shrink = 1,
+                         VipsFailOn jpeg_level = VIPS_FAIL_ON_WARNING, double shrink = 1,
                          bool sequential = false);
 
 // The EXIF orientation the loader found, 1 when none or out of range.

@@ -241,6 +241,71 @@ VImage open_sequential(const QString& path) {
     }
 }
 
+namespace {
+
+// Scaling while decoding is a box filter: leave a factor of two at least to the Lanczos pass.
+int load_shrink(QSize full, QSize target) {
+    const double factor = std::min(static_cast<double>(full.width()) / target.width(),
+                                   static_cast<double>(full.height()) / target.height());
+    int shrink = 1;
+    while (shrink < 8 && factor >= 4.0 * shrink)
+        shrink *= 2;
+    return shrink;
+}
+
+} // namespace
+
+Reduced open_resized(const QString& path, const resize_spec::Resize& resize) {
+    init_vips();
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) fail(path, file.errorString());
+    const std::optional<Format> format = image_formats::sniff(file.read(12));
+    file.close();
+    if (format == Format::Jpeg || format == Format::Webp) {
+        try {
+            const auto open = [&](double shrink) {
+                return image_formats::open_lazily(
+                    *format, vips::VSource::new_from_file(QFile::encodeName(path).constData()),
+                    VIPS_FAIL_ON_WARNING, shrink, true);
+            };
+            VImage image = open(1);
+            check_pixels(path, image.width(), image.height());
+            // Turned pictures go the whole way below.
+            if (image_formats::orientation(image) == 1) {
+                const QSize full(image.width(), image.height());
+                const QSize target = resize_spec::target_size(resize, full);
+                // libwebp decodes straight to the target size, as libvips' own thumbnail has it.
+                const double shrink = format == Format::Webp
+                                          ? static_cast<double>(full.width()) / target.width()
+                                          : load_shrink(full, target);
+                if (shrink > 1) image = open(shrink);
+                return {reduce_to(colour_profile::to_srgb(image), target), full};
+            }
+        } catch (const vips::VError& e) {
+            fail(path, vips_glue::error_text(e));
+        }
+    }
+    const VImage image = open_sequential(path);
+    const QSize full(image.width(), image.height());
+    return {reduce_to(image, resize_spec::target_size(resize, full)), full};
+}
+
+VImage reduce_to(const VImage& image, QSize size) {
+    if (image.width() == size.width() && image.height() == size.height()) return image;
+    const bool alpha = image.has_alpha();
+    const VImage in = alpha ? image.premultiply() : image;
+    VImage out = in.resize(static_cast<double>(size.width()) / image.width(),
+                           VImage::option()
+                               ->set("vscale", static_cast<double>(size.height()) / image.height())
+                               ->set("kernel", VIPS_KERNEL_LANCZOS3));
+    if (alpha) out = out.unpremultiply().cast(image.format());
+    // libvips rounds the output size its own way; the target is exact.
+    if (out.width() != size.width() || out.height() != size.height())
+        out = out.embed(0, 0, size.width(), size.height(),
+                        VImage::option()->set("extend", VIPS_EXTEND_COPY));
+    return out;
+}
+
 Reduced decode_reduced(const QString& path, int fit_side) {
     return decode(path, fit_side);
 }

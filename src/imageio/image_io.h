@@ -3,6 +3,7 @@
 #pragma once
 
 #include "imageio/vips_include.h"
+#include "model/resize_spec.h"
 
 #include <QByteArray>
 #include <QSize>
@@ -44,6 +45,16 @@ struct Reduced {
     QSize full_size;
 };
 Reduced decode_reduced(const QString& path, int fit_side);
+
+// open_sequential for an output reduced by `resize`: the picture as it will be written, and the
+// full size it was reduced from. A JPEG is scaled while decoding to no less than twice the
+// target and a WEBP straight to it; the rest of the way is Lanczos3 (on premultiplied alpha),
+// still one pass from top to bottom. Throws ImageError like open_sequential.
+Reduced open_resized(const QString& path, const resize_spec::Resize& resize);
+
+// `image` resized (Lanczos3, premultiplied alpha) to exactly `size`; `image` itself when it is
+// that size already. Lazy.
+vips::VImage reduce_to(const vips::VImage& image, QSize size);
 
 // Copies the orientation tag, colour profile and other metadata of the PNG `data`, which Qt's
 // reader does not hand over, onto `pixels`, as libvips reads them from the header; nothing when

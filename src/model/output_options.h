@@ -2,6 +2,8 @@
 // Options of one batch run and the identifiers the output settings offer.
 #pragma once
 
+#include "model/resize_spec.h"
+
 #include <QFileInfo>
 #include <QString>
 #include <QStringList>
@@ -47,6 +49,8 @@ struct OutputOptions {
     QString format;
     int quality = 90; // 1 to 100, for every JPEG and WEBP written
     QString dup_policy;
+    // Every photo reduced before the layers go on (they follow at the reduced scale).
+    resize_spec::Resize resize = {};
     // Copies the source's EXIF (orientation 1, no thumbnail), XMP, IPTC and colour profile into
     // JPEG, PNG and WEBP outputs.
     bool keep_metadata = false;

@@ -28,18 +28,24 @@ struct LayerParams {
     std::optional<QString> content;
     std::optional<QString> font_path;
     std::optional<int> font_size;
+    // Percent of the full-resolution image's shorter side; replaces its pixel twin when set.
+    std::optional<double> font_size_percent;
     std::optional<Rgb> color;
     std::optional<int> opacity;
     std::optional<double> rotation;
     std::optional<bool> tile;
     std::optional<int> tile_spacing;
+    std::optional<double> tile_spacing_percent;
     std::optional<bool> bold;
     std::optional<bool> italic;
     std::optional<bool> shadow;
     std::optional<QString> path;
     std::optional<int> scale_percent;
+    // "width" (the default) or "shorter_side": what scale_percent is a share of.
+    std::optional<QString> scale_basis;
     std::optional<QString> position;
     std::optional<int> margin;
+    std::optional<double> margin_percent;
     std::optional<QString> pos_mode;
     std::optional<std::pair<double, double>> custom_pos;
 };

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "model/params_json.h"
 
+#include "model/relative_size.h"
+
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -53,6 +55,24 @@ Rgb to_rgb(const QString& where, const QJsonValue& v) {
     return rgb;
 }
 
+// A number within a percentage key's range.
+auto to_percent(relative_size::Range range) {
+    return [range](const QString& where, const QJsonValue& v) {
+        const double d = to_number(where, v);
+        if (!(d >= range.min && d <= range.max))
+            fail(where,
+                 QStringLiteral("expected a number from %1 to %2").arg(range.min).arg(range.max));
+        return d;
+    };
+}
+
+QString to_basis(const QString& where, const QJsonValue& v) {
+    const QString basis = to_text(where, v);
+    if (basis != relative_size::BASIS_WIDTH && basis != relative_size::BASIS_SHORTER_SIDE)
+        fail(where, QStringLiteral("expected \"width\" or \"shorter_side\""));
+    return basis;
+}
+
 std::pair<double, double> to_pair(const QString& where, const QJsonValue& v) {
     const QJsonArray a = v.toArray();
     if (!v.isArray() || a.size() != 2) fail(where, QStringLiteral("expected [fx, fy]"));
@@ -90,18 +110,25 @@ const std::vector<Field>& fields() {
         field("content", &LayerParams::content, to_text),
         field("font_path", &LayerParams::font_path, to_text),
         field("font_size", &LayerParams::font_size, to_int),
+        field("font_size_percent", &LayerParams::font_size_percent,
+              to_percent(relative_size::FONT_SIZE_PERCENT)),
         field("color", &LayerParams::color, to_rgb),
         field("opacity", &LayerParams::opacity, to_int),
         field("rotation", &LayerParams::rotation, to_number),
         field("tile", &LayerParams::tile, to_bool),
         field("tile_spacing", &LayerParams::tile_spacing, to_int),
+        field("tile_spacing_percent", &LayerParams::tile_spacing_percent,
+              to_percent(relative_size::TILE_SPACING_PERCENT)),
         field("bold", &LayerParams::bold, to_bool),
         field("italic", &LayerParams::italic, to_bool),
         field("shadow", &LayerParams::shadow, to_bool),
         field("path", &LayerParams::path, to_text),
         field("scale_percent", &LayerParams::scale_percent, to_int),
+        field("scale_basis", &LayerParams::scale_basis, to_basis),
         field("position", &LayerParams::position, to_text),
         field("margin", &LayerParams::margin, to_int),
+        field("margin_percent", &LayerParams::margin_percent,
+              to_percent(relative_size::MARGIN_PERCENT)),
         field("pos_mode", &LayerParams::pos_mode, to_text),
         field("custom_pos", &LayerParams::custom_pos, to_pair),
     };

@@ -5,6 +5,8 @@
 #include "ui/position_grid.h"
 
 #include <QCheckBox>
+#include <QComboBox>
+#include <QDoubleSpinBox>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -17,6 +19,8 @@
 namespace {
 const char* const _ENABLE_STYLE = "font-weight:600; color:#6aa3ff; background:transparent;";
 const char* const HINT_STYLE = "color:#8a8f96; font-size:12px; background:transparent;";
+// What the percentage boxes start from before any photo is selected.
+constexpr int TYPICAL_SHORTER_SIDE = 2000;
 } // namespace
 
 BasePanel::BasePanel(QWidget* parent) : QWidget(parent) {
@@ -106,6 +110,80 @@ QSpinBox* BasePanel::_add_spin_row(const QString& label_key, int min, int max, i
     connect(spin, &QSpinBox::valueChanged, this, &BasePanel::_emit);
     _form->addRow(i18n::tr(label_key), spin);
     return spin;
+}
+
+BasePanel::SizeRow BasePanel::_add_size_row(const QString& label_key, int min, int max, int value,
+                                            const QString& suffix, relative_size::Range range) {
+    auto* row = new QWidget(this);
+    auto* h = new QHBoxLayout(row);
+    h->setContentsMargins(0, 0, 0, 0);
+    auto* px = new QSpinBox(row);
+    px->setRange(min, max);
+    px->setValue(value);
+    px->setSuffix(suffix);
+    auto* percent = new QDoubleSpinBox(row);
+    percent->setDecimals(2);
+    percent->setSingleStep(0.1);
+    percent->setRange(range.min, range.max);
+    // Until a photo is selected, the pixels as a share of a typical photo's shorter side.
+    percent->setValue(
+        std::clamp(relative_size::to_percent(value, TYPICAL_SHORTER_SIDE), range.min, range.max));
+    percent->setSuffix(QStringLiteral(" %"));
+    connect(px, &QSpinBox::valueChanged, this, &BasePanel::_emit);
+    connect(percent, &QDoubleSpinBox::valueChanged, this, &BasePanel::_emit);
+    h->addWidget(px, 1);
+    h->addWidget(percent, 1);
+    if (!cmb_unit) {
+        cmb_unit = new QComboBox(row);
+        cmb_unit->addItem(i18n::tr("unit_px"), QStringLiteral("px"));
+        cmb_unit->addItem(i18n::tr("unit_percent"), QStringLiteral("percent"));
+        cmb_unit->setToolTip(i18n::tr("tip_size_unit"));
+        connect(cmb_unit, &QComboBox::currentIndexChanged, this, &BasePanel::_on_unit_changed);
+        h->addWidget(cmb_unit);
+    }
+    _form->addRow(i18n::tr(label_key), row);
+    _size_rows.push_back({px, percent});
+    _show_unit();
+    return _size_rows.back();
+}
+
+void BasePanel::set_photo_size(QSize size) {
+    _photo_size = size;
+}
+
+bool BasePanel::sizes_in_percent() const {
+    return cmb_unit && cmb_unit->currentIndex() == 1;
+}
+
+void BasePanel::set_sizes_in_percent(bool on) {
+    if (!cmb_unit) return;
+    const QSignalBlocker block(cmb_unit);
+    cmb_unit->setCurrentIndex(on ? 1 : 0);
+    _show_unit();
+}
+
+void BasePanel::_show_unit() {
+    const bool percent = sizes_in_percent();
+    for (const SizeRow& r : _size_rows) {
+        r.px->setVisible(!percent);
+        r.percent->setVisible(percent);
+    }
+}
+
+// The values are carried over for the selected photo, so the preview does not move.
+void BasePanel::_on_unit_changed() {
+    const int side = std::min(_photo_size.width(), _photo_size.height());
+    if (side > 0) {
+        for (const SizeRow& r : _size_rows) {
+            const QSignalBlocker b1(r.px), b2(r.percent);
+            if (sizes_in_percent())
+                r.percent->setValue(relative_size::to_percent(r.px->value(), side));
+            else
+                r.px->setValue(relative_size::to_pixels(r.percent->value(), side));
+        }
+    }
+    _show_unit();
+    _emit();
 }
 
 void BasePanel::_add_rotation_row() {

@@ -4,14 +4,19 @@
 #pragma once
 
 #include "model/overlay_params.h"
+#include "model/relative_size.h"
 
+#include <QSize>
 #include <QString>
 #include <QWidget>
 #include <initializer_list>
 #include <utility>
+#include <vector>
 
 class PositionGrid;
 class QCheckBox;
+class QComboBox;
+class QDoubleSpinBox;
 class QFormLayout;
 class QLabel;
 class QSlider;
@@ -36,6 +41,14 @@ public:
     // into [0, 1]). Emits nothing; the grid's cell is set through the grid.
     void set_placement(const QString& pos_mode, double fx, double fy);
 
+    // The selected photo's full size, against which the unit switch converts; empty for none.
+    void set_photo_size(QSize size);
+    QSize photo_size() const { return _photo_size; }
+    // Whether the size fields show percent of the photo's shorter side ("% of photo").
+    bool sizes_in_percent() const;
+    // Shows the unit without converting (the caller sets both values). Emits nothing.
+    void set_sizes_in_percent(bool on);
+
     QString pos_mode() const { return _pos_mode; }
     std::pair<double, double> custom_pos() const { return _custom_pos; }
 
@@ -44,6 +57,8 @@ public:
     PositionGrid* position = nullptr;
     // Under the grid while the layer sits at a free position: where, in percent of the picture.
     QLabel* lbl_free_pos = nullptr;
+    // "px" or "% of photo", next to the first size field; absent on a panel without sizes.
+    QComboBox* cmb_unit = nullptr;
 
     struct SliderRow {
         QWidget* row;
@@ -67,6 +82,14 @@ protected:
     void _add_enable_row(const QString& text_key, bool ticked);
     QSpinBox* _add_spin_row(const QString& label_key, int min, int max, int value,
                             const QString& suffix);
+    // A size in pixels or in percent of the photo's shorter side, one box shown as the unit
+    // switch says; the first such row carries the switch. Both boxes emit `changed`.
+    struct SizeRow {
+        QSpinBox* px;
+        QDoubleSpinBox* percent;
+    };
+    SizeRow _add_size_row(const QString& label_key, int min, int max, int value,
+                          const QString& suffix, relative_size::Range range);
     void _add_rotation_row();
     void _add_position_row(const QString& default_key);
     void _add_hint_row(const QString& text_key);
@@ -77,7 +100,11 @@ protected:
 
 private:
     void _show_pos_mode();
+    void _show_unit();
+    void _on_unit_changed();
 
+    std::vector<SizeRow> _size_rows;
+    QSize _photo_size;
     QString _pos_mode = QStringLiteral("grid");
     std::pair<double, double> _custom_pos{0.5, 0.5};
 };

@@ -8,6 +8,8 @@
 #include "ui/position_grid.h"
 
 #include <QCheckBox>
+#include <QComboBox>
+#include <QDoubleSpinBox>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -16,6 +18,8 @@
 #include <QSignalBlocker>
 #include <QSlider>
 #include <QSpinBox>
+#include <algorithm>
+#include <cmath>
 
 ImageFilePanel::ImageFilePanel(const Setup& setup, QWidget* parent)
     : BasePanel(parent), _dialog_title_key(QString::fromLatin1(setup.dialog_title_key)),
@@ -46,6 +50,34 @@ ImageFilePanel::ImageFilePanel(const Setup& setup, QWidget* parent)
     lbl_scale = scale.label;
     connect(slider_scale, &QSlider::valueChanged, this, &ImageFilePanel::_emit);
     _form->addRow(i18n::tr("lbl_scale"), scale.row);
+
+    cmb_basis = new QComboBox(this);
+    cmb_basis->addItem(i18n::tr("basis_width"), relative_size::BASIS_WIDTH);
+    cmb_basis->addItem(i18n::tr("basis_shorter_side"), relative_size::BASIS_SHORTER_SIDE);
+    connect(cmb_basis, &QComboBox::currentIndexChanged, this, &ImageFilePanel::_on_basis_changed);
+    _form->addRow(i18n::tr("lbl_scale_basis"), cmb_basis);
+}
+
+void ImageFilePanel::set_scale_basis(const QString& basis) {
+    const QSignalBlocker block(cmb_basis);
+    cmb_basis->setCurrentIndex(basis == relative_size::BASIS_SHORTER_SIDE ? 1 : 0);
+    _basis_index = cmb_basis->currentIndex();
+}
+
+// The scale is carried over for the selected photo, so the layer keeps its size there.
+void ImageFilePanel::_on_basis_changed() {
+    const QSize photo = photo_size();
+    const auto side = [&](int index) {
+        return index == 1 ? std::min(photo.width(), photo.height()) : photo.width();
+    };
+    const int from = side(_basis_index), to = side(cmb_basis->currentIndex());
+    _basis_index = cmb_basis->currentIndex();
+    if (from > 0 && to > 0) {
+        const QSignalBlocker block(slider_scale);
+        slider_scale->setValue(int(std::lround(slider_scale->value() * double(from) / to)));
+        lbl_scale->setText(QString::number(slider_scale->value()));
+    }
+    _emit();
 }
 
 void ImageFilePanel::set_scale(int v) {
@@ -75,6 +107,7 @@ void ImageFilePanel::_file_params(LayerParams& p) const {
     p.enabled = chk_enable->isChecked();
     p.path = edt_path->text().trimmed();
     p.scale_percent = slider_scale->value();
+    if (cmb_basis->currentIndex() == 1) p.scale_basis = relative_size::BASIS_SHORTER_SIDE;
 }
 
 ImageWatermarkPanel::ImageWatermarkPanel(QWidget* parent)
@@ -89,7 +122,10 @@ ImageWatermarkPanel::ImageWatermarkPanel(QWidget* parent)
     _add_rotation_row();
     const layer_defaults::Placement place = layer_defaults::placement(OverlayKind::ImageWatermark);
     _add_position_row(QString::fromLatin1(place.position));
-    spin_margin = _add_spin_row("lbl_margin", 0, 500, place.margin, QStringLiteral(" px"));
+    const SizeRow margin = _add_size_row("lbl_margin", 0, 500, place.margin, QStringLiteral(" px"),
+                                         relative_size::MARGIN_PERCENT);
+    spin_margin = margin.px;
+    spin_margin_percent = margin.percent;
     _add_hint_row("hint_canvas");
 }
 
@@ -99,7 +135,10 @@ LayerParams ImageWatermarkPanel::collect() const {
     p.opacity = slider_opacity->value();
     p.rotation = spin_rotation->value();
     p.position = position->value();
-    p.margin = spin_margin->value();
+    if (sizes_in_percent())
+        p.margin_percent = spin_margin_percent->value();
+    else
+        p.margin = spin_margin->value();
     _pos_params(p);
     return p;
 }

@@ -4,6 +4,7 @@
 
 #include "ui/base_panel.h"
 
+class QComboBox;
 class QLineEdit;
 class QPushButton;
 class QSlider;
@@ -15,12 +16,16 @@ class ImageFilePanel : public BasePanel {
 public:
     // Silent setter for the canvas: moves the slider and writes its label, emits nothing.
     void set_scale(int v);
+    // Shows "width" or "shorter_side" without converting the scale. Emits nothing.
+    void set_scale_basis(const QString& basis);
 
     QLineEdit* edt_path = nullptr;
     QPushButton* btn_pick = nullptr;
     QPushButton* btn_clear = nullptr;
     QSlider* slider_scale = nullptr;
     QLabel* lbl_scale = nullptr; // the scale slider's value label
+    // What the scale is a share of: the photo's width or its shorter side.
+    QComboBox* cmb_basis = nullptr;
 
 protected:
     struct Setup {
@@ -34,12 +39,15 @@ protected:
     };
     ImageFilePanel(const Setup& setup, QWidget* parent);
 
-    // "enabled", "path" and "scale_percent" of the record.
+    // "enabled", "path", "scale_percent" and, when not the width, "scale_basis" of the record.
     void _file_params(LayerParams& p) const;
 
 private:
     void _browse();
     void _clear();
+    void _on_basis_changed();
+
+    int _basis_index = 0;
 
     QString _dialog_title_key;
     QString _filter_key;
@@ -53,6 +61,7 @@ public:
 
     QSlider* slider_opacity = nullptr;
     QSpinBox* spin_margin = nullptr;
+    QDoubleSpinBox* spin_margin_percent = nullptr;
 };
 
 class StickerPanel : public ImageFilePanel {

@@ -128,6 +128,9 @@ public:
     QComboBox* cmb_format = nullptr;
     QSpinBox* spin_quality = nullptr;
     QComboBox* cmb_dup = nullptr;
+    // Resize: a kind ("none", "long", ...) and its number, pixels or percent.
+    QComboBox* cmb_resize = nullptr;
+    QSpinBox* spin_resize = nullptr;
     QCheckBox* chk_keep_metadata = nullptr;
     QCheckBox* chk_strip_gps = nullptr; // enabled while metadata is kept
     PreviewWidget* preview = nullptr;
@@ -155,7 +158,7 @@ public:
     QList<ImageRecord> _records;
     std::map<QString, preview_engine::Picture> _preview_cache; // at most 9 entries
     GeometryMap _last_geometry;
-    int _resize_snapshot = 0;
+    double _resize_snapshot = 0; // in the unit the panel shows
     QTimer* _preview_timer = nullptr;
 
     // The undo history: layer settings and removals from the list, in one stack.
@@ -245,6 +248,9 @@ private:
     void _toggle_log(bool show);
     static QString _default_outdir();
     void _on_format_changed();
+    void _on_resize_kind_changed();
+    resize_spec::Resize _resize_choice() const;
+    void _show_resize(const resize_spec::Resize& resize);
     void _update_statusbar();
     void _restart_app();
     QString _current_path() const;

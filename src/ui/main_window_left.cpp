@@ -26,6 +26,7 @@
 #include <QSpinBox>
 #include <QStackedWidget>
 #include <QVBoxLayout>
+#include <cmath>
 
 namespace {
 
@@ -191,6 +192,26 @@ QWidget* MainWindow::_build_output_group() {
     metadata->addWidget(chk_keep_metadata);
     metadata->addWidget(chk_strip_gps);
     form->addRow(i18n::tr("out_metadata"), metadata);
+    auto* resize_row = new QHBoxLayout;
+    cmb_resize = id_combo({{"resize_none", "none"},
+                           {"resize_long", "long"},
+                           {"resize_short", "short"},
+                           {"resize_width", "width"},
+                           {"resize_height", "height"},
+                           {"resize_percent", "percent"}},
+                          _output_body);
+    resize_row->addWidget(cmb_resize, 1);
+    spin_resize = new QSpinBox(_output_body);
+    spin_resize->setRange(1, resize_spec::MAX_SIDE);
+    spin_resize->setValue(2048);
+    spin_resize->setMaximumWidth(72);
+    cmb_resize->setToolTip(i18n::tr("tip_resize"));
+    spin_resize->setToolTip(i18n::tr("tip_resize"));
+    resize_row->addWidget(spin_resize);
+    connect(cmb_resize, &QComboBox::currentIndexChanged, this,
+            &MainWindow::_on_resize_kind_changed);
+    form->addRow(i18n::tr("lbl_resize"), resize_row);
+    _on_resize_kind_changed();
 
     for (QComboBox* combo : {cmb_naming, cmb_format, cmb_dup})
         connect(combo, &QComboBox::currentIndexChanged, this, &MainWindow::_show_output_summary);
@@ -253,6 +274,29 @@ void MainWindow::choose_outdir() {
     const QString dir =
         dialogs::seam().existing_dir(this, i18n::tr("dlg_outdir"), edt_outdir->text());
     if (!dir.isEmpty()) edt_outdir->setText(dir);
+}
+
+// Pixels for a side, percent of the photo for "percent"; nothing to set for none.
+void MainWindow::_on_resize_kind_changed() {
+    const bool percent = cmb_resize->currentData().toString() == QLatin1String("percent");
+    const bool was_percent = spin_resize->maximum() == 100;
+    spin_resize->setEnabled(cmb_resize->currentIndex() > 0);
+    // Pixels go without a suffix: the column has no room for one.
+    spin_resize->setSuffix(percent ? QStringLiteral(" %") : QString());
+    if (percent == was_percent) return;
+    spin_resize->setRange(1, percent ? 100 : resize_spec::MAX_SIDE);
+    spin_resize->setValue(percent ? 50 : 2048);
+}
+
+resize_spec::Resize MainWindow::_resize_choice() const {
+    const auto kind = static_cast<resize_spec::Kind>(cmb_resize->currentIndex());
+    if (kind == resize_spec::Kind::None) return {};
+    return {kind, double(spin_resize->value())};
+}
+
+void MainWindow::_show_resize(const resize_spec::Resize& resize) {
+    cmb_resize->setCurrentIndex(static_cast<int>(resize.kind));
+    if (!resize.is_none()) spin_resize->setValue(int(std::lround(resize.value)));
 }
 
 void MainWindow::_on_format_changed() {

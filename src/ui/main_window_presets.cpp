@@ -13,6 +13,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QDoubleSpinBox>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QMenu>
@@ -33,18 +34,22 @@ LayerParams merged(LayerParams base, const LayerParams& over) {
     take(&LayerParams::content);
     take(&LayerParams::font_path);
     take(&LayerParams::font_size);
+    take(&LayerParams::font_size_percent);
     take(&LayerParams::color);
     take(&LayerParams::opacity);
     take(&LayerParams::rotation);
     take(&LayerParams::tile);
     take(&LayerParams::tile_spacing);
+    take(&LayerParams::tile_spacing_percent);
     take(&LayerParams::bold);
     take(&LayerParams::italic);
     take(&LayerParams::shadow);
     take(&LayerParams::path);
     take(&LayerParams::scale_percent);
+    take(&LayerParams::scale_basis);
     take(&LayerParams::position);
     take(&LayerParams::margin);
+    take(&LayerParams::margin_percent);
     take(&LayerParams::pos_mode);
     take(&LayerParams::custom_pos);
     return base;
@@ -76,6 +81,7 @@ bool apply_text(TextPanel* panel, const LayerParams& p, const LayerParams& defau
         panel->cmb_font->setCurrentIndex(index);
     }
     panel->spin_size->setValue(p.font_size.value());
+    if (p.font_size_percent) panel->spin_size_percent->setValue(*p.font_size_percent);
     panel->color->set_value(p.color.value());
     panel->chk_shadow->setChecked(p.shadow.value());
     return found;
@@ -85,6 +91,13 @@ void apply_file(ImageFilePanel* panel, const LayerParams& p) {
     apply_base(panel, p);
     panel->edt_path->setText(p.path.value());
     panel->slider_scale->setValue(p.scale_percent.value());
+    panel->set_scale_basis(p.scale_basis.value_or(relative_size::BASIS_WIDTH));
+}
+
+// A record with any percentage key shows "% of photo"; the sizes it gives in pixels only keep
+// their pixel values in the hidden boxes.
+bool in_percent(const LayerParams& p) {
+    return p.font_size_percent || p.margin_percent || p.tile_spacing_percent;
 }
 
 } // namespace
@@ -182,11 +195,17 @@ void MainWindow::_apply_layers(const OverlayParams& layers, bool report) {
     panel_text->chk_tile->setChecked(text.tile.value());
     panel_text->spin_spacing->setValue(text.tile_spacing.value());
     panel_text->spin_margin->setValue(text.margin.value());
+    if (text.tile_spacing_percent)
+        panel_text->spin_spacing_percent->setValue(*text.tile_spacing_percent);
+    if (text.margin_percent) panel_text->spin_margin_percent->setValue(*text.margin_percent);
+    panel_text->set_sizes_in_percent(in_percent(text));
 
     file_check(panel_image, OverlayKind::ImageWatermark);
     const LayerParams image = record(OverlayKind::ImageWatermark);
     panel_image->slider_opacity->setValue(image.opacity.value());
     panel_image->spin_margin->setValue(image.margin.value());
+    if (image.margin_percent) panel_image->spin_margin_percent->setValue(*image.margin_percent);
+    panel_image->set_sizes_in_percent(in_percent(image));
 
     file_check(panel_sticker, OverlayKind::Sticker);
 
@@ -194,6 +213,7 @@ void MainWindow::_apply_layers(const OverlayParams& layers, bool report) {
     const LayerParams free = record(OverlayKind::FreeText);
     panel_free->chk_bold->setChecked(free.bold.value());
     panel_free->chk_italic->setChecked(free.italic.value());
+    panel_free->set_sizes_in_percent(in_percent(free));
 }
 
 void MainWindow::_apply_output(const preset::OutputPart& output) {
@@ -205,6 +225,7 @@ void MainWindow::_apply_output(const preset::OutputPart& output) {
     select_id(cmb_format, output.format.value_or(defaults.format));
     spin_quality->setValue(output.quality.value_or(defaults.quality));
     select_id(cmb_dup, output.dup_policy.value_or(defaults.dup_policy));
+    _show_resize(output.resize.value_or(defaults.resize));
     chk_keep_metadata->setChecked(output.keep_metadata.value_or(defaults.keep_metadata));
     chk_strip_gps->setChecked(output.strip_gps.value_or(defaults.strip_gps));
 }

@@ -12,6 +12,7 @@
 #include "ui/text_panels.h"
 #include "ui/thumb_strip.h"
 
+#include <QDoubleSpinBox>
 #include <QFileInfo>
 #include <QImage>
 #include <QPlainTextEdit>
@@ -87,6 +88,10 @@ void MainWindow::refresh_preview() {
     // Every settled change passes here: the debounced panel edits and the end of a gesture.
     _record_step();
     const QString path = _current_path();
+    // The unit switches convert against the photo on show.
+    const QSize photo = path.isEmpty() ? QSize() : _read_dims(path);
+    for (const main_window::MenuItem& item : main_window::MENU_ITEMS)
+        _panel_of(item.kind)->set_photo_size(photo);
     if (path.isEmpty()) {
         _last_geometry.clear();
         preview->clear();
@@ -120,7 +125,8 @@ void MainWindow::_on_canvas_drag_begin(const QString& kind_id) {
     BasePanel* panel = _panel_of(*kind);
     if (is_text_kind(*kind)) {
         auto* text = static_cast<TextPanel*>(panel);
-        _resize_snapshot = text->spin_size->value();
+        _resize_snapshot =
+            text->sizes_in_percent() ? text->spin_size_percent->value() : text->spin_size->value();
         preview->set_text_content(kind_id, text->edt_content->toPlainText());
     } else {
         _resize_snapshot = static_cast<ImageFilePanel*>(panel)->slider_scale->value();
@@ -153,6 +159,11 @@ void MainWindow::_on_canvas_move(const QString& kind_id, double fx, double fy) {
 void MainWindow::_on_canvas_resize(const QString& kind_id, double factor) {
     const std::optional<OverlayKind> kind = kind_from_id(kind_id);
     if (!kind) return;
+    if (is_text_kind(*kind) && _panel_of(*kind)->sizes_in_percent()) {
+        // The box rounds to its two decimals and keeps its range.
+        static_cast<TextPanel*>(_panel_of(*kind))->set_font_size_percent(_resize_snapshot * factor);
+        return;
+    }
     const main_window::SizeLimits limits = main_window::_SIZE_LIMITS.at(*kind);
     // Always from the snapshot, so a stream of live factors does not pile up rounding.
     const int v = std::clamp(main_window::round_half_even(_resize_snapshot * factor), limits.lowest,

@@ -97,6 +97,7 @@ tasks::OutputOptions MainWindow::_output_options(const QString& out_dir) const {
     opts.format = cmb_format->currentData().toString();
     opts.quality = spin_quality->value(); // also while the box is disabled
     opts.dup_policy = cmb_dup->currentData().toString();
+    opts.resize = _resize_choice();
     opts.keep_metadata = chk_keep_metadata->isChecked();
     opts.strip_gps = chk_strip_gps->isChecked();
     return opts;

@@ -215,6 +215,7 @@ void PreviewWidget::paintEvent(QPaintEvent*) {
     }
 
     _paint_frames(p, f);
+    _paint_off_photo_hint(p);
 
     // Where the photo reaches down to the hint's line, the hint would cover its bottom edge,
     // where watermarks sit: there it stays only until the first gesture has shown the user.
@@ -277,18 +278,52 @@ void PreviewWidget::_paint_unreadable(QPainter& p) const {
                *_unreadable);
 }
 
+bool PreviewWidget::_off_photo(const FrameGeometry& g, QSize photo) {
+    // Half a pixel of slack: a block flush with the edge is inside.
+    constexpr double SLACK = 0.5;
+    const FrameCorners fc = _frame_corners(g, 1.0, 0.0, 0.0);
+    return std::any_of(fc.corners.begin(), fc.corners.end(), [&](const QPointF& c) {
+        return c.x() < -SLACK || c.y() < -SLACK || c.x() > photo.width() + SLACK ||
+               c.y() > photo.height() + SLACK;
+    });
+}
+
+std::vector<OverlayKind> PreviewWidget::_off_photo_kinds() const {
+    std::vector<OverlayKind> kinds;
+    const QSize photo = _base_pm().size();
+    for (const auto& [kind, g] : _geom)
+        if (_off_photo(g, photo)) kinds.push_back(kind);
+    return kinds;
+}
+
+// One line at the top left, on a dark plate so that it reads over any photo.
+void PreviewWidget::_paint_off_photo_hint(QPainter& p) const {
+    if (_off_photo_kinds().empty()) return;
+    const QString text = i18n::tr("pv_off_photo");
+    const QRect box = fontMetrics().boundingRect(text).adjusted(-8, -4, 8, 4).translated(18, 22);
+    p.save();
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(23, 25, 28, 210));
+    p.drawRoundedRect(box, 4, 4);
+    p.setPen(FRAME_WARN);
+    p.drawText(box, Qt::AlignCenter, text);
+    p.restore();
+}
+
 void PreviewWidget::_paint_frames(QPainter& p, const Fit& f) const {
+    const QSize photo = _base_pm().size();
     for (const auto& [kind, g] : _geom) {
         const FrameCorners fc = _frame_corners(g, f.s, f.ox, f.oy);
         const auto& c = fc.corners;
         const QPointF outline[5] = {c[0], c[1], c[2], c[3], c[0]};
+        const bool off = _off_photo(g, photo);
         p.setBrush(Qt::NoBrush);
         if (kind != _selected) {
-            p.setPen(QPen(FRAME_IDLE, 1, Qt::DashLine));
+            p.setPen(off ? QPen(FRAME_WARN, 1.4, Qt::DashLine) : QPen(FRAME_IDLE, 1, Qt::DashLine));
             p.drawPolyline(outline, 5);
             continue;
         }
-        p.setPen(QPen(ACCENT, 1.6));
+        p.setPen(QPen(off ? FRAME_WARN : ACCENT, 1.6));
         p.drawPolyline(outline, 5);
         p.setBrush(ACCENT);
         p.setPen(QPen(QColor(255, 255, 255), 1));

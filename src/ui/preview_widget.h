@@ -22,6 +22,8 @@ namespace preview {
 
 inline const QColor ACCENT{76, 141, 255};
 inline const QColor FRAME_IDLE{255, 255, 255, 70};
+// A frame whose block runs past the photo's edge, and the line that says so.
+inline const QColor FRAME_WARN{240, 173, 78};
 inline constexpr int HANDLE_R = 6;         // widget pixels
 inline constexpr int ROT_HANDLE_DIST = 26; // widget pixels, from the frame's centre
 inline constexpr int HIT_TOL = 10;         // widget pixels, handles only
@@ -130,6 +132,10 @@ public:
     preview::FrameGeometry* _geom_of(OverlayKind kind);
     // The line at the bottom left: the edit hint when any layer is placed, else the zoom.
     QString _hint_text() const;
+    // Whether the layer's rotated block reaches past the edge of a photo of `photo` pixels.
+    static bool _off_photo(const preview::FrameGeometry& g, QSize photo);
+    // The kinds whose blocks run off the shown photo, in frame order.
+    std::vector<OverlayKind> _off_photo_kinds() const;
     void _deselect();
     void _update_cursor(QPointF pos);
     void _open_editor(OverlayKind kind);
@@ -178,6 +184,7 @@ private:
     void _start_gesture(preview::GestureMode mode, const preview::DragStart& drag);
     void _end_gesture();
     void _paint_frames(QPainter& p, const preview::Fit& f) const;
+    void _paint_off_photo_hint(QPainter& p) const;
     void _paint_unreadable(QPainter& p) const;
     const QPixmap& _shown_pm(const QPixmap& pm, QSize size) const;
 

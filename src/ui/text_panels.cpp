@@ -11,6 +11,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDoubleSpinBox>
 #include <QFileInfo>
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -54,7 +55,10 @@ TextPanel::TextPanel(const Setup& setup, const fonts::FontList& fonts, QWidget* 
     font_column->addWidget(lbl_glyphs);
     _form->addRow(i18n::tr("lbl_font"), font_field);
 
-    spin_size = _add_spin_row("lbl_fontsize", 8, 200, setup.font_size, QStringLiteral(" pt"));
+    const SizeRow size = _add_size_row("lbl_fontsize", 8, 200, setup.font_size,
+                                       QStringLiteral(" pt"), relative_size::FONT_SIZE_PERCENT);
+    spin_size = size.px;
+    spin_size_percent = size.percent;
 
     color = new ColorButton(setup.color, this);
     connect(color, &ColorButton::changed, this, &TextPanel::_emit);
@@ -149,6 +153,11 @@ void TextPanel::set_font_size(int v) {
     spin_size->setValue(v);
 }
 
+void TextPanel::set_font_size_percent(double v) {
+    const QSignalBlocker block(spin_size_percent);
+    spin_size_percent->setValue(v);
+}
+
 void TextPanel::_limit_content(int limit) {
     const QString text = edt_content->toPlainText();
     const QString kept = first_code_points(text, limit);
@@ -165,7 +174,10 @@ void TextPanel::_text_params(LayerParams& p) const {
     p.enabled = chk_enable->isChecked();
     p.content = edt_content->toPlainText();
     if (cmb_font->currentIndex() >= 0) p.font_path = cmb_font->currentData().toString();
-    p.font_size = spin_size->value();
+    if (sizes_in_percent())
+        p.font_size_percent = spin_size_percent->value();
+    else
+        p.font_size = spin_size->value();
     p.color = color->value();
     p.shadow = chk_shadow->isChecked();
 }
@@ -187,12 +199,18 @@ TextWatermarkPanel::TextWatermarkPanel(const fonts::FontList& fonts, QWidget* pa
 
     chk_tile = new QCheckBox(i18n::tr("chk_tile"), this);
     _form->addRow(_check_row({chk_tile}));
-    spin_spacing = _add_spin_row("lbl_tile_spacing", 50, 500, layer_defaults::TILE_SPACING,
-                                 QStringLiteral(" px"));
+    const SizeRow spacing =
+        _add_size_row("lbl_tile_spacing", 50, 500, layer_defaults::TILE_SPACING,
+                      QStringLiteral(" px"), relative_size::TILE_SPACING_PERCENT);
+    spin_spacing = spacing.px;
+    spin_spacing_percent = spacing.percent;
 
     const layer_defaults::Placement place = layer_defaults::placement(OverlayKind::TextWatermark);
     _add_position_row(QString::fromLatin1(place.position));
-    spin_margin = _add_spin_row("lbl_margin", 0, 500, place.margin, QStringLiteral(" px"));
+    const SizeRow margin = _add_size_row("lbl_margin", 0, 500, place.margin, QStringLiteral(" px"),
+                                         relative_size::MARGIN_PERCENT);
+    spin_margin = margin.px;
+    spin_margin_percent = margin.percent;
     _add_hint_row("hint_canvas_text");
 }
 
@@ -208,9 +226,16 @@ LayerParams TextWatermarkPanel::collect() const {
     p.opacity = slider_opacity->value();
     p.rotation = spin_rotation->value();
     p.tile = chk_tile->isChecked();
-    p.tile_spacing = spin_spacing->value();
+    const bool percent = sizes_in_percent();
+    if (percent)
+        p.tile_spacing_percent = spin_spacing_percent->value();
+    else
+        p.tile_spacing = spin_spacing->value();
     p.position = position->value();
-    p.margin = spin_margin->value();
+    if (percent)
+        p.margin_percent = spin_margin_percent->value();
+    else
+        p.margin = spin_margin->value();
     _pos_params(p);
     return p;
 }

@@ -20,6 +20,7 @@ public:
     // Silent setters for the canvas: no length cut, no automatic enabling, no `changed`.
     void set_content(const QString& text);
     void set_font_size(int v);
+    void set_font_size_percent(double v);
 
     QPlainTextEdit* edt_content = nullptr;
     QToolButton* btn_token = nullptr;
@@ -27,6 +28,7 @@ public:
     QComboBox* cmb_font = nullptr;
     QLabel* lbl_glyphs = nullptr; // the characters the font lacks; hidden when none
     QSpinBox* spin_size = nullptr;
+    QDoubleSpinBox* spin_size_percent = nullptr; // shown instead in "% of photo"
     ColorButton* color = nullptr;
     QCheckBox* chk_shadow = nullptr;
 
@@ -48,7 +50,8 @@ protected:
 
     // Cuts the editor's text to its first `limit` code points, with its signals blocked.
     void _limit_content(int limit);
-    // "enabled", "content", "font_path", "font_size", "color" and "shadow" of the record.
+    // "enabled", "content", "font_path", "font_size" (or "font_size_percent"), "color" and
+    // "shadow" of the record.
     void _text_params(LayerParams& p) const;
 
 private:
@@ -71,7 +74,9 @@ public:
     QSlider* slider_opacity = nullptr;
     QCheckBox* chk_tile = nullptr;
     QSpinBox* spin_spacing = nullptr;
+    QDoubleSpinBox* spin_spacing_percent = nullptr;
     QSpinBox* spin_margin = nullptr;
+    QDoubleSpinBox* spin_margin_percent = nullptr;
 
 private:
     void _on_content_changed();

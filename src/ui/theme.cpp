@@ -144,17 +144,19 @@ QPushButton[cssClass="menu"]:checked {
 }
 
 /* ---- Input fields ---- */
-QLineEdit, QPlainTextEdit, QSpinBox, QComboBox {
+QLineEdit, QPlainTextEdit, QSpinBox, QDoubleSpinBox, QComboBox {
     background: @C_INPUT@;
     border: 1px solid @C_BORDER@;
     border-radius: 5px;
     padding: 5px 8px;
     selection-background-color: @C_ACCENT_D@;
 }
-QLineEdit:focus, QPlainTextEdit:focus, QSpinBox:focus, QComboBox:focus {
+QLineEdit:focus, QPlainTextEdit:focus, QSpinBox:focus, QDoubleSpinBox:focus,
+QComboBox:focus {
     border-color: @C_ACCENT@;
 }
-QLineEdit:disabled, QPlainTextEdit:disabled, QSpinBox:disabled, QComboBox:disabled {
+QLineEdit:disabled, QPlainTextEdit:disabled, QSpinBox:disabled, QDoubleSpinBox:disabled,
+QComboBox:disabled {
     color: #6d7278;
     background: #25282c;
 }
@@ -179,12 +181,13 @@ QComboBox QAbstractItemView {
     selection-color: #fff;
     outline: none;
 }
-QSpinBox::up-button, QSpinBox::down-button {
+QSpinBox::up-button, QSpinBox::down-button, QDoubleSpinBox::up-button,
+QDoubleSpinBox::down-button {
     width: 16px;
     background: #2f3338;
     border: none;
 }
-QSpinBox::up-arrow {
+QSpinBox::up-arrow, QDoubleSpinBox::up-arrow {
     image: none;
     width: 0px;
     height: 0px;
@@ -192,7 +195,7 @@ QSpinBox::up-arrow {
     border-right: 4px solid @NO_PAINT@;
     border-bottom: 5px solid @C_TEXT_DIM@;
 }
-QSpinBox::down-arrow {
+QSpinBox::down-arrow, QDoubleSpinBox::down-arrow {
     image: none;
     width: 0px;
     height: 0px;
