@@ -2,6 +2,7 @@
 // Cost of the compositing engine on real photos, as ratios against decoding and encoding alone,
 // plus preview-size render times. Scenarios run interleaved, so that load from elsewhere on the
 // machine hits them alike; medians are reported.
+#include "engine/context.h"
 #include "engine/processor.h"
 #include "engine/resample.h"
 #include "imageio/image_io.h"
@@ -194,7 +195,7 @@ void tiled_preview(const QString& photo) {
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
-    image_io::init_vips();
+    const engine::Context context;
     const int rounds = argc > 1 ? std::max(1, atoi(argv[1])) : 5;
     for (const QString& photo : PHOTOS) {
         if (!QFileInfo::exists(photo)) {

@@ -119,7 +119,6 @@ namespace {
 
 VImage run_pipeline(const VImage& image, const OverlayParams& params, double scale,
                     std::optional<OverlayKind> skip, GeometryMap* geometry, bool keep_alpha) {
-    image_io::init_vips();
     try {
         WorkImage work(image, keep_alpha);
         for (OverlayKind kind : ALL_KINDS) {
@@ -160,7 +159,6 @@ VImage process_for_output(const VImage& image, const OverlayParams& params, bool
 
 std::optional<VImage> render_overlay_block(OverlayKind kind, const LayerParams& p,
                                            QSize canvas_size, double scale) {
-    image_io::init_vips();
     try {
         switch (kind) {
         case OverlayKind::TextWatermark:
