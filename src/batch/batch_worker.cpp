@@ -97,6 +97,7 @@ void BatchWorker::run() {
     } catch (...) {
         summary.run_error = QStringLiteral("unknown error");
     }
+    tsan_sync::handed_over(this);
     emit sig_finished(summary);
 }
 
@@ -142,6 +143,7 @@ void BatchWorker::_run_pool(RunSummary& summary) {
             summary.failures << outcome;
             break;
         }
+        tsan_sync::handed_over(this);
         emit sig_outcome(outcome);
         emit sig_progress(++done, total, QFileInfo(outcome.source).fileName());
     }

@@ -80,10 +80,7 @@ void _apply_text_watermark(WorkImage& work, const LayerParams& p, double scale,
     const QString content = p.content.value_or(QString()).trimmed();
     const QString font = p.font_path.value_or(QString());
     if (content.isEmpty() || font.isEmpty()) return;
-    const int font_size = p.font_size.value_or(defaults::TEXT_WATERMARK_FONT_SIZE);
-    const Rgb color = p.color.value_or(defaults::TEXT_WATERMARK_COLOR);
-    const VImage block = builders::render_text_layer(
-        content, font, builders::scaled_font_size(font_size, scale), color);
+    const VImage block = builders::text_watermark_ink(p, scale);
     // A reduced render takes its tiles' places from the full-resolution grid: stepping by its
     // own rounded block and spacing would carry the rounding error across the photo.
     tile_layer::Grid grid{
@@ -91,8 +88,7 @@ void _apply_text_watermark(WorkImage& work, const LayerParams& p, double scale,
         scale,
         {}};
     if (scale != 1.0) {
-        const VImage full = builders::render_text_layer(
-            content, font, builders::scaled_font_size(font_size, 1.0), color);
+        const VImage full = builders::text_watermark_ink(p, 1.0);
         grid.full_block = {full.width(), full.height()};
     }
     // At scale 1.0 the same pixels as compositing apply_opacity(make_tile_layer(...)).

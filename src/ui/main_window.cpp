@@ -125,6 +125,7 @@ void MainWindow::closeEvent(QCloseEvent* event) {
         event->ignore();
         return;
     }
+    _save_session();
     strip->shutdown();
     QMainWindow::closeEvent(event);
 }

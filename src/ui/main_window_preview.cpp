@@ -4,6 +4,7 @@
 #include "ui/main_window.h"
 
 #include "app/i18n.h"
+#include "preview/photo_tokens.h"
 #include "ui/base_panel.h"
 #include "ui/broken_mark.h"
 #include "ui/image_panels.h"
@@ -57,6 +58,13 @@ OverlayParams MainWindow::collect_params() const {
     return params;
 }
 
+OverlayParams MainWindow::_preview_params(const QString& path) const {
+    qsizetype index = 0;
+    while (index < _records.size() && _records[index].path != path)
+        ++index;
+    return photo_tokens::fill(collect_params(), path, static_cast<int>(index) + 1);
+}
+
 QString MainWindow::_current_path() const {
     return strip->selected_path();
 }
@@ -96,7 +104,7 @@ void MainWindow::refresh_preview() {
     }
     try {
         GeometryMap geometry;
-        const Picture result = preview_engine::render(base, collect_params(),
+        const Picture result = preview_engine::render(base, _preview_params(path),
                                                       _preview_scale(path, base), {}, &geometry);
         _last_geometry = geometry;
         preview->set_pixmap(main_window::_pil_to_qpixmap(result), geometry);
@@ -121,7 +129,7 @@ void MainWindow::_on_canvas_drag_begin(const QString& kind_id) {
     try {
         const Picture base = _load_preview_base(path);
         const double scale = _preview_scale(path, base);
-        const OverlayParams params = collect_params();
+        const OverlayParams params = _preview_params(path);
         const Picture without = preview_engine::render(base, params, scale, *kind);
         const auto entry = params.find(*kind);
         const std::optional<Picture> block = preview_engine::render_block(
