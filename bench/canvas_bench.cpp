@@ -4,6 +4,7 @@
 // that starts a gesture, and the release up to the new full render. The link wraps the preview
 // engine's entry points, so the engine calls of each phase are counted, not guessed.
 #include "bench_window.h"
+#include "engine/context.h"
 #include "preview/preview_engine.h"
 #include "ui/preview_widget.h"
 
@@ -149,7 +150,7 @@ void report(const char* what, const Phase& ph, const char* target) {
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    preview_engine::start();
+    const engine::Context context;
     const int rounds = argc > 1 ? std::max(1, atoi(argv[1])) : 5;
     if (!photos_present()) return 2;
 

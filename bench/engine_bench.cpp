@@ -2,13 +2,17 @@
 // Cost of the compositing engine on real photos, as ratios against decoding and encoding alone,
 // plus preview-size render times. Scenarios run interleaved, so that load from elsewhere on the
 // machine hits them alike; medians are reported.
+#include "engine/context.h"
 #include "engine/processor.h"
+#include "engine/resample.h"
 #include "imageio/image_io.h"
+#include "imageio/vips_glue.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <ctime>
 #include <functional>
@@ -168,11 +172,30 @@ void preview(const QString& photo, int rounds) {
     std::printf("    watermark size changing      %5.1f ms\n", median(resized));
 }
 
+// The tiled text as the preview draws it (the photo reduced to 1000 pixels first) against the
+// full-size output reduced the same way (Lanczos3): PSNR of the colour.
+void tiled_preview(const QString& photo) {
+    const vips::VImage full = vips_glue::to_rgba(image_io::decode_image(photo)).copy_memory();
+    const double fit = 1000.0 / std::max(full.width(), full.height());
+    const int w = static_cast<int>(full.width() * fit), h = static_cast<int>(full.height() * fit);
+    const OverlayParams tiles = tiled();
+    const vips::VImage output = resample::resize_to(processor::process_image(full, tiles), w, h);
+    const vips::VImage preview = processor::process_image(resample::resize_to(full, w, h), tiles,
+                                                          static_cast<double>(w) / full.width());
+    const auto colour = [](const vips::VImage& i) {
+        return i.extract_band(0, vips::VImage::option()->set("n", 3)).cast(VIPS_FORMAT_FLOAT);
+    };
+    const double mean = (colour(preview) - colour(output)).pow(2).avg();
+    const double db = 10 * std::log10(255.0 * 255.0 / std::max(mean, 1e-12));
+    std::printf("  tiled preview against the output reduced  %4.1f dB  (target >= 33 dB: %s)\n", db,
+                verdict(db >= 33));
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
-    image_io::init_vips();
+    const engine::Context context;
     const int rounds = argc > 1 ? std::max(1, atoi(argv[1])) : 5;
     for (const QString& photo : PHOTOS) {
         if (!QFileInfo::exists(photo)) {
@@ -182,6 +205,7 @@ int main(int argc, char** argv) {
         }
         full_size(photo, rounds);
         preview(photo, rounds);
+        tiled_preview(photo);
     }
     return all_met ? 0 : 1;
 }

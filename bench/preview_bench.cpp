@@ -3,6 +3,7 @@
 // cached base from the timer's timeout to the canvas repaint, the first preview of a new large
 // JPEG with its decoding, and the GUI thread's longest stall while 500 paths are added.
 #include "bench_window.h"
+#include "engine/context.h"
 #include "preview/preview_engine.h"
 #include "ui/preview_widget.h"
 #include "ui/thumb_strip.h"
@@ -31,7 +32,7 @@ double refresh_ms(MainWindow& w) {
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    preview_engine::start();
+    const engine::Context context;
     const int rounds = argc > 1 ? std::max(1, atoi(argv[1])) : 7;
     if (!photos_present()) return 2;
 

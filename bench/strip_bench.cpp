@@ -3,6 +3,7 @@
 // (reduced decode against a full decode), how close the two come, and the GUI thread's longest
 // stall while 500 images are handed to the strip of a shown window and their thumbnails arrive.
 // With --grab it saves a picture of the window holding 20 photos instead.
+#include "engine/context.h"
 #include "engine/resample.h"
 #include "imageio/image_io.h"
 #include "imageio/vips_glue.h"
@@ -160,7 +161,7 @@ int grab(const QString& out) {
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
     if (!qEnvironmentVariableIsSet("NO_THEME")) theme::apply_theme(app);
-    image_io::init_vips();
+    const engine::Context context;
     for (const QString& path : LARGE)
         if (!QFile::exists(path)) {
             std::fprintf(stderr, "missing %s (TESSARIN_BENCH=1 scripts/setup.sh installs it)\n",

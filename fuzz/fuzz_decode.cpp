@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // Decoding by content on arbitrary bytes, through the same entry the batch uses (the pixel
 // guard included). Any failure must be a clean error; sanitizers catch the rest.
+#include "engine/context.h"
 #include "imageio/image_io.h"
 
 #include <QString>
@@ -27,7 +28,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
         std::exit(1);
     }
     g_path = QStringLiteral("/proc/self/fd/%1").arg(g_fd);
-    image_io::init_vips();
+    static const engine::Context context;
     return 0;
 }
 

@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: MIT
 // The EXIF orientation reader on arbitrary bytes: no read past the block, and any orientation
 // it answers is the one the image library reads from a JPEG carrying the same block.
+#include "engine/context.h"
 #include "imageio/image_header.h"
-#include "imageio/image_io.h"
+#include "imageio/vips_include.h"
 #include "library_orientation.h"
 
 #include <cstddef>
@@ -17,7 +18,7 @@ QByteArray g_body;
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    image_io::init_vips();
+    static const engine::Context context;
     const vips::VImage black = vips::VImage::black(8, 8);
     void* buffer = nullptr;
     size_t length = 0;

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
 // The JPEG marker walk on arbitrary bytes: no read past them, and any orientation it answers
 // is the one the image library reads from the same file.
+#include "engine/context.h"
 #include "imageio/image_formats.h"
 #include "imageio/image_header.h"
-#include "imageio/image_io.h"
 #include "library_orientation.h"
 
 #include <QBuffer>
@@ -14,7 +14,7 @@
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     // QBuffer warns of every seek past its end; a file just fails the next read.
     qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
-    image_io::init_vips();
+    static const engine::Context context;
     return 0;
 }
 

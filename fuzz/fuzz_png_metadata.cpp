@@ -1,13 +1,14 @@
 // SPDX-License-Identifier: MIT
 // The PNG metadata reader (orientation, colour profile, EXIF, XMP) on arbitrary bytes: it takes
 // what it can and never fails; sanitizers catch the rest.
+#include "engine/context.h"
 #include "imageio/image_io.h"
 
 #include <cstddef>
 #include <cstdint>
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    image_io::init_vips();
+    static const engine::Context context;
     return 0;
 }
 

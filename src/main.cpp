@@ -3,7 +3,7 @@
 #include "app/constants.h"
 #include "app/i18n.h"
 #include "app/startup.h"
-#include "preview/preview_engine.h"
+#include "engine/context.h"
 #include "ui/dialogs.h"
 #include "ui/main_window.h"
 #include "ui/qt_translations.h"
@@ -15,6 +15,7 @@
 #include <QIcon>
 #include <cstdio>
 #include <exception>
+#include <optional>
 
 #ifdef Q_OS_WIN
 #include <shobjidl.h>
@@ -46,8 +47,9 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(constants::APP_NAME);
     qt_translations::install(i18n::get_language());
+    std::optional<engine::Context> context; // before any thread that may render
     try {
-        preview_engine::start(); // before any thread that may render
+        context.emplace();
     } catch (const std::exception& e) {
         dialogs::critical(nullptr, constants::APP_NAME, QString::fromUtf8(e.what()));
         return 1;

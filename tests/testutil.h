@@ -2,6 +2,8 @@
 // Shared helpers of the test executables.
 #pragma once
 
+#include "engine/context.h"
+
 #include <QString>
 #include <QTemporaryDir>
 
@@ -21,6 +23,7 @@ QString data_path(const QString& name);
     int main(int argc, char** argv) {                                                              \
         testutil::isolate_appdata();                                                               \
         QApplication app(argc, argv);                                                              \
+        const engine::Context context;                                                             \
         TestClass tc;                                                                              \
         QTEST_SET_MAIN_SOURCE_PATH                                                                 \
         return QTest::qExec(&tc, argc, argv);                                                      \

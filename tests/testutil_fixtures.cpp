@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "testutil_fixtures.h"
 
-#include "imageio/image_io.h"
+#include "imageio/vips_include.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -10,7 +10,6 @@ namespace testutil {
 
 bool write_fixture(const QString& path, const QImage& image) {
     if (QFileInfo(path).suffix().toLower() == "bmp") return image.save(path, "BMP");
-    image_io::init_vips();
     const QImage rgba = image.convertToFormat(QImage::Format_RGBA8888);
     try {
         const vips::VImage v =
@@ -74,7 +73,6 @@ int jpeg_dc_quant(const QByteArray& bytes) {
 }
 
 vips::VImage decode_written(const QString& path) {
-    image_io::init_vips();
     if (QFileInfo(path).suffix().toLower() != "bmp")
         return vips::VImage::new_from_file(QFile::encodeName(path).constData());
     const QImage image = QImage(path).convertToFormat(QImage::Format_RGB888);

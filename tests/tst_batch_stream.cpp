@@ -140,7 +140,6 @@ class TestBatchStream : public QObject {
 private slots:
     void initTestCase() {
         QVERIFY(_dir.isValid());
-        image_io::init_vips();
         QImage logo(300, 120, QImage::Format_RGBA8888);
         for (int y = 0; y < logo.height(); ++y)
             for (int x = 0; x < logo.width(); ++x)

@@ -5,7 +5,7 @@
 #include "app/i18n.h"
 #include "app/run_log.h"
 #include "batch/batch_worker.h"
-#include "imageio/image_io.h"
+#include "engine/context.h"
 #include "testutil.h"
 
 #include <QApplication>
@@ -87,7 +87,6 @@ class TestBatchWorker : public QObject {
 
 private slots:
     void initTestCase() {
-        image_io::init_vips();
         for (int i = 0; i < 5; ++i)
             QVERIFY(testutil::write_fixture(src(QString("%1.png").arg(QChar('a' + i))), 10 + i, 8));
         QFile fake(src("fake.png"));
@@ -105,19 +104,29 @@ private slots:
                                             1200, 900));
     }
 
-    void pool_size_data() {
+    // Jobs min(4, cores); the jobs' libvips workers together about the cores; the pixel loops'
+    // pool as wide as the machine.
+    void limits_for_machine_data() {
         QTest::addColumn<int>("logical");
-        QTest::addColumn<int>("workers");
-        QTest::newRow("count unknown") << 0 << 1;
-        QTest::newRow("one") << 1 << 1;
-        QTest::newRow("two") << 2 << 2;
-        QTest::newRow("sixteen") << 16 << 4;
+        QTest::addColumn<int>("jobs");
+        QTest::addColumn<int>("pipeline");
+        QTest::addColumn<int>("kernel");
+        QTest::newRow("count unknown") << 0 << 1 << 1 << 1;
+        QTest::newRow("one") << 1 << 1 << 1 << 1;
+        QTest::newRow("two") << 2 << 2 << 1 << 2;
+        QTest::newRow("six") << 6 << 4 << 1 << 6;
+        QTest::newRow("sixteen") << 16 << 4 << 4 << 16;
     }
 
-    void pool_size() {
+    void limits_for_machine() {
         QFETCH(int, logical);
-        QFETCH(int, workers);
-        QCOMPARE(tasks::pool_size(logical), workers);
+        QFETCH(int, jobs);
+        QFETCH(int, pipeline);
+        QFETCH(int, kernel);
+        const engine::Limits l = engine::Limits::for_machine(logical);
+        QCOMPARE(l.job_threads, jobs);
+        QCOMPARE(l.pipeline_threads, pipeline);
+        QCOMPARE(l.kernel_threads, kernel);
     }
 
     void three_files_report_in_order() {

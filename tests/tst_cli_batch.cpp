@@ -2,7 +2,7 @@
 // tessarin-cli batch end to end: path expansion, output, summary, exit codes.
 #include "testutil_fixtures.h"
 
-#include "imageio/image_io.h"
+#include "imageio/vips_include.h"
 #include "testutil.h"
 
 #include <QApplication>
@@ -48,7 +48,6 @@ class TestCliBatch : public QObject {
 
 private slots:
     void initTestCase() {
-        image_io::init_vips();
         QVERIFY(QDir(_in.path()).mkpath("folder/deeper"));
         // Name order b, c, d differs from the order the widths suggest.
         QVERIFY(testutil::write_fixture(src("folder/c.png"), 31, 8));

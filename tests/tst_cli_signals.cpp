@@ -30,7 +30,6 @@ class TestCliSignals : public QObject {
 
 private slots:
     void initTestCase() {
-        image_io::init_vips();
         // Enough work that the run is still going when the first file is reported.
         for (int i = 0; i < 24; ++i) {
             const QString path = _in.filePath(QString("p%1.jpg").arg(i, 2, 10, QChar('0')));

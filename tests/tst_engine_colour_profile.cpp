@@ -73,10 +73,7 @@ class TestEngineColourProfile : public QObject {
     }
 
 private slots:
-    void initTestCase() {
-        QVERIFY(_dir.isValid());
-        image_io::init_vips();
-    }
+    void initTestCase() { QVERIFY(_dir.isValid()); }
 
     // Qt's own colour conversion is the reference.
     void wide_gamut_becomes_srgb_data() {

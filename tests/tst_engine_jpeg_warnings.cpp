@@ -73,10 +73,7 @@ class TestEngineJpegWarnings : public QObject {
     }
 
 private slots:
-    void initTestCase() {
-        QVERIFY(_dir.isValid());
-        image_io::init_vips();
-    }
+    void initTestCase() { QVERIFY(_dir.isValid()); }
 
     void warnings_data() {
         QTest::addColumn<int>("kind");

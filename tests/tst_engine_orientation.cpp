@@ -133,7 +133,6 @@ class TestEngineOrientation : public QObject {
 private slots:
     void initTestCase() {
         QVERIFY(_dir.isValid());
-        image_io::init_vips();
         QVERIFY(write_fixture(_dir.filePath("sticker.png"), 4, 4, STICKER));
     }
 

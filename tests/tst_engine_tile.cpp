@@ -3,6 +3,7 @@
 // crop, quarter turns, and the tiled step of the pipeline.
 #include "engine/builders.h"
 #include "engine/processor.h"
+#include "engine/resample.h"
 #include "testutil.h"
 #include "testutil_engine.h"
 
@@ -85,6 +86,30 @@ QImage reference_layer(QSize canvas, const QImage& block, int spacing, double an
                                               byte(sum[2] * 255 / a), byte(a)));
         }
     return out;
+}
+
+// Peak signal-to-noise ratio of the colour of two images of one size, in dB.
+double psnr(const QImage& a, const QImage& b) {
+    const QImage x = a.convertToFormat(QImage::Format_RGB888),
+                 y = b.convertToFormat(QImage::Format_RGB888);
+    double squared = 0;
+    for (int row = 0; row < x.height(); ++row)
+        for (int i = 0; i < x.width() * 3; ++i) {
+            const double d = double(x.constScanLine(row)[i]) - y.constScanLine(row)[i];
+            squared += d * d;
+        }
+    const double mean = squared / (double(x.width()) * x.height() * 3);
+    return mean == 0 ? INFINITY : 10 * std::log10(255.0 * 255.0 / mean);
+}
+
+// A smooth photo stand-in: the tiles' edges, not the base, make the difference.
+QImage gradient(QSize size) {
+    QImage image(size, QImage::Format_RGB888);
+    for (int y = 0; y < size.height(); ++y)
+        for (int x = 0; x < size.width(); ++x)
+            image.setPixelColor(
+                x, y, QColor(40 + 150 * x / size.width(), 60 + 120 * y / size.height(), 110));
+    return image;
 }
 
 } // namespace
@@ -219,8 +244,7 @@ private slots:
         QTest::addColumn<int>("expected_spacing");
         QTest::addColumn<QSize>("size");
         QTest::newRow("spacing 200") << 200 << 1.0 << 200 << QSize(240, 180);
-        QTest::newRow("spacing 50 at 0.1 minimum 10") << 50 << 0.1 << 10 << QSize(240, 180);
-        QTest::newRow("spacing 75 at 0.5 truncates") << 75 << 0.5 << 37 << QSize(240, 180);
+        QTest::newRow("spacing 5 minimum 10") << 5 << 1.0 << 10 << QSize(240, 180);
         // Over four million pixels the working image is lazy until the tiles need all of it.
         QTest::newRow("large image") << 200 << 1.0 << 200 << QSize(2100, 2000);
     }
@@ -259,6 +283,50 @@ private slots:
                 composed.setPixelColor(x, y, QColor(v, v, v));
             }
         QCOMPARE(out, composed);
+    }
+
+    // A reduced render (the preview) draws its tiles where the full-size output, reduced to the
+    // same size, shows them: its grid is the full-resolution one, scaled. Stepping by the
+    // reduced block and spacing instead shifted the tiles more and more across the photo, to
+    // 24.9, 24.2, 22.2 and 24.5 dB in these rows. What remains is the small glyphs' own shape.
+    void reduced_render_matches_the_output_data() {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<int>("side"); // of the reduced copy
+        QTest::addColumn<int>("font_size");
+        QTest::addColumn<int>("spacing");
+        QTest::addColumn<double>("angle");
+        QTest::addColumn<double>("min_db");
+        QTest::newRow("30 degrees") << QSize(1880, 1057) << 400 << 80 << 200 << 30.0 << 29.0;
+        QTest::newRow("no turn") << QSize(1880, 1057) << 400 << 80 << 200 << 0.0 << 28.5;
+        QTest::newRow("tight, -137.5 degrees")
+            << QSize(1500, 1100) << 500 << 48 << 50 << -137.5 << 26.5;
+        QTest::newRow("portrait, quarter turn")
+            << QSize(900, 1600) << 330 << 60 << 120 << 90.0 << 26.0;
+    }
+    void reduced_render_matches_the_output() {
+        QFETCH(QSize, size);
+        QFETCH(int, side);
+        QFETCH(int, font_size);
+        QFETCH(int, spacing);
+        QFETCH(double, angle);
+        QFETCH(double, min_db);
+        LayerParams p;
+        p.content = "© Tessarin";
+        p.font_path = DEJAVU;
+        p.font_size = font_size;
+        p.tile = true;
+        p.tile_spacing = spacing;
+        p.rotation = angle;
+        const VImage full = from_qimage(gradient(size));
+        const OverlayParams params{{OverlayKind::TextWatermark, p}};
+        const double fit = double(side) / std::max(size.width(), size.height());
+        const int w = int(size.width() * fit), h = int(size.height() * fit);
+        const VImage output = resample::resize_to(processor::process_image(full, params), w, h);
+        const VImage preview = processor::process_image(resample::resize_to(full, w, h), params,
+                                                        double(w) / size.width());
+        const double db = psnr(to_qimage(preview), to_qimage(output));
+        qInfo("%.1f dB", db);
+        QVERIFY2(db >= min_db, qPrintable(QString::number(db)));
     }
 };
 

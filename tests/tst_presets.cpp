@@ -6,7 +6,6 @@
 #include "app/i18n.h"
 #include "app/preset.h"
 #include "app/session.h"
-#include "imageio/image_io.h"
 #include "testutil.h"
 #include "ui/color_button.h"
 #include "ui/dialogs.h"
@@ -154,7 +153,6 @@ class TestPresets : public QObject {
 
 private slots:
     void initTestCase() {
-        image_io::init_vips();
         _logo = path("logo.png");
         QVERIFY(testutil::write_fixture(_logo, 40, 20, QColor(250, 250, 0, 160)));
     }

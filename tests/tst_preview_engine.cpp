@@ -41,8 +41,6 @@ class TestPreviewEngine : public QObject {
     QTemporaryDir _dir;
 
 private slots:
-    void initTestCase() { preview_engine::start(); }
-
     void fitted_size_data() {
         QTest::addColumn<QSize>("size");
         QTest::addColumn<QSize>("fitted");

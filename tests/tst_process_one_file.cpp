@@ -2,7 +2,7 @@
 // One batch job: decode, composite, name, encode and save one file.
 #include "testutil_fixtures.h"
 
-#include "imageio/image_io.h"
+#include "imageio/vips_include.h"
 #include "model/output_options.h"
 #include "testutil.h"
 #include "testutil_job.h"
@@ -41,7 +41,6 @@ class TestProcessOneFile : public QObject {
 
 private slots:
     void initTestCase() {
-        image_io::init_vips();
         QImage logo(32, 16, QImage::Format_RGBA8888);
         logo.fill(QColor(20, 160, 40));
         for (int y = 0; y < 16; ++y)

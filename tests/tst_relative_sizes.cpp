@@ -29,7 +29,6 @@ LayerParams text_layer() {
 }
 
 VImage blank(int w, int h) {
-    image_io::init_vips();
     return VImage::black(w, h, VImage::option()->set("bands", 3)).cast(VIPS_FORMAT_UCHAR);
 }
 

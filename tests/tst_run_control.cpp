@@ -117,7 +117,6 @@ private slots:
         QVERIFY(bus.registerObject("/org/freedesktop/Notifications", &_notices,
                                    QDBusConnection::ExportAllSlots));
         QVERIFY(bus.registerService("org.freedesktop.Notifications"));
-        image_io::init_vips();
         _small = {_in.filePath("a.png"), _in.filePath("b.jpg"), _in.filePath("c.bmp")};
         for (int i = 0; i < 3; ++i)
             QVERIFY(testutil::write_fixture(_small[i], 40 + i, 30, QColor(30 * i, 90, 160)));

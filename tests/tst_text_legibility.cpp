@@ -5,7 +5,7 @@
 #include "base/font_match.h"
 #include "engine/builders.h"
 #include "engine/processor.h"
-#include "imageio/image_io.h"
+#include "imageio/vips_include.h"
 #include "testutil.h"
 #include "testutil_engine.h"
 
@@ -53,8 +53,6 @@ class TestTextLegibility : public QObject {
     Q_OBJECT
 
 private slots:
-    void initTestCase() { image_io::init_vips(); }
-
     // Text of the photo's own colour vanishes without the shadow and stands out with it.
     void shadow_on_a_photo_of_the_text_colour_data() {
         QTest::addColumn<QColor>("photo");

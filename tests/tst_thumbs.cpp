@@ -59,10 +59,7 @@ class TestThumbs : public QObject {
     Q_OBJECT
 
 private slots:
-    void initTestCase() {
-        QVERIFY(_dir.isValid());
-        image_io::init_vips();
-    }
+    void initTestCase() { QVERIFY(_dir.isValid()); }
 
     void fit_size_data() {
         QTest::addColumn<QSize>("image");

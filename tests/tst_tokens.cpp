@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 // Text tokens: the expansion rules, the values a photo gives (EXIF, name, size) and the roads
 // that fill them in: the batch job, the CLI's render and the window's preview.
-#include "imageio/image_io.h"
 #include "imageio/photo_facts.h"
+#include "imageio/vips_include.h"
 #include "model/tokens.h"
 #include "preview/photo_tokens.h"
 #include "testutil.h"
@@ -100,7 +100,6 @@ QByteArray exif_block(bool big, const QByteArray& make, const QByteArray& model,
 
 // A JPEG of w x h carrying `exif` (the APP1 payload without "Exif\0\0").
 QString jpeg_with_exif(const QString& path, int w, int h, const QByteArray& exif) {
-    image_io::init_vips();
     vips::VImage image = testutil::from_qimage(testutil::solid(w, h, QColor(60, 90, 120)))
                              .extract_band(0, vips::VImage::option()->set("n", 3));
     image = image.copy();

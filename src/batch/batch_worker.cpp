@@ -5,8 +5,7 @@
 #include "batch/job_target.h"
 #include "batch/name_claims.h"
 #include "batch/staged_file.h"
-#include "imageio/image_io.h"
-#include "imageio/vips_include.h"
+#include "engine/context.h"
 
 #include <QDateTime>
 #include <QFileInfo>
@@ -19,14 +18,6 @@
 #include <mutex>
 #include <typeinfo>
 #include <vector>
-
-namespace tasks {
-
-int pool_size(int logical_processors) {
-    return std::min(4, std::max(1, logical_processors));
-}
-
-} // namespace tasks
 
 namespace {
 
@@ -58,27 +49,6 @@ private:
     std::vector<JobOutcome> _outcomes;
     std::vector<int> _order;
     size_t _taken = 0;
-};
-
-// libvips settings for the length of a run, the previous ones restored after it (the preview
-// shares the library). The threads of all jobs together should not outnumber the cores, and the
-// operation cache is off: no two files of a run share an operation, so it would only hold on to
-// decoded images.
-class VipsRunSettings {
-public:
-    VipsRunSettings(int logical, int workers)
-        : _concurrency(vips_concurrency_get()), _cache_max(vips_cache_get_max()) {
-        vips_concurrency_set(std::max(1, logical / workers));
-        vips_cache_set_max(0);
-    }
-    ~VipsRunSettings() {
-        vips_concurrency_set(_concurrency);
-        vips_cache_set_max(_cache_max);
-    }
-
-private:
-    const int _concurrency;
-    const int _cache_max;
 };
 
 QString _describe(const std::exception& e) {
@@ -132,13 +102,10 @@ void BatchWorker::run() {
 }
 
 void BatchWorker::_run_pool(RunSummary& summary) {
-    image_io::init_vips();
     const int total = int(_files.size());
-    const int logical = QThread::idealThreadCount();
-    const int workers = tasks::pool_size(logical);
+    const int workers = engine::Context::limits().job_threads;
     CompletionQueue finished(total);
     NameClaims claims(_files);
-    const VipsRunSettings vips_settings(logical, workers);
     // Declared last: its destructor waits for running jobs before the queue and claims go.
     QThreadPool pool;
     pool.setMaxThreadCount(workers);

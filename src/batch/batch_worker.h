@@ -15,13 +15,6 @@
 #include <atomic>
 #include <vector>
 
-namespace tasks {
-
-// Jobs run at once: min(4, max(1, logical_processors)); a count of 0 means "unknown".
-int pool_size(int logical_processors);
-
-} // namespace tasks
-
 // What a run came to. written + skipped + failed + cancelled == total unless `run_error` stopped
 // the run before its files were handed out.
 struct RunSummary {

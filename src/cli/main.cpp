@@ -2,12 +2,14 @@
 // tessarin-cli: the engine and the batch without a window, for scripts.
 #include "app/constants.h"
 #include "cli/commands.h"
-#include "imageio/image_io.h"
+#include "engine/context.h"
 
 #include <QCoreApplication>
 #include <QStringList>
 #include <array>
 #include <cstdio>
+#include <optional>
+#include <stdexcept>
 
 namespace {
 
@@ -49,9 +51,10 @@ int main(int argc, char** argv) {
     }
     for (const cli::Command& c : COMMANDS)
         if (args.first() == QLatin1String(c.name)) {
+            std::optional<engine::Context> context;
             try {
-                image_io::init_vips();
-            } catch (const image_io::ImageError& e) {
+                context.emplace();
+            } catch (const std::runtime_error& e) {
                 std::fprintf(stderr, "tessarin-cli: %s\n", e.what());
                 return 1;
             }

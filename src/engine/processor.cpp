@@ -90,11 +90,18 @@ void _apply_text_watermark(WorkImage& work, const LayerParams& p, double scale,
     const QString font = p.font_path.value_or(QString());
     if (content.isEmpty() || font.isEmpty()) return;
     const VImage block = builders::text_watermark_ink(p, scale);
-    const int spacing =
-        std::max(defaults::MIN_TILE_SPACING,
-                 engine_math::trunc_int(p.tile_spacing.value_or(defaults::TILE_SPACING) * scale));
-    // The same pixels as compositing apply_opacity(make_tile_layer(...)).
-    work.tile(block, spacing, p.rotation.value_or(0.0),
+    // A reduced render takes its tiles' places from the full-resolution grid: stepping by its
+    // own rounded block and spacing would carry the rounding error across the photo.
+    tile_layer::Grid grid{
+        std::max(defaults::MIN_TILE_SPACING, p.tile_spacing.value_or(defaults::TILE_SPACING)),
+        scale,
+        {}};
+    if (scale != 1.0) {
+        const VImage full = builders::text_watermark_ink(p, 1.0);
+        grid.full_block = {full.width(), full.height()};
+    }
+    // At scale 1.0 the same pixels as compositing apply_opacity(make_tile_layer(...)).
+    work.tile(block, grid, p.rotation.value_or(0.0),
               p.opacity.value_or(defaults::TEXT_WATERMARK_OPACITY));
 }
 
@@ -117,7 +124,6 @@ namespace {
 
 VImage run_pipeline(const VImage& image, const OverlayParams& params, double scale,
                     std::optional<OverlayKind> skip, GeometryMap* geometry, bool keep_alpha) {
-    image_io::init_vips();
     try {
         WorkImage work(image, keep_alpha);
         for (OverlayKind kind : ALL_KINDS) {
@@ -161,7 +167,6 @@ VImage process_for_output(const VImage& image, const OverlayParams& params, bool
 
 std::optional<VImage> render_overlay_block(OverlayKind kind, const LayerParams& given,
                                            QSize canvas_size, double scale) {
-    image_io::init_vips();
     const LayerParams p = relative_size::in_pixels(given, full_shorter_side(canvas_size, scale));
     try {
         switch (kind) {

@@ -22,10 +22,20 @@ struct Band {
     int first_row = 0;
 };
 
-// Draws the tiles of `block` (every block size + spacing pixels, turned clockwise by `angle`
-// about the square's centre, alpha scaled by `opacity` percent) onto `target`, which holds the
-// rows of `band`. Spacing below 0 throws std::invalid_argument: tiles must not overlap.
-void draw_tiles(vips_glue::RgbaPixels& target, const vips::VImage& block, int spacing, double angle,
-                int opacity, Mode mode = Mode::Over, Band band = {});
+// Where the tiles go. At full resolution (scale 1.0) every block size + spacing pixels. A render
+// at another scale follows the full-resolution grid instead, so that its tiles sit where the
+// output's do: the grid of a `full_block` sized block on the canvas the scale gives back, its
+// positions multiplied by the scale and rounded once, each block centred on its scaled cell.
+struct Grid {
+    int spacing = 0; // at full resolution
+    double scale = 1.0;
+    QSize full_block; // the block at full resolution; unused at scale 1.0
+};
+
+// Draws the tiles of `block` (on `grid`, turned clockwise by `angle` about the square's centre,
+// alpha scaled by `opacity` percent) onto `target`, which holds the rows of `band`. Spacing
+// below 0 throws std::invalid_argument: tiles must not overlap.
+void draw_tiles(vips_glue::RgbaPixels& target, const vips::VImage& block, const Grid& grid,
+                double angle, int opacity, Mode mode = Mode::Over, Band band = {});
 
 } // namespace tile_layer

@@ -34,11 +34,12 @@ struct SpanBand {
 
 class Spans final : public stream_composite::Layer {
 public:
-    Spans(QSize canvas, const VImage& block, int spacing, double angle, int opacity)
+    Spans(QSize canvas, const VImage& block, const tile_layer::Grid& grid, double angle,
+          int opacity)
         : _canvas(canvas) {
         for (int top = 0; top < canvas.height(); top += BAND_ROWS) {
             RgbaPixels band(canvas.width(), std::min(BAND_ROWS, canvas.height() - top));
-            tile_layer::draw_tiles(band, block, spacing, angle, opacity, tile_layer::Mode::Replace,
+            tile_layer::draw_tiles(band, block, grid, angle, opacity, tile_layer::Mode::Replace,
                                    {canvas, top});
             _bands.push_back(runs_of(band));
         }
@@ -120,14 +121,17 @@ constexpr size_t MAX_BYTES = 96 * 1024 * 1024;
 std::mutex cache_mutex;
 std::list<Entry> cache;
 
-QByteArray key_of(QSize canvas, const VImage& block, int spacing, double angle, int opacity) {
+QByteArray key_of(QSize canvas, const VImage& block, const tile_layer::Grid& grid, double angle,
+                  int opacity) {
     const RgbaPixels pixels = vips_glue::read_pixels(block);
     QCryptographicHash hash(QCryptographicHash::Sha256);
     hash.addData(QByteArrayView(reinterpret_cast<const char*>(pixels.data.get()),
                                 static_cast<qsizetype>(pixels.size())));
     QByteArray key = hash.result();
-    for (const double v : {double(canvas.width()), double(canvas.height()), double(block.width()),
-                           double(block.height()), double(spacing), angle, double(opacity)})
+    for (const double v :
+         {double(canvas.width()), double(canvas.height()), double(block.width()),
+          double(block.height()), double(grid.spacing), grid.scale, double(grid.full_block.width()),
+          double(grid.full_block.height()), angle, double(opacity)})
         key.append(reinterpret_cast<const char*>(&v), sizeof v);
     return key;
 }
@@ -152,9 +156,9 @@ void trim() {
 
 } // namespace
 
-std::shared_ptr<const stream_composite::Layer> layer(QSize canvas, const VImage& block, int spacing,
-                                                     double angle, int opacity) {
-    const QByteArray key = key_of(canvas, block, spacing, angle, opacity);
+std::shared_ptr<const stream_composite::Layer>
+layer(QSize canvas, const VImage& block, const tile_layer::Grid& grid, double angle, int opacity) {
+    const QByteArray key = key_of(canvas, block, grid, angle, opacity);
     std::promise<Shared> promise;
     std::shared_future<Shared> found;
     bool mine = false;
@@ -173,7 +177,7 @@ std::shared_ptr<const stream_composite::Layer> layer(QSize canvas, const VImage&
     }
     if (!mine) return found.get(); // rethrows when that computation failed
     try {
-        promise.set_value(std::make_shared<const Spans>(canvas, block, spacing, angle, opacity));
+        promise.set_value(std::make_shared<const Spans>(canvas, block, grid, angle, opacity));
     } catch (...) {
         promise.set_exception(std::current_exception());
         const std::lock_guard lock(cache_mutex);

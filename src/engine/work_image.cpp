@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "engine/work_image.h"
 
-#include "engine/tile_layer.h"
 #include "engine/tile_spans.h"
 
 #include <cstring>
@@ -63,12 +62,12 @@ void WorkImage::composite(const VImage& layer, int x, int y) {
     add(stream_composite::stamp(layer, x, y, {_width, _height}));
 }
 
-void WorkImage::tile(const VImage& block, int spacing, double angle, int opacity) {
+void WorkImage::tile(const VImage& block, const tile_layer::Grid& grid, double angle, int opacity) {
     if (_pixels.data) {
-        tile_layer::draw_tiles(_pixels, block, spacing, angle, opacity);
+        tile_layer::draw_tiles(_pixels, block, grid, angle, opacity);
         return;
     }
-    add(tile_spans::layer({_width, _height}, block, spacing, angle, opacity));
+    add(tile_spans::layer({_width, _height}, block, grid, angle, opacity));
 }
 
 VImage WorkImage::take_result() {

@@ -7,6 +7,7 @@
 #pragma once
 
 #include "engine/stream_composite.h"
+#include "engine/tile_layer.h"
 #include "imageio/vips_glue.h"
 
 class WorkImage {
@@ -27,7 +28,7 @@ public:
     void composite(const vips::VImage& layer, int x, int y);
 
     // Source-over of the tiled layer of `block` (see tile_layer::draw_tiles) over the whole image.
-    void tile(const vips::VImage& block, int spacing, double angle, int opacity);
+    void tile(const vips::VImage& block, const tile_layer::Grid& grid, double angle, int opacity);
 
     // The composited image; the WorkImage is spent afterwards.
     vips::VImage take_result();

@@ -78,7 +78,6 @@ int orientation(const QString& path) {
     if (*format == image_formats::Format::Jpeg)
         if (const std::optional<int> quick = jpeg_orientation(file)) return *quick;
     file.close();
-    image_io::init_vips();
     try {
         // Only the header is read.
         return image_formats::orientation(image_formats::open_lazily(
@@ -105,7 +104,6 @@ std::optional<QSize> decoded_size(const QString& path) {
         return size && !size->isEmpty() ? size : std::nullopt;
     }
     file.close();
-    image_io::init_vips();
     try {
         const vips::VImage header = image_formats::open_lazily(
             *format, vips::VSource::new_from_file(QFile::encodeName(path).constData()),

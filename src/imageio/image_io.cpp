@@ -14,7 +14,6 @@
 #include <QtEndian>
 #include <algorithm>
 #include <cstring>
-#include <mutex>
 #include <optional>
 
 using image_formats::Format;
@@ -159,7 +158,6 @@ Reduced as_seen(const Reduced& decoded) {
 }
 
 Reduced decode(const QString& path, int fit_side) {
-    init_vips();
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) fail(path, file.errorString());
     const QByteArray data = file.readAll();
@@ -194,35 +192,11 @@ void take_png_metadata(const QByteArray& data, VImage& pixels) {
     }
 }
 
-void init_vips() {
-    static std::once_flag once;
-    std::call_once(once, [] {
-        if (VIPS_INIT("tessarin")) {
-            const QString reason = vips_glue::error_text(vips::VError()).trimmed();
-            throw ImageError(QStringLiteral("the image library could not be started%1")
-                                 .arg(reason.isEmpty() ? QString() : QStringLiteral(": ") + reason)
-                                 .toStdString());
-        }
-        // Loaders are chosen by content below; nothing else (SVG, PDF, ImageMagick) may run.
-        vips_block_untrusted_set(TRUE);
-        // Every failure reaches the caller as an exception; the warnings would only repeat it.
-        g_log_set_handler(
-            "VIPS", G_LOG_LEVEL_WARNING,
-            [](const gchar*, GLogLevelFlags, const gchar*, gpointer) {}, nullptr);
-        vips_cache_set_max(50);
-        vips_cache_set_max_mem(64 * 1024 * 1024);
-        vips_cache_set_max_files(16);
-        // Qt's default allocation limit would refuse BMPs well below our own pixel limit.
-        QImageReader::setAllocationLimit(static_cast<int>(MAX_PIXELS * 4 / (1024 * 1024)) + 1);
-    });
-}
-
 VImage decode_image(const QString& path) {
     return decode(path, 0).image;
 }
 
 VImage open_sequential(const QString& path) {
-    init_vips();
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) fail(path, file.errorString());
     const std::optional<Format> format = image_formats::sniff(file.read(12));
@@ -256,7 +230,6 @@ int load_shrink(QSize full, QSize target) {
 } // namespace
 
 Reduced open_resized(const QString& path, const resize_spec::Resize& resize) {
-    init_vips();
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) fail(path, file.errorString());
     const std::optional<Format> format = image_formats::sniff(file.read(12));
@@ -311,7 +284,6 @@ Reduced decode_reduced(const QString& path, int fit_side) {
 }
 
 QByteArray encode_png(const VImage& image) {
-    init_vips();
     try {
         void* buffer = nullptr;
         size_t size = 0;

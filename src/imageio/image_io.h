@@ -21,10 +21,6 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-// Starts libvips once per process (idempotent, thread-safe): untrusted loaders blocked,
-// operation cache bounded. Every entry point calls it before touching an image.
-void init_vips();
-
 // Fully decodes JPEG, PNG, BMP, WEBP, TIFF or GIF (first frame) into memory, upright and in
 // sRGB. Truncated or corrupt data, other formats and oversized images throw ImageError.
 vips::VImage decode_image(const QString& path);

@@ -3,9 +3,9 @@
 
 #include "imageio/image_formats.h"
 #include "imageio/image_header.h"
-#include "imageio/image_io.h"
 #include "imageio/tiff_bytes.h"
 #include "imageio/vips_glue.h"
+#include "imageio/vips_include.h"
 
 #include <QFile>
 #include <map>
@@ -95,7 +95,6 @@ tokens::PhotoFacts read(const QString& path) {
     if (!format) return {};
     tokens::PhotoFacts facts;
     if (*format != image_formats::Format::Bmp) {
-        image_io::init_vips();
         try {
             const vips::VImage header = image_formats::open_lazily(
                 *format, vips::VSource::new_from_file(QFile::encodeName(path).constData()),

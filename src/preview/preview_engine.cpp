@@ -55,10 +55,6 @@ const unsigned char* Picture::rgba_bytes() const {
     return static_cast<const unsigned char*>(vips_image_get_data(_impl->image.get_image()));
 }
 
-void start() {
-    image_io::init_vips();
-}
-
 QSize upright_size(const QString& path, QSize stored) {
     return image_header::upright_size(path, stored);
 }

@@ -38,9 +38,6 @@ private:
 QSize upright_size(const QString& path, QSize stored);
 std::optional<QSize> decoded_size(const QString& path);
 
-// Starts the image library; call once at start-up before any thread renders.
-void start();
-
 // (max(1, int(w * s)), max(1, int(h * s))) with s = min(1, max_side / max(w, h)): the size a
 // w x h image is reduced to; never enlarged.
 QSize fitted_size(QSize size, int max_side);
