@@ -156,7 +156,13 @@ QStringList links(const QTemporaryDir& dir, const QString& prefix, const QString
     return out;
 }
 
+// The question above 500 images answered Yes (open_window resets the dialogs).
+void answer_yes() {
+    dialogs::seam().exec_box = [](QMessageBox&) { return int(QMessageBox::Yes); };
+}
+
 double adding_stall(MainWindow& w, const QStringList& paths, int watch_ms) {
+    answer_yes();
     StallProbe stall;
     stall.start();
     w._add_files(paths);
@@ -175,10 +181,9 @@ int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     preview_engine::start();
+    std::setvbuf(stdout, nullptr, _IOLBF, 0); // each figure as it comes
     const int rounds = argc > 1 ? std::max(1, atoi(argv[1])) : 5;
     if (!photos_present()) return 2;
-    // Answers the question above 500 images with Yes.
-    dialogs::seam().exec_box = [](QMessageBox&) { return int(QMessageBox::Yes); };
 
     QTemporaryDir dir;
     const Photos photos = make_photos(dir);
@@ -259,6 +264,7 @@ int main(int argc, char** argv) {
         MainWindow w;
         w.resize(1366, 800);
         w.show();
+        answer_yes();
         w._add_files(links(dir, "launch_", {LARGE, MEDIUM}, 500));
         settle(4000);
         row("at launch: window shown, 500 paths added", stall.stop(), "ms", 30);

@@ -99,10 +99,9 @@ void MainWindow::_add_files(const QStringList& paths) {
         return;
 
     const bool was_empty = _records.isEmpty();
-    for (const QString& path : fresh) {
-        const QFileInfo info(path);
-        _records.append({path, info.fileName(), info.size()});
-    }
+    // The size comes with the probe: one stat per file here is all the list affords.
+    for (const QString& path : fresh)
+        _records.append({path, QFileInfo(path).fileName()});
     _prober->probe(fresh);
     _refresh_strip();
     _update_statusbar();
@@ -127,6 +126,7 @@ void MainWindow::_on_probed(const QList<FileProber::Result>& results) {
     for (ImageRecord& record : _records) {
         const preview_engine::Probe* probe = by_path.value(record.path);
         if (!probe) continue;
+        record.size = probe->stamp ? probe->stamp->size : 0;
         record.dims = probe->dims;
         record.orientation = probe->orientation;
         record.stamp = probe->stamp;
