@@ -204,7 +204,8 @@ void ThumbStrip::_sync_cards() {
         card->hide();
         card->deleteLater();
     }
-    QStringList wanted;
+    QSet<QString> in_range;
+    QStringList waiting;
     for (qsizetype i = first; i <= last; ++i) {
         const QString& path = _order[i];
         ThumbCard* card = _cards.value(path);
@@ -214,9 +215,27 @@ void ThumbStrip::_sync_cards() {
             card->show();
         }
         card->move(card_x(i), PAD);
-        if (!_pm_cache.contains(path) && !_failed.contains(path) && !_requested.contains(path))
-            wanted << path;
+        in_range.insert(path);
+        if (!_pm_cache.contains(path) && !_failed.contains(path)) waiting << path;
     }
+    // The cards in view first, then the margins.
+    const qsizetype shown = std::max<qsizetype>(0, (left - PAD) / STEP);
+    std::stable_partition(waiting.begin(), waiting.end(), [&](const QString& path) {
+        const qsizetype i = _index.value(path);
+        return i >= shown && i <= (left + width) / STEP;
+    });
+    // A row scrolled past cards still waiting makes their requests stale: the loader then
+    // serves what is in view now rather than everything the row went by.
+    const bool passed = std::any_of(_requested.begin(), _requested.end(), [&](const QString& p) {
+        return !in_range.contains(p) && !_pm_cache.contains(p) && !_failed.contains(p);
+    });
+    if (passed && _loader) {
+        _gen = _loader->bump_gen();
+        _requested.clear();
+    }
+    QStringList wanted;
+    for (const QString& path : waiting)
+        if (!_requested.contains(path)) wanted << path;
     _request(wanted);
     _trim_thumbs(first, last);
 }
