@@ -69,7 +69,7 @@ public:
     HScrollArea* scroll = nullptr;
 
     // Cards are made for this many images on either side of the view.
-    static constexpr int CARD_MARGIN = 4;
+    static constexpr int CARD_MARGIN = 12;
     // Thumbnails kept beyond this many are dropped when far from the view.
     static constexpr int KEEP_THUMBS = 600;
 
