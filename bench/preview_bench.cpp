@@ -66,15 +66,19 @@ private:
     double _last = 0, _longest = 0;
 };
 
-// Spins the event loop until `done` or `limit_ms`; false on the limit.
+// Runs the event loop until `done` or `limit_ms`; false on the limit. It sleeps between events
+// and looks every 2 ms, so the benchmark takes no core from the workers it measures.
 bool spin_until(const std::function<bool()>& done, int limit_ms) {
     QElapsedTimer t;
     t.start();
-    while (!done()) {
-        if (t.elapsed() > limit_ms) return false;
-        QApplication::processEvents(QEventLoop::AllEvents, 1);
-    }
-    return true;
+    QEventLoop loop;
+    QTimer look;
+    QObject::connect(&look, &QTimer::timeout, [&] {
+        if (done() || t.elapsed() > limit_ms) loop.quit();
+    });
+    look.start(2);
+    if (!done()) loop.exec();
+    return done();
 }
 
 // Paint events of the canvas after its picture changed.
