@@ -61,9 +61,11 @@ int main(int argc, char** argv) {
     splash::install(image.get());
     splash::_splash_text(i18n::tr("splash_loading"));
     MainWindow window;
+    window.restore_session();
     splash::_close_splash();
     window.show();
     // After show(), so that a question about a large import sits over the visible window.
-    window._add_files(startup::expand_command_line(QApplication::arguments().mid(1)));
+    window._add_files(startup::expand_command_line(QApplication::arguments().mid(1)),
+                      MainWindow::Listing::Read);
     return QApplication::exec();
 }

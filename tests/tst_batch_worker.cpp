@@ -52,13 +52,16 @@ class TestBatchWorker : public QObject {
     static Record run(BatchWorker& worker, const std::function<void()>& first_report = {}) {
         Record r;
         QObject receiver;
-        connect(&worker, &BatchWorker::sig_outcome, &receiver,
-                [&](const JobOutcome& outcome) { r.events << "log " + run_log::line(outcome); });
+        connect(&worker, &BatchWorker::sig_outcome, &receiver, [&](const JobOutcome& outcome) {
+            worker.received();
+            r.events << "log " + run_log::line(outcome);
+        });
         connect(&worker, &BatchWorker::sig_progress, &receiver,
                 [&](int done, int total, const QString& name) {
                     r.events << QString("progress %1/%2 %3").arg(done).arg(total).arg(name);
                 });
         connect(&worker, &BatchWorker::sig_finished, &receiver, [&](const RunSummary& summary) {
+            worker.received();
             r.events << "finished";
             ++r.finished;
             r.total = summary.total;

@@ -122,6 +122,26 @@ private slots:
                  std::optional<int>(200));
     }
 
+    // The preview draws the selected photo's values; the in-place editor shows the tokens.
+    void tokens_fill_the_preview_and_stay_raw_in_the_editor() {
+        const auto w = open_window();
+        QVERIFY(w);
+        const auto rendered_width = [&](const QString& content) {
+            w->panel_text->edt_content->setPlainText(content);
+            return QTest::qWaitFor([&] { return !w->_preview_timer->isActive(); })
+                       ? w->_last_geometry.at(OverlayKind::TextWatermark).w
+                       : -1;
+        };
+        const int typed = rendered_width(QStringLiteral("photo.jpg #1"));
+        QVERIFY(typed > 0);
+        const QString raw = QStringLiteral("{name}.{ext} #{seq}");
+        QCOMPARE(rendered_width(raw), typed);
+
+        testutil::double_click(*w->preview, rounded(text_frame(*w).center));
+        QVERIFY(w->preview->_editor);
+        QCOMPARE(w->preview->_editor->toPlainText(), raw);
+    }
+
     void in_place_edit_bypasses_the_cut() {
         const auto w = open_window();
         QVERIFY(w);

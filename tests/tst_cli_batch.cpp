@@ -243,31 +243,46 @@ private slots:
     // --keep-metadata: camera data, XMP and IPTC survive; the orientation is reset because the
     // pixels are upright now, the EXIF thumbnail is gone, and the colour profile is sRGB after a
     // conversion, else the source's own. Without the option nothing but pixels is written.
+    // --strip-gps keeps all that but the location, in EXIF and in XMP.
     void keep_metadata_data() {
         QTest::addColumn<QString>("source");
         QTest::addColumn<bool>("wide_gamut");
         QTest::addColumn<QString>("format");
         QTest::addColumn<bool>("keep");
+        QTest::addColumn<bool>("strip_gps");
         QTest::addColumn<bool>("planned"); // through plan, then batch --plan
-        QTest::newRow("jpeg") << "camera.jpg" << false << "original" << true << false;
-        QTest::newRow("jpeg, display p3") << "camera.jpg" << true << "original" << true << false;
-        QTest::newRow("jpeg to png") << "camera.jpg" << false << "png" << true << false;
-        QTest::newRow("webp") << "camera.webp" << true << "original" << true << false;
-        QTest::newRow("without the option") << "camera.jpg" << true << "original" << false << false;
-        QTest::newRow("planned jpeg") << "camera.jpg" << true << "original" << true << true;
-        QTest::newRow("planned webp") << "camera.webp" << false << "original" << true << true;
+        QTest::newRow("jpeg") << "camera.jpg" << false << "original" << true << false << false;
+        QTest::newRow("jpeg, display p3")
+            << "camera.jpg" << true << "original" << true << false << false;
+        QTest::newRow("jpeg to png") << "camera.jpg" << false << "png" << true << false << false;
+        QTest::newRow("webp") << "camera.webp" << true << "original" << true << false << false;
+        QTest::newRow("without the option")
+            << "camera.jpg" << true << "original" << false << false << false;
+        QTest::newRow("planned jpeg")
+            << "camera.jpg" << true << "original" << true << false << true;
+        QTest::newRow("planned webp")
+            << "camera.webp" << false << "original" << true << false << true;
         QTest::newRow("planned, without the option")
-            << "camera.jpg" << false << "original" << false << true;
+            << "camera.jpg" << false << "original" << false << false << true;
+        QTest::newRow("jpeg, location removed")
+            << "camera.jpg" << false << "original" << true << true << false;
+        QTest::newRow("webp to png, location removed")
+            << "camera.webp" << false << "png" << true << true << false;
+        QTest::newRow("planned, location removed")
+            << "camera.jpg" << false << "original" << true << true << true;
     }
     void keep_metadata() {
         QFETCH(QString, source);
         QFETCH(bool, wide_gamut);
         QFETCH(QString, format);
         QFETCH(bool, keep);
+        QFETCH(bool, strip_gps);
         QFETCH(bool, planned);
         const QColorSpace space(wide_gamut ? QColorSpace::DisplayP3 : QColorSpace::SRgb);
         const QByteArray icc = space.iccProfile();
-        const QByteArray xmp = "<x:xmpmeta xmlns:x='adobe:ns:meta/'>kept-xmp</x:xmpmeta>";
+        const QByteArray xmp = "<x:xmpmeta xmlns:x='adobe:ns:meta/'><rdf:Description "
+                               "exif:GPSLatitude='45,12.5N' exif:Make='Cam'><exif:GPSLongitude>"
+                               "9,11.2E</exif:GPSLongitude></rdf:Description>kept-xmp</x:xmpmeta>";
         // A Photoshop resource block holding one IPTC record (2:116, copyright).
         const QByteArray iptc = QByteArray("Photoshop 3.0\0"
                                            "8BIM\x04\x04\0\0\0\0\0\x0D"
@@ -284,6 +299,7 @@ private slots:
         const void* exif = tagged.get_blob("exif-data", &exif_size);
         stored.set("exif-data", nullptr, const_cast<void*>(exif), exif_size); // orientation 6
         stored.set("exif-ifd0-Copyright", "Jane Doe 2026");
+        stored.set("exif-ifd3-GPSLatitudeRef", "N");
         stored.set("jpeg-thumbnail-data", nullptr, const_cast<char*>(_thumbnail.constData()),
                    size_t(_thumbnail.size()));
         stored.set("xmp-data", nullptr, const_cast<char*>(xmp.constData()), size_t(xmp.size()));
@@ -294,6 +310,7 @@ private slots:
                              vips::VImage::option()->set("strip", false));
         const vips::VImage check = vips::VImage::new_from_file(QFile::encodeName(in).constData());
         QCOMPARE(check.get_int(VIPS_META_ORIENTATION), 6);
+        QVERIFY(check.get_typeof("exif-ifd3-GPSLatitudeRef"));
         QVERIFY(!in.endsWith(".jpg") || check.get_typeof("jpeg-thumbnail-data"));
 
         QTemporaryDir out;
@@ -304,6 +321,7 @@ private slots:
             QVERIFY(plan.waitForFinished(60000) && plan.exitCode() == 0);
             args = QStringList{"--plan", testutil::write_bytes(in + ".plan", plan.readAll())};
         }
+        if (strip_gps) args.prepend("--strip-gps");
         if (keep) args.prepend("--keep-metadata");
         const CliRun r = run_cli(args);
         QCOMPARE(r.exit_code, 0);
@@ -322,8 +340,12 @@ private slots:
         QVERIFY(!back.get_typeof("jpeg-thumbnail-data"));
         size_t size = 0;
         const void* got_xmp = back.get_blob("xmp-data", &size);
-        QVERIFY(
-            QByteArray(static_cast<const char*>(got_xmp), qsizetype(size)).contains("kept-xmp"));
+        const QByteArray xmp_back(static_cast<const char*>(got_xmp), qsizetype(size));
+        QVERIFY(xmp_back.contains("kept-xmp"));
+        QVERIFY(xmp_back.contains("exif:Make='Cam'"));
+        QCOMPARE(xmp_back.contains("GPSLatitude"), !strip_gps);
+        QCOMPARE(xmp_back.contains("GPSLongitude"), !strip_gps);
+        QCOMPARE(bool(back.get_typeof("exif-ifd3-GPSLatitudeRef")), !strip_gps);
         if (written.first().endsWith(".jpg")) {
             const void* got_iptc = back.get_blob("iptc-data", &size);
             QVERIFY(QByteArray(static_cast<const char*>(got_iptc), qsizetype(size))

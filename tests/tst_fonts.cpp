@@ -16,6 +16,9 @@ using fonts::FontList;
 
 namespace {
 
+const QString DEJAVU_MATH =
+    QStringLiteral("/usr/share/fonts/truetype/dejavu/DejaVuMathTeXGyre.ttf");
+
 // Creates the files (relative paths, sub-folders made on the way) as empty files, or as links
 // to the real font in `links` (name -> target).
 void make_files(const QString& root, const QStringList& names,
@@ -99,6 +102,27 @@ private slots:
         QCOMPARE(described(fonts::list_fonts(dir.path(), chinese), dir.path()), expected);
     }
 
+    // Fonts that load are named by family and style; the stem tells apart two that name
+    // themselves the same. The common Chinese fonts keep their friendly names.
+    void names_from_the_fonts() {
+        QTemporaryDir dir;
+        const QString bold = QStringLiteral("/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf");
+        make_files(dir.path(),
+                   {"DejaVuSans.ttf", "Bold.ttf", "copy/Sans2.ttf", "cjk.ttc", "msyh.ttc"},
+                   {{"DejaVuSans.ttf", testutil::DEJAVU},
+                    {"Bold.ttf", bold},
+                    {"copy/Sans2.ttf", testutil::DEJAVU},
+                    {"cjk.ttc", testutil::NOTO_CJK},
+                    {"msyh.ttc", testutil::NOTO_CJK}});
+        const FontList list = fonts::list_fonts(dir.path(), false);
+        QCOMPARE(described(list, dir.path()),
+                 (QStringList{"Microsoft YaHei=msyh.ttc", "DejaVu Sans (DejaVuSans)=DejaVuSans.ttf",
+                              "DejaVu Sans (Sans2)=copy/Sans2.ttf", "DejaVu Sans Bold=Bold.ttf",
+                              "Noto Sans CJK JP=cjk.ttc"}));
+        QCOMPARE(list[3].family, QStringLiteral("DejaVu Sans"));
+        QCOMPARE(list[3].style, QStringLiteral("Bold"));
+    }
+
     void missing_folder_gives_empty_list() {
         QTemporaryDir dir;
         QVERIFY(fonts::list_fonts(dir.filePath("absent"), false).isEmpty());
@@ -129,6 +153,11 @@ private slots:
             << latin_cjk << "msyh" << QStringLiteral("\u0D9A") << "Latin.ttf"; // Sinhala
         QTest::newRow("empty sample: first entry")
             << latin_cjk << "simhei" << QString() << "Latin.ttf";
+        // The desktop's sans-serif face beats a math font that sorts first and could write it.
+        QTest::newRow("sans-serif face before listing order")
+            << QStringList{"Math.ttf", "Sans.ttf"} << "msyh" << en << "Sans.ttf";
+        QTest::newRow("sans-serif face absent: first that covers")
+            << QStringList{"Math.ttf", "cjk.ttc"} << "msyh" << en << "Math.ttf";
         // The preferred stem wins without any glyph check (this msyh.ttf is an empty file).
         QTest::newRow("preferred stem beats coverage")
             << QStringList{"Latin.ttf", "cjk.ttc", "msyh.ttf"} << "msyh" << zh << "msyh.ttf";
@@ -140,7 +169,10 @@ private slots:
         QFETCH(QString, expected);
         QTemporaryDir dir;
         make_files(dir.path(), files,
-                   {{"Latin.ttf", testutil::DEJAVU}, {"cjk.ttc", testutil::NOTO_CJK}});
+                   {{"Latin.ttf", testutil::DEJAVU},
+                    {"cjk.ttc", testutil::NOTO_CJK},
+                    {"Sans.ttf", testutil::DEJAVU},
+                    {"Math.ttf", DEJAVU_MATH}});
         const FontList list = fonts::list_fonts(dir.path(), false);
         const int index = fonts::default_font_index(list, preferred, sample);
         QVERIFY(index >= 0);

@@ -21,6 +21,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QUrl>
+#include <fcntl.h>
 #include <unistd.h>
 
 namespace {
@@ -213,15 +214,20 @@ private slots:
             img.fill(Qt::red);
             QVERIFY(img.save(d.filePath(f), "PNG"));
         }
+        // A Latin-1 name Qt cannot open: listed under its readable spelling, not lost.
+        const QByteArray latin1 = QFile::encodeName(dir.path()) + "/caf\xE9.png";
+        const int fd = ::open(latin1.constData(), O_CREAT | O_WRONLY, 0644);
+        QVERIFY(fd >= 0);
+        ::close(fd);
         MainWindow w;
         BoxRecorder boxes(QMessageBox::Yes);
         drop(w, {dir.path(), path("a.png")});
-        QCOMPARE(names(w),
-                 (QStringList{"B.png", "a.png", "\uFF5A.png", "\U0001F600.png", "a.png"}));
+        QCOMPARE(names(w), (QStringList{"B.png", "a.png", "caf\\xE9.png", "\uFF5A.png",
+                                        "\U0001F600.png", "a.png"}));
         QCOMPARE(w._records.last().path, path("a.png"));
 
         drop(w, {d.filePath("notes.txt")}); // nothing usable, silently
-        QCOMPARE(w._records.size(), 5);
+        QCOMPARE(w._records.size(), 6);
         QCOMPARE(log_lines(w).size(), 1);
         QVERIFY(boxes.titles.isEmpty());
     }

@@ -13,6 +13,7 @@
 #include "ui/position_grid.h"
 #include "ui/text_panels.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -23,6 +24,7 @@
 #include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
@@ -33,6 +35,7 @@
 #include <QStackedWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolButton>
 #include <memory>
 
 namespace {
@@ -98,6 +101,7 @@ private slots:
                                {"font_path", font},
                                {"font_size", 80},
                                {"color", QJsonArray{255, 255, 255}},
+                               {"shadow", false},
                                {"opacity", 50},
                                {"rotation", 0},
                                {"tile", false},
@@ -113,6 +117,7 @@ private slots:
                                {"font_path", font},
                                {"font_size", 60},
                                {"color", QJsonArray{255, 0, 0}},
+                               {"shadow", false},
                                {"bold", false},
                                {"italic", false},
                                {"rotation", 0},
@@ -493,6 +498,82 @@ private slots:
         QCOMPARE(*p.margin, 5);
         QCOMPARE(*p.font_path, _fonts[1].path);
         QCOMPARE(*free.collect().bold, true);
+    }
+
+    void shadow_box_sends_shadow() {
+        TextWatermarkPanel text(_fonts);
+        FreeTextPanel free(_fonts);
+        for (TextPanel* panel : std::initializer_list<TextPanel*>{&text, &free}) {
+            QSignalSpy spy(panel, &BasePanel::changed);
+            QCOMPARE(*panel->collect().shadow, false);
+            panel->chk_shadow->setChecked(true);
+            QCOMPARE(spy.count(), 1);
+            QCOMPARE(*panel->collect().shadow, true);
+        }
+    }
+
+    void token_menu_inserts_at_the_cursor() {
+        FreeTextPanel panel(_fonts);
+        panel.edt_content->setPlainText(QStringLiteral("© 2024"));
+        QTextCursor cursor = panel.edt_content->textCursor();
+        cursor.setPosition(2);
+        panel.edt_content->setTextCursor(cursor);
+        const QList<QAction*> actions = panel.btn_token->menu()->actions();
+        QCOMPARE(actions.size(), 10);
+        QCOMPARE(actions[0]->text(), QStringLiteral("{name}  File name"));
+        QSignalSpy spy(&panel, &BasePanel::changed);
+        actions[3]->trigger();
+        QCOMPARE(panel.edt_content->toPlainText(), QStringLiteral("© {date}2024"));
+        QVERIFY(spy.count() >= 1);
+        QVERIFY(panel.is_enabled()); // as typing does
+    }
+
+    void length_counter_near_the_limit_data() {
+        QTest::addColumn<bool>("free");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("shown"); // empty: hidden
+        QTest::newRow("watermark 39") << false << text_of(39) << "";
+        QTest::newRow("watermark 40") << false << text_of(40) << "40 / 50";
+        QTest::newRow("watermark full") << false << text_of(50) << "50 / 50";
+        QTest::newRow("code points counted") << false << text_of(45, {1, 2}) << "45 / 50";
+        QTest::newRow("free 89") << true << text_of(89) << "";
+        QTest::newRow("free 95") << true << text_of(95) << "95 / 100";
+    }
+    void length_counter_near_the_limit() {
+        QFETCH(bool, free);
+        QFETCH(QString, text);
+        QFETCH(QString, shown);
+        std::unique_ptr<TextPanel> panel;
+        if (free)
+            panel = std::make_unique<FreeTextPanel>(_fonts);
+        else
+            panel = std::make_unique<TextWatermarkPanel>(_fonts);
+        panel->edt_content->setPlainText(text);
+        QCOMPARE(panel->lbl_count->isHidden(), shown.isEmpty());
+        if (!shown.isEmpty()) QCOMPARE(panel->lbl_count->text(), shown);
+    }
+
+    void missing_glyph_warning() {
+        TextWatermarkPanel panel(_fonts); // the Latin font
+        QVERIFY(panel.lbl_glyphs->isHidden());
+        panel.edt_content->setPlainText(QStringLiteral("© 版权 版"));
+        QVERIFY(!panel.lbl_glyphs->isHidden());
+        QCOMPARE(panel.lbl_glyphs->text(),
+                 QStringLiteral("The font has no 版权: drawn with %1").arg(_fonts[1].name));
+        panel.cmb_font->setCurrentIndex(1);
+        QVERIFY(panel.lbl_glyphs->isHidden());
+        panel.cmb_font->setCurrentIndex(0);
+        QVERIFY(!panel.lbl_glyphs->isHidden());
+        panel.set_content(QStringLiteral("© Studio")); // the canvas's silent setter
+        QVERIFY(panel.lbl_glyphs->isHidden());
+    }
+
+    void font_entries_drawn_in_their_face() {
+        TextWatermarkPanel panel(_fonts);
+        QCOMPARE(panel.cmb_font->itemText(0), QStringLiteral("DejaVu Sans"));
+        const QFont face = panel.cmb_font->itemData(0, Qt::FontRole).value<QFont>();
+        QCOMPARE(face.families(), QStringList{QStringLiteral("DejaVu Sans")});
+        QCOMPARE(face.styleName(), QStringLiteral("Book"));
     }
 
     void ranges_and_suffixes() {

@@ -5,6 +5,7 @@
 
 #include "app/i18n.h"
 #include "app/preset.h"
+#include "app/session.h"
 #include "imageio/image_io.h"
 #include "testutil.h"
 #include "ui/color_button.h"
@@ -31,6 +32,7 @@
 #include <QSlider>
 #include <QSpinBox>
 #include <QTest>
+#include <QUndoStack>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -54,6 +56,8 @@ tasks::OutputOptions window_output(MainWindow& w) {
     o.format = w.cmb_format->currentData().toString();
     o.quality = w.spin_quality->value();
     o.dup_policy = w.cmb_dup->currentData().toString();
+    o.keep_metadata = w.chk_keep_metadata->isChecked();
+    o.strip_gps = w.chk_strip_gps->isChecked();
     return o;
 }
 
@@ -75,6 +79,7 @@ void change_everything(MainWindow& w, const QString& logo) {
     w.panel_text->spin_size->setValue(120);
     w.panel_text->color->set_value({10, 20, 30});
     w.panel_text->slider_opacity->setValue(33);
+    w.panel_text->chk_shadow->setChecked(true);
     w.panel_text->spin_rotation->setValue(-45);
     w.panel_text->chk_tile->setChecked(true);
     w.panel_text->spin_spacing->setValue(260);
@@ -92,6 +97,7 @@ void change_everything(MainWindow& w, const QString& logo) {
     w.panel_free->edt_content->setPlainText("Hello");
     w.panel_free->chk_bold->setChecked(true);
     w.panel_free->chk_italic->setChecked(true);
+    w.panel_free->chk_shadow->setChecked(true);
     w.panel_free->spin_size->setValue(44);
     w.panel_free->color->set_value({0, 200, 100});
     w.panel_free->set_custom_pos(0.1, 0.2);
@@ -99,6 +105,8 @@ void change_everything(MainWindow& w, const QString& logo) {
     select_id(w.cmb_format, "jpeg");
     w.spin_quality->setValue(77);
     select_id(w.cmb_dup, "overwrite");
+    w.chk_keep_metadata->setChecked(true);
+    w.chk_strip_gps->setChecked(true);
 }
 
 // Answers the next message box and reports its title and text.
@@ -174,6 +182,10 @@ private slots:
                                           << "output.format";
         QTest::newRow("quality fraction") << R"({"output": {"quality": 50.5}})"_ba
                                           << "output.quality";
+        QTest::newRow("keep_metadata as text") << R"({"output": {"keep_metadata": "yes"}})"_ba
+                                               << "output.keep_metadata";
+        QTest::newRow("strip_gps as number") << R"({"output": {"strip_gps": 1}})"_ba
+                                             << "output.strip_gps";
     }
     void bad_fields_raise() {
         QFETCH(QByteArray, json);
@@ -265,7 +277,7 @@ private slots:
         const preset::Preset p = preset::from_json(parse(R"({
             "comment": "shoot of May", "version": 7,
             "layers": {"halo": {"size": 3},
-                       "text_watermark": {"bold": true, "font_size": 40, "shadow": 2}},
+                       "text_watermark": {"bold": true, "font_size": 40, "glow": 2}},
             "output": {"out_dir": "/elsewhere", "format": "png", "threads": 8}})"));
         QCOMPARE(params_json::params_to_json(p.layers),
                  parse(R"({"text_watermark": {"font_size": 40}})"));
@@ -414,7 +426,7 @@ private slots:
         QStringList entries;
         for (QAction* a : w.btn_presets->menu()->actions())
             entries << a->text();
-        QCOMPARE(entries, (QStringList{"Save Preset…", "Load Preset…"}));
+        QCOMPARE(entries, (QStringList{"Save Preset…", "Load Preset…", "", "Reset to defaults"}));
     }
 
     // Saved through the menu, loaded into a fresh window through the menu: every control comes
@@ -456,7 +468,8 @@ private slots:
         QJsonObject expected = window_state(a);
         expected["out_dir"] = "/kept/as/it/is";
         QCOMPARE(window_state(b), expected);
-        QVERIFY(b.spin_quality->isEnabled()); // JPEG output: the box follows the format
+        QVERIFY(b.spin_quality->isEnabled());  // JPEG output: the box follows the format
+        QVERIFY(b.chk_strip_gps->isEnabled()); // metadata kept
         QCOMPARE(b.panel_image->lbl_scale->text(), "150");
         QCOMPARE(b.panel_image->pos_mode(), "custom");
         QCOMPARE(b.panel_text->pos_mode(), "grid");
@@ -654,6 +667,46 @@ private slots:
             QVERIFY2(testutil::read_bytes(window_out.filePath(name)) ==
                          testutil::read_bytes(cli_out.filePath(name)),
                      qPrintable(name));
+    }
+
+    // The window's settings, output folder and size come back at the next start; "Reset to
+    // defaults" forgets them; an unreadable session file is reported and changes nothing.
+    void session_comes_back() {
+        QFile::remove(session::path());
+        const QJsonObject defaults = window_state(*std::make_unique<MainWindow>());
+        QJsonObject used;
+        {
+            MainWindow a;
+            a.restore_session(); // nothing to restore yet
+            QCOMPARE(window_state(a), defaults);
+            change_everything(a, _logo);
+            a.edt_outdir->setText("/photos/out");
+            a.resize(1234, 700);
+            used = window_state(a);
+            a.close();
+        }
+        QVERIFY(QFileInfo::exists(session::path()));
+        MainWindow b;
+        b.restore_session();
+        QCOMPARE(window_state(b), used);
+        QCOMPARE(b.size(), QSize(1234, 700));
+        QCOMPARE(b._history->count(), 0); // undo does not lead back to the defaults
+
+        const QList<QAction*> menu = b.btn_presets->menu()->actions();
+        QCOMPARE(menu.last()->text(), "Reset to defaults");
+        menu.last()->trigger();
+        QVERIFY(!QFileInfo::exists(session::path()));
+        QCOMPARE(window_state(b), defaults);
+        QVERIFY(b.log_box->toPlainText().endsWith("Settings reset to defaults"));
+
+        testutil::write_bytes(session::path(), R"({"output": {"quality": "high"}})");
+        MainWindow c;
+        c.restore_session();
+        QCOMPARE(window_state(c), defaults);
+        QVERIFY2(c.log_box->toPlainText().startsWith("Last session's settings not restored: ") &&
+                     c.log_box->toPlainText().contains("output.quality"),
+                 qPrintable(c.log_box->toPlainText()));
+        QFile::remove(session::path());
     }
 };
 

@@ -15,6 +15,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDBusConnection>
 #include <QDir>
 #include <QJsonDocument>
 #include <QLineEdit>
@@ -55,6 +56,20 @@ QStringList log_lines(const MainWindow& w) {
     return text.isEmpty() ? QStringList() : text.split('\n');
 }
 
+// The desktop's notification service, played on a private session bus.
+class FakeNotifications : public QObject {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.Notifications")
+public:
+    QStringList received; // "<app>|<summary>|<body>"
+public slots:
+    uint Notify(const QString& app, uint, const QString&, const QString& summary,
+                const QString& body, const QStringList&, const QVariantMap&, int) {
+        received << app + "|" + summary + "|" + body;
+        return uint(received.size());
+    }
+};
+
 void select_id(QComboBox* combo, const QString& id) {
     combo->setCurrentIndex(combo->findData(id));
 }
@@ -70,6 +85,8 @@ class TestRunControl : public QObject {
     QString _answer; // text of the button to press in the next boxes; empty: the default
     QStringList _opened;
     QString _save_path;
+    QProcess _bus;
+    FakeNotifications _notices;
 
     void fill_list(MainWindow& w, const QStringList& paths) {
         for (const QString& path : paths)
@@ -92,6 +109,14 @@ class TestRunControl : public QObject {
 private slots:
     void initTestCase() {
         qApp->setQuitOnLastWindowClosed(false);
+        // Before anything in this process uses the session bus: Qt reads its address once.
+        _bus.start("dbus-daemon", {"--session", "--nofork", "--print-address"});
+        QVERIFY2(_bus.waitForReadyRead(10000), "dbus-daemon did not start");
+        qputenv("DBUS_SESSION_BUS_ADDRESS", _bus.readLine().trimmed());
+        QDBusConnection bus = QDBusConnection::sessionBus();
+        QVERIFY(bus.registerObject("/org/freedesktop/Notifications", &_notices,
+                                   QDBusConnection::ExportAllSlots));
+        QVERIFY(bus.registerService("org.freedesktop.Notifications"));
         image_io::init_vips();
         _small = {_in.filePath("a.png"), _in.filePath("b.jpg"), _in.filePath("c.bmp")};
         for (int i = 0; i < 3; ++i)
@@ -103,6 +128,8 @@ private slots:
     }
 
     void init() {
+        QTest::qWait(100); // what the previous test's runs told the desktop has arrived
+        _notices.received.clear();
         _boxes.clear();
         _answer.clear();
         _opened.clear();
@@ -130,7 +157,11 @@ private slots:
         };
     }
 
-    void cleanupTestCase() { dialogs::reset(); }
+    void cleanupTestCase() {
+        dialogs::reset();
+        _bus.kill();
+        _bus.waitForFinished();
+    }
 
     void start_checks_data() {
         QTest::addColumn<bool>("listed");
@@ -254,6 +285,24 @@ private slots:
         QVERIFY2(_boxes[0].buttons.filter(QString("|%1*").arg(QMessageBox::AcceptRole)).size() == 1,
                  qPrintable(_boxes[0].buttons.join(", ")));
         QVERIFY(_opened.isEmpty()); // closed with OK
+        // The window was not the active one: the desktop was told too.
+        QTRY_COMPARE(_notices.received, QStringList{"Tessarin Batch|Done|" + _boxes[0].text});
+    }
+
+    // A user watching the window needs no notification.
+    void no_notice_when_active() {
+        QTemporaryDir out;
+        MainWindow w;
+        fill_list(w, {_small[0]});
+        w.edt_outdir->setText(out.path());
+        w.show();
+        w.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&w));
+        w.start_processing();
+        QVERIFY(wait_idle(w));
+        QCOMPARE(_boxes.size(), 1);
+        QTest::qWait(200); // a notification would have arrived by now
+        QVERIFY(_notices.received.isEmpty());
     }
 
     void progress_steps_data() {

@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: MIT
 // The summary of a run in words: the totals as before for a run that simply ended, the
 // cancelled and skipped counts added otherwise.
+#include "app/i18n.h"
 #include "app/run_log.h"
+#include "app/run_progress.h"
 #include "testutil.h"
 
 #include <QApplication>
@@ -67,6 +69,36 @@ private slots:
         QCOMPARE(run_log::failures(s),
                  (QStringList{"[Failure] /in/a.jpg :: /in/a.jpg: the file is empty",
                               "[Failure] Batch task error: std::bad_alloc: out of memory"}));
+    }
+
+    // The progress row's words: rate and time left only once a few files have finished.
+    void progress_status_data() {
+        QTest::addColumn<QString>("lang");
+        QTest::addColumn<int>("done");
+        QTest::addColumn<int>("total");
+        QTest::addColumn<qint64>("elapsed_ms");
+        QTest::addColumn<QString>("status");
+        QTest::newRow("first files: name only") << "en" << 2 << 520 << 900LL << "a.jpg";
+        QTest::newRow("no time passed") << "en" << 5 << 520 << 0LL << "a.jpg";
+        QTest::newRow("minutes left")
+            << "en" << 56 << 520 << 16000LL << "a.jpg  ·  3.5 photos/s  ·  2:13 left";
+        QTest::newRow("hours left")
+            << "en" << 3 << 10000 << 3000LL << "a.jpg  ·  1.0 photos/s  ·  2:46:37 left";
+        QTest::newRow("last file")
+            << "en" << 520 << 520 << 100000LL << "a.jpg  ·  5.2 photos/s  ·  0:00 left";
+        QTest::newRow("Chinese") << "zh" << 56 << 520 << 16000LL
+                                 << "a.jpg  ·  3.5 张/秒  ·  剩余 2:13";
+    }
+    void progress_status() {
+        QFETCH(QString, lang);
+        QFETCH(int, done);
+        QFETCH(int, total);
+        QFETCH(qint64, elapsed_ms);
+        QFETCH(QString, status);
+        i18n::use_language(lang);
+        QCOMPARE(run_progress::status("a.jpg", run_progress::estimate(done, total, elapsed_ms)),
+                 status);
+        i18n::use_language(i18n::LANG_EN);
     }
 };
 

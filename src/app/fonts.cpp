@@ -3,6 +3,7 @@
 
 #include "app/i18n.h"
 #include "base/code_points.h"
+#include "base/font_match.h"
 
 #include <QDir>
 #include <QFile>
@@ -88,11 +89,47 @@ void walk(const QString& dir, QSet<QString>& seen, QStringList& files) {
     }
 }
 
+// A font file's first face, with the library that holds it; no face for a file FreeType cannot
+// load.
+struct OpenFace {
+    std::unique_ptr<FT_LibraryRec_, FT_Error (*)(FT_Library)> library{nullptr, FT_Done_FreeType};
+    std::unique_ptr<FT_FaceRec_, FT_Error (*)(FT_Face)> face{nullptr, FT_Done_Face};
+};
+
+OpenFace open_first_face(const QString& path) {
+    OpenFace open;
+    FT_Library raw_library = nullptr;
+    if (FT_Init_FreeType(&raw_library)) return open;
+    open.library.reset(raw_library);
+    FT_Face raw_face = nullptr;
+    if (FT_New_Face(raw_library, QFile::encodeName(path).constData(), 0, &raw_face)) return open;
+    open.face.reset(raw_face);
+    return open;
+}
+
+bool is_regular_style(const QString& style) {
+    static const QStringList regular = {QStringLiteral("Regular"), QStringLiteral("Book"),
+                                        QStringLiteral("Normal"), QStringLiteral("Roman")};
+    return style.isEmpty() || regular.contains(style, Qt::CaseInsensitive);
+}
+
 struct Recorded {
     QString name;
     QString path;
+    QString stem; // as written
+    QString family;
+    QString style;
+    bool from_face; // the name is the face's family and style
     bool top;
 };
+
+// Family and style of the file's first face; blank when it cannot be loaded.
+std::pair<QString, QString> face_names(const QString& path) {
+    const OpenFace open = open_first_face(path);
+    if (!open.face || !open.face->family_name) return {};
+    return {QString::fromUtf8(open.face->family_name),
+            QString::fromUtf8(open.face->style_name ? open.face->style_name : "")};
+}
 
 } // namespace
 
@@ -110,21 +147,34 @@ FontList list_fonts(const QString& folder, bool chinese) {
     QStringList files;
     walk(folder, seen, files);
 
-    std::vector<Recorded> recorded;
-    QSet<QString> names;
+    std::vector<Recorded> candidates;
+    QHash<QString, int> face_name_uses;
     for (const QString& path : files) {
         const QString file_name = QFileInfo(path).fileName();
         const qsizetype dot = file_name.lastIndexOf(u'.');
         // A name that starts with its only dot has no extension (".ttf" is a hidden file).
         if (dot <= 0 || !_EXT.contains(file_name.mid(dot).toLower())) continue;
         const QString stem = file_name.left(dot);
+        const auto [family, style] = face_names(path);
         const auto friendly = friendly_names().constFind(stem.toLower());
-        const QString name = friendly == friendly_names().cend()
-                                 ? stem
-                                 : QString::fromUtf16(chinese ? friendly->zh : friendly->en);
-        if (names.contains(name)) continue; // the first file wins
-        names.insert(name);
-        recorded.push_back({name, path, TOP_STEMS.contains(stem.toLower())});
+        Recorded r{stem, path, stem, family, style, false, TOP_STEMS.contains(stem.toLower())};
+        if (friendly != friendly_names().cend()) {
+            r.name = QString::fromUtf16(chinese ? friendly->zh : friendly->en);
+        } else if (!family.isEmpty()) {
+            r.name = is_regular_style(style) ? family : family + u' ' + style;
+            r.from_face = true;
+            ++face_name_uses[r.name];
+        }
+        candidates.push_back(r);
+    }
+    std::vector<Recorded> recorded;
+    QSet<QString> names;
+    for (Recorded& r : candidates) {
+        if (r.from_face && face_name_uses.value(r.name) > 1)
+            r.name += QStringLiteral(" (%1)").arg(r.stem);
+        if (names.contains(r.name)) continue; // the first file wins
+        names.insert(r.name);
+        recorded.push_back(r);
     }
     std::sort(recorded.begin(), recorded.end(), [](const Recorded& a, const Recorded& b) {
         if (a.top != b.top) return a.top;
@@ -133,7 +183,7 @@ FontList list_fonts(const QString& folder, bool chinese) {
     FontList list;
     list.reserve(qsizetype(recorded.size()));
     for (const Recorded& r : recorded)
-        list.append({r.name, r.path});
+        list.append({r.name, r.path, r.family, r.style});
     return list;
 }
 
@@ -148,25 +198,38 @@ QString file_stem(const QString& path) {
 }
 
 bool covers_text(const QString& font_path, const QString& text) {
-    FT_Library raw_library = nullptr;
-    if (FT_Init_FreeType(&raw_library)) return false;
-    const std::unique_ptr<FT_LibraryRec_, FT_Error (*)(FT_Library)> library(raw_library,
-                                                                            FT_Done_FreeType);
-    FT_Face raw_face = nullptr;
-    if (FT_New_Face(library.get(), QFile::encodeName(font_path).constData(), 0, &raw_face))
-        return false;
-    const std::unique_ptr<FT_FaceRec_, FT_Error (*)(FT_Face)> face(raw_face, FT_Done_Face);
+    const OpenFace open = open_first_face(font_path);
+    if (!open.face) return false;
     for (const char32_t c : text.toUcs4()) {
         if (QChar::isSpace(c)) continue;
-        if (FT_Get_Char_Index(face.get(), FT_ULong(c)) == 0) return false;
+        if (FT_Get_Char_Index(open.face.get(), FT_ULong(c)) == 0) return false;
     }
     return true;
+}
+
+QString missing_characters(const QString& font_path, const QString& text) {
+    const OpenFace open = open_first_face(font_path);
+    QList<char32_t> missing;
+    for (const char32_t c : text.toUcs4()) {
+        if (!font_match::needs_glyph(c) || missing.contains(c)) continue;
+        if (!open.face || FT_Get_Char_Index(open.face.get(), FT_ULong(c)) == 0) missing << c;
+    }
+    return QString::fromUcs4(missing.constData(), missing.size());
 }
 
 int default_font_index(const FontList& fonts, const QString& preferred_stem,
                        const QString& sample) {
     for (qsizetype i = fonts.size() - 1; i >= 0; --i)
         if (file_stem(fonts[i].path) == preferred_stem) return int(i);
+    // Whatever the listing's order, the desktop's own sans-serif face when it can write the text.
+    QString wanted;
+    for (const char32_t c : sample.toUcs4())
+        if (font_match::needs_glyph(c)) wanted += QString::fromUcs4(&c, 1);
+    if (const std::optional<font_match::Face> sans = font_match::sans_serif_for(wanted)) {
+        const QString target = QFileInfo(sans->path).canonicalFilePath();
+        for (qsizetype i = 0; i < fonts.size() && !target.isEmpty(); ++i)
+            if (QFileInfo(fonts[i].path).canonicalFilePath() == target) return int(i);
+    }
     for (qsizetype i = 0; i < fonts.size(); ++i)
         if (covers_text(fonts[i].path, sample)) return int(i);
     return fonts.isEmpty() ? -1 : 0;

@@ -10,7 +10,9 @@ namespace i18n::detail {
 namespace {
 
 // First line of `about_text` in both languages: "Tessarin Batch v1.1".
-QString about_head() { return constants::APP_NAME + u" v"_s + constants::app_version(); }
+QString about_head() {
+    return constants::APP_NAME + u" v"_s + constants::app_version();
+}
 
 } // namespace
 
@@ -26,11 +28,14 @@ Entries make_english_entries() {
         {u"btn_cancel"_s, u"Cancel"_s},
         {u"btn_start"_s, u"Start Processing"_s},
         {u"about_title"_s, u"About"_s},
-        {u"about_text"_s, about_head() + u"\n"
-            u"\n"
-            u"Fully offline batch processing: text watermark / image watermark / sticker overlay / free text.\n"
-            u"Supports JPG/PNG/BMP/WebP/TIFF/GIF (first frame), multi-threaded.\n"
-            u"Preview is a canvas: drag to move, corners to scale, top dot to rotate, double-click to edit text."_s},
+        {u"about_text"_s,
+         about_head() +
+             u"\n"
+             u"\n"
+             u"Fully offline batch processing: text watermark / image watermark / sticker overlay "
+             u"/ free text.\n"
+             u"Supports JPG/PNG/BMP/WebP/TIFF/GIF (first frame), multi-threaded.\n"
+             u"Preview is a canvas: drag to move, corners to scale, top dot to rotate, double-click to edit text."_s},
         {u"lang_switch_title"_s, u"Language"_s},
         {u"lang_switch_msg"_s, u"Language changed. Restart now to apply?"_s},
         {u"status_none"_s, u"None"_s},
@@ -61,6 +66,9 @@ Entries make_english_entries() {
         {u"dup_rename"_s, u"Auto Rename"_s},
         {u"dup_overwrite"_s, u"Overwrite"_s},
         {u"dup_skip"_s, u"Skip"_s},
+        {u"out_metadata"_s, u"Metadata"_s},
+        {u"keep_metadata"_s, u"Keep metadata"_s},
+        {u"strip_gps"_s, u"Remove location (GPS)"_s},
 
         // Parameter panels and their shared controls
         {u"enable_text"_s, u"Enable text watermark"_s},
@@ -94,6 +102,22 @@ Entries make_english_entries() {
         {u"lbl_style"_s, u"Style"_s},
         {u"chk_bold"_s, u"Bold"_s},
         {u"chk_italic"_s, u"Italic"_s},
+        {u"chk_shadow"_s, u"Shadow"_s},
+        {u"btn_insert_token"_s, u"Insert token"_s},
+        {u"tip_insert_token"_s, u"Insert a token that each photo fills in with its own value"_s},
+        {u"menu_token_name"_s, u"File name"_s},
+        {u"menu_token_ext"_s, u"Extension"_s},
+        {u"menu_token_seq"_s, u"Sequence number"_s},
+        {u"menu_token_date"_s, u"Date taken"_s},
+        {u"menu_token_time"_s, u"Time taken"_s},
+        {u"menu_token_year"_s, u"Year taken"_s},
+        {u"menu_token_camera"_s, u"Camera"_s},
+        {u"menu_token_lens"_s, u"Lens"_s},
+        {u"menu_token_width"_s, u"Width"_s},
+        {u"menu_token_height"_s, u"Height"_s},
+        {u"lbl_char_count"_s, u"{0} / {1}"_s},
+        {u"lbl_missing_glyphs"_s, u"The font has no {0}: drawn with {1}"_s},
+        {u"lbl_missing_glyphs_boxes"_s, u"The font has no {0}: no installed font has them"_s},
         {u"dlg_pick_image_wm"_s, u"Choose image watermark"_s},
         {u"dlg_pick_sticker"_s, u"Choose sticker image"_s},
         {u"filter_images"_s, u"Images (*.png *.jpg *.jpeg *.bmp)"_s},
@@ -133,7 +157,7 @@ Entries make_english_entries() {
 
         // Preview
         {u"pv_placeholder"_s, u"Add images to see a live preview here\n"
-            u"Drag, scale and rotate watermarks right on the image"_s},
+                              u"Drag, scale and rotate watermarks right on the image"_s},
         {u"pv_hint_edit"_s,
          u"Drag to move · Corners to scale · Top dot to rotate · Double-click text to edit"_s},
         {u"pv_zoom"_s, u"Zoom {0}% (mouse wheel)"_s},
@@ -142,6 +166,8 @@ Entries make_english_entries() {
 
         // Batch run, progress and log
         {u"progress_idle"_s, u"Ready"_s},
+        {u"progress_rate"_s, u"{0} photos/s"_s},
+        {u"progress_left"_s, u"{0} left"_s},
         {u"log_toggle"_s, u"Log"_s},
         {u"log_title"_s, u"Processing Log"_s},
         {u"btn_export_log"_s, u"Export Log"_s},
@@ -166,22 +192,23 @@ Entries make_english_entries() {
         {u"log_batch_err"_s, u"Batch task error: "_s},
         {u"dlg_done_title"_s, u"Done"_s},
         {u"dlg_done_msg"_s, u"Batch processing finished.\n"
-            u"\n"
-            u"Total: {0}\n"
-            u"Success: {1}\n"
-            u"Failed: {2}"_s},
+                            u"\n"
+                            u"Total: {0}\n"
+                            u"Success: {1}\n"
+                            u"Failed: {2}"_s},
         {u"btn_open_output"_s, u"Open Folder"_s},
         // Presets menu beside Help
         {u"tb_presets"_s, u"Presets"_s},
         {u"preset_save"_s, u"Save Preset…"_s},
         {u"preset_load"_s, u"Load Preset…"_s},
+        {u"preset_reset"_s, u"Reset to defaults"_s},
         {u"dlg_save_preset"_s, u"Save preset"_s},
         {u"dlg_load_preset"_s, u"Load preset"_s},
         {u"filter_preset"_s, u"Presets (*.json)"_s},
         {u"dlg_preset_invalid"_s, u"Preset Not Loaded"_s},
         {u"msg_preset_invalid"_s, u"This file is not a usable preset; nothing was changed.\n"
-            u"\n"
-            u"{0}"_s},
+                                  u"\n"
+                                  u"{0}"_s},
         {u"dlg_preset_save_fail"_s, u"Preset Not Saved"_s},
         {u"log_preset_saved"_s, u"Preset saved: {0}"_s},
         {u"log_preset_loaded"_s, u"Preset loaded: {0}"_s},
@@ -189,6 +216,8 @@ Entries make_english_entries() {
         {u"log_preset_cut"_s, u"[Preset] {0}: text cut to its first {1} characters"_s},
         {u"log_preset_font"_s, u"[Preset] Font not in the list, {1} kept: {0}"_s},
         {u"log_preset_missing"_s, u"[Preset] Overlay file not found, kept: {0}"_s},
+        {u"log_session_unreadable"_s, u"Last session's settings not restored: {0}"_s},
+        {u"log_reset_defaults"_s, u"Settings reset to defaults"_s},
         // Edit menu, folding output settings, clearing, unreadable files
         {u"tb_edit"_s, u"Edit"_s},
         {u"menu_undo"_s, u"Undo"_s},
@@ -214,11 +243,12 @@ Entries make_chinese_entries() {
         {u"btn_cancel"_s, u"取消"_s},
         {u"btn_start"_s, u"开始处理"_s},
         {u"about_title"_s, u"关于"_s},
-        {u"about_text"_s, about_head() + u"\n"
-            u"\n"
-            u"纯离线批量添加：文字水印 / 图片水印 / 素材叠加 / 自由文字。\n"
-            u"支持 JPG/PNG/BMP/WebP/TIFF/GIF(首帧)，多线程高速处理。\n"
-            u"预览图即画布：拖动移动 · 四角缩放 · 顶部圆点旋转 · 双击改文字。"_s},
+        {u"about_text"_s, about_head() +
+                              u"\n"
+                              u"\n"
+                              u"纯离线批量添加：文字水印 / 图片水印 / 素材叠加 / 自由文字。\n"
+                              u"支持 JPG/PNG/BMP/WebP/TIFF/GIF(首帧)，多线程高速处理。\n"
+                              u"预览图即画布：拖动移动 · 四角缩放 · 顶部圆点旋转 · 双击改文字。"_s},
         {u"lang_switch_title"_s, u"语言切换"_s},
         {u"lang_switch_msg"_s, u"语言已切换，重启软件后生效。是否立即重启？"_s},
         {u"status_none"_s, u"无"_s},
@@ -249,6 +279,9 @@ Entries make_chinese_entries() {
         {u"dup_rename"_s, u"自动重命名"_s},
         {u"dup_overwrite"_s, u"直接覆盖"_s},
         {u"dup_skip"_s, u"跳过"_s},
+        {u"out_metadata"_s, u"元数据"_s},
+        {u"keep_metadata"_s, u"保留元数据"_s},
+        {u"strip_gps"_s, u"移除位置信息（GPS）"_s},
 
         // Parameter panels and their shared controls
         {u"enable_text"_s, u"启用文字水印"_s},
@@ -281,6 +314,22 @@ Entries make_chinese_entries() {
         {u"lbl_style"_s, u"样式"_s},
         {u"chk_bold"_s, u"粗体"_s},
         {u"chk_italic"_s, u"斜体"_s},
+        {u"chk_shadow"_s, u"阴影"_s},
+        {u"btn_insert_token"_s, u"插入变量"_s},
+        {u"tip_insert_token"_s, u"插入变量，每张照片填入自己的值"_s},
+        {u"menu_token_name"_s, u"文件名"_s},
+        {u"menu_token_ext"_s, u"扩展名"_s},
+        {u"menu_token_seq"_s, u"序号"_s},
+        {u"menu_token_date"_s, u"拍摄日期"_s},
+        {u"menu_token_time"_s, u"拍摄时间"_s},
+        {u"menu_token_year"_s, u"拍摄年份"_s},
+        {u"menu_token_camera"_s, u"相机"_s},
+        {u"menu_token_lens"_s, u"镜头"_s},
+        {u"menu_token_width"_s, u"宽度"_s},
+        {u"menu_token_height"_s, u"高度"_s},
+        {u"lbl_char_count"_s, u"{0} / {1}"_s},
+        {u"lbl_missing_glyphs"_s, u"字体缺少 {0}：改用 {1} 绘制"_s},
+        {u"lbl_missing_glyphs_boxes"_s, u"字体缺少 {0}：没有已安装的字体包含这些字"_s},
         {u"dlg_pick_image_wm"_s, u"选择图片水印"_s},
         {u"dlg_pick_sticker"_s, u"选择素材图片"_s},
         {u"filter_images"_s, u"图片文件 (*.png *.jpg *.jpeg *.bmp)"_s},
@@ -319,7 +368,7 @@ Entries make_chinese_entries() {
 
         // Preview
         {u"pv_placeholder"_s, u"添加图片后，此处实时预览处理效果\n"
-            u"水印/文字可直接在图上拖动、缩放、旋转"_s},
+                              u"水印/文字可直接在图上拖动、缩放、旋转"_s},
         {u"pv_hint_edit"_s, u"拖动移动 · 四角缩放 · 顶部圆点旋转 · 双击文字编辑"_s},
         {u"pv_zoom"_s, u"缩放 {0}%（滚轮）"_s},
         {u"log_preview_fail"_s, u"[预览失败] {0}: {1}"_s},
@@ -327,6 +376,8 @@ Entries make_chinese_entries() {
 
         // Batch run, progress and log
         {u"progress_idle"_s, u"等待开始"_s},
+        {u"progress_rate"_s, u"{0} 张/秒"_s},
+        {u"progress_left"_s, u"剩余 {0}"_s},
         {u"log_toggle"_s, u"处理日志"_s},
         {u"log_title"_s, u"处理日志"_s},
         {u"btn_export_log"_s, u"导出日志"_s},
@@ -351,22 +402,23 @@ Entries make_chinese_entries() {
         {u"log_batch_err"_s, u"批量任务异常: "_s},
         {u"dlg_done_title"_s, u"处理完成"_s},
         {u"dlg_done_msg"_s, u"批量处理结束。\n"
-            u"\n"
-            u"总张数：{0}\n"
-            u"成功：{1}\n"
-            u"失败：{2}"_s},
+                            u"\n"
+                            u"总张数：{0}\n"
+                            u"成功：{1}\n"
+                            u"失败：{2}"_s},
         {u"btn_open_output"_s, u"打开文件夹"_s},
         // Presets menu beside Help
         {u"tb_presets"_s, u"预设"_s},
         {u"preset_save"_s, u"保存预设…"_s},
         {u"preset_load"_s, u"加载预设…"_s},
+        {u"preset_reset"_s, u"恢复默认设置"_s},
         {u"dlg_save_preset"_s, u"保存预设"_s},
         {u"dlg_load_preset"_s, u"加载预设"_s},
         {u"filter_preset"_s, u"预设文件 (*.json)"_s},
         {u"dlg_preset_invalid"_s, u"预设未加载"_s},
         {u"msg_preset_invalid"_s, u"该文件不是可用的预设，未做任何更改。\n"
-            u"\n"
-            u"{0}"_s},
+                                  u"\n"
+                                  u"{0}"_s},
         {u"dlg_preset_save_fail"_s, u"预设未保存"_s},
         {u"log_preset_saved"_s, u"预设已保存: {0}"_s},
         {u"log_preset_loaded"_s, u"已加载预设: {0}"_s},
@@ -374,6 +426,8 @@ Entries make_chinese_entries() {
         {u"log_preset_cut"_s, u"[预设] {0}：文字过长，已保留前 {1} 个字符"_s},
         {u"log_preset_font"_s, u"[预设] 字体不在列表中，保留 {1}：{0}"_s},
         {u"log_preset_missing"_s, u"[预设] 叠加图片不存在，已保留：{0}"_s},
+        {u"log_session_unreadable"_s, u"未恢复上次的设置：{0}"_s},
+        {u"log_reset_defaults"_s, u"已恢复默认设置"_s},
         // Edit menu, folding output settings, clearing, unreadable files
         {u"tb_edit"_s, u"编辑"_s},
         {u"menu_undo"_s, u"撤销"_s},

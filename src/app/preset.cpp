@@ -124,6 +124,15 @@ std::optional<QString> read_choice(const QJsonObject& output, const char* key,
     return v.toString();
 }
 
+std::optional<bool> read_flag(const QJsonObject& output, const char* key) {
+    const QJsonValue v = output.value(QLatin1String(key));
+    if (v.isUndefined() || v.isNull()) return std::nullopt;
+    if (!v.isBool())
+        fail(QStringLiteral("output.") + QLatin1String(key),
+             QStringLiteral("expected true or false"));
+    return v.toBool();
+}
+
 OutputPart read_output(const QJsonValue& json, std::vector<Adjustment>& adjustments) {
     using namespace tasks;
     if (json.isUndefined() || json.isNull()) return {};
@@ -131,8 +140,11 @@ OutputPart read_output(const QJsonValue& json, std::vector<Adjustment>& adjustme
     const QJsonObject output = json.toObject();
     OutputPart part;
     part.naming = read_choice(output, "naming", {NAMING_SUFFIX, NAMING_PREFIX, NAMING_SEQUENCE});
-    part.format = read_choice(output, "format", {FORMAT_ORIGINAL, FORMAT_JPEG, FORMAT_PNG, FORMAT_WEBP});
+    part.format =
+        read_choice(output, "format", {FORMAT_ORIGINAL, FORMAT_JPEG, FORMAT_PNG, FORMAT_WEBP});
     part.dup_policy = read_choice(output, "dup_policy", {DUP_RENAME, DUP_OVERWRITE, DUP_SKIP});
+    part.keep_metadata = read_flag(output, "keep_metadata");
+    part.strip_gps = read_flag(output, "strip_gps");
     const QJsonValue q = output.value(QLatin1String("quality"));
     if (!q.isUndefined() && !q.isNull()) {
         const QString field = QStringLiteral("output.quality");
@@ -155,12 +167,13 @@ OutputPart read_output(const QJsonValue& json, std::vector<Adjustment>& adjustme
 const std::vector<Control>& controls(OverlayKind kind) {
     // The ranges of the panels' controls.
     static const Control enabled{"enabled"}, font_path{"font_path"}, tile{"tile"}, bold{"bold"},
-        italic{"italic"}, path{"path"}, position{"position"}, pos_mode{"pos_mode"},
-        font_size{"font_size", 8, 200}, color{"color", 0, 255}, opacity{"opacity", 0, 100},
-        rotation{"rotation", -180, 180}, tile_spacing{"tile_spacing", 50, 500},
-        margin{"margin", 0, 500}, custom_pos{"custom_pos", 0, 1};
+        italic{"italic"}, shadow{"shadow"}, path{"path"}, position{"position"},
+        pos_mode{"pos_mode"}, font_size{"font_size", 8, 200}, color{"color", 0, 255},
+        opacity{"opacity", 0, 100}, rotation{"rotation", -180, 180},
+        tile_spacing{"tile_spacing", 50, 500}, margin{"margin", 0, 500},
+        custom_pos{"custom_pos", 0, 1};
     static const std::vector<Control> text_watermark = {
-        enabled, {"content", 0, 0, 50}, font_path, font_size, color,    opacity,   rotation,
+        enabled, {"content", 0, 0, 50}, font_path, font_size, color,    opacity,   shadow, rotation,
         tile,    tile_spacing,          position,  margin,    pos_mode, custom_pos};
     static const std::vector<Control> image_watermark = {
         enabled,  path,      {"scale_percent", 5, 200}, opacity, rotation, position, margin,
@@ -170,9 +183,9 @@ const std::vector<Control>& controls(OverlayKind kind) {
     static const std::vector<Control> free_text = {enabled,   {"content", 0, 0, 100},
                                                    font_path, font_size,
                                                    color,     bold,
-                                                   italic,    rotation,
-                                                   position,  pos_mode,
-                                                   custom_pos};
+                                                   italic,    shadow,
+                                                   rotation,  position,
+                                                   pos_mode,  custom_pos};
     switch (kind) {
     case OverlayKind::TextWatermark:
         return text_watermark;
@@ -210,7 +223,9 @@ QJsonObject to_json(const OverlayParams& layers, const tasks::OutputOptions& out
     const QJsonObject out{{"naming", output.naming},
                           {"format", output.format},
                           {"quality", output.quality},
-                          {"dup_policy", output.dup_policy}};
+                          {"dup_policy", output.dup_policy},
+                          {"keep_metadata", output.keep_metadata},
+                          {"strip_gps", output.strip_gps}};
     return {{"layers", params_json::params_to_json(layers)}, {"output", out}};
 }
 

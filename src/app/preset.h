@@ -3,7 +3,8 @@
 // that a run set up in the window can be repeated there or by tessarin-cli.
 //
 //   {"layers": {"text_watermark": {...}, ...},   the object that --params reads
-//    "output": {"naming": "suffix", "format": "jpeg", "quality": 90, "dup_policy": "rename"}}
+//    "output": {"naming": "suffix", "format": "jpeg", "quality": 90, "dup_policy": "rename",
+//               "keep_metadata": true, "strip_gps": true}}
 //
 // Reading is lenient where a user's old or hand-edited file should still load: unknown members
 // are ignored, a number outside its control's range is clamped and a text over its length limit
@@ -33,6 +34,8 @@ struct OutputPart {
     std::optional<QString> format;
     std::optional<int> quality;
     std::optional<QString> dup_policy;
+    std::optional<bool> keep_metadata;
+    std::optional<bool> strip_gps;
 };
 
 // A value brought into its control's range ("layers.text_watermark.font_size", "500", "200"),

@@ -127,6 +127,7 @@ void BatchWorker::run() {
     } catch (...) {
         summary.run_error = QStringLiteral("unknown error");
     }
+    tsan_sync::handed_over(this);
     emit sig_finished(summary);
 }
 
@@ -175,6 +176,7 @@ void BatchWorker::_run_pool(RunSummary& summary) {
             summary.failures << outcome;
             break;
         }
+        tsan_sync::handed_over(this);
         emit sig_outcome(outcome);
         emit sig_progress(++done, total, QFileInfo(outcome.source).fileName());
     }

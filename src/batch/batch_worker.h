@@ -2,6 +2,7 @@
 // One batch run on a small thread pool, reporting outcomes through queued signals.
 #pragma once
 
+#include "base/tsan_sync.h"
 #include "batch/job_outcome.h"
 #include "batch/run_plan.h"
 #include "model/output_options.h"
@@ -56,6 +57,11 @@ public:
 
     // Safe from any thread; one-way.
     void cancel() { _cancel.store(true); }
+
+    // A queued signal copies its arguments on the worker's thread and hands them over through
+    // Qt's own locks, which the thread checker cannot see. Receivers of sig_outcome and
+    // sig_finished call this first; it is nothing outside such builds.
+    void received() const { tsan_sync::received(this); }
 
 signals:
     void sig_outcome(JobOutcome outcome);

@@ -6,8 +6,10 @@
 #include "imageio/image_encode.h"
 #include "imageio/image_formats.h"
 #include "imageio/image_io.h"
+#include "imageio/photo_facts.h"
 #include "imageio/source_tap.h"
 #include "imageio/vips_glue.h"
+#include "model/tokens.h"
 
 #include <QFile>
 #include <exception>
@@ -64,8 +66,17 @@ bool _is_jpeg(const QString& path) {
     return image_formats::sniff(file.read(16)) == image_formats::Format::Jpeg;
 }
 
+// The layers with their tokens filled in from this photo; as given when no text has a brace.
+OverlayParams _with_tokens(const OverlayParams& params, int seq, const QString& source,
+                           const vips::VImage& decoded) {
+    if (!tokens::has_tokens(params)) return params;
+    return tokens::expand_params(params,
+                                 tokens::values_for(source, seq, photo_facts::of_image(decoded)));
+}
+
 // The source read as the encoder pulls it, so a large photo is never whole in memory.
-std::unique_ptr<StagedFile> _render_streamed(const QString& source, const OverlayParams& params,
+std::unique_ptr<StagedFile> _render_streamed(int seq, const QString& source,
+                                             const OverlayParams& params,
                                              const tasks::OutputOptions& opts,
                                              const Reservation& r) {
     auto staged = Blame{source}.at(FailureKind::Write,
@@ -75,9 +86,11 @@ std::unique_ptr<StagedFile> _render_streamed(const QString& source, const Overla
     const vips::VImage decoded =
         blame.at(FailureKind::Decode, [&] { return image_io::open_sequential(source); });
     vips::VImage composite = blame.at(FailureKind::Render, [&] {
-        const vips::VImage out = processor::process_for_output(tap.wrap(decoded), params,
-                                                               image_encode::keeps_alpha(r.ext));
-        return opts.keep_metadata ? vips_glue::with_source_metadata(out, decoded) : out;
+        const vips::VImage out = processor::process_for_output(
+            tap.wrap(decoded), _with_tokens(params, seq, source, decoded),
+            image_encode::keeps_alpha(r.ext));
+        return opts.keep_metadata ? vips_glue::with_source_metadata(out, decoded, opts.strip_gps)
+                                  : out;
     });
     blame.at(FailureKind::Encode, [&] {
         image_encode::encode_image_to(composite, r.ext, opts.quality, opts.keep_metadata,
@@ -96,7 +109,8 @@ std::unique_ptr<StagedFile> _render_streamed(const QString& source, const Overla
 }
 
 // The source decoded whole first, by the decoder that tolerates what libjpeg merely warns about.
-std::unique_ptr<StagedFile> _render_whole(const QString& source, const OverlayParams& params,
+std::unique_ptr<StagedFile> _render_whole(int seq, const QString& source,
+                                          const OverlayParams& params,
                                           const tasks::OutputOptions& opts, const Reservation& r) {
     const Blame blame{source};
     auto staged =
@@ -104,8 +118,10 @@ std::unique_ptr<StagedFile> _render_whole(const QString& source, const OverlayPa
     const vips::VImage decoded =
         blame.at(FailureKind::Decode, [&] { return image_io::decode_image(source); });
     const vips::VImage composite = blame.at(FailureKind::Render, [&] {
-        const vips::VImage out = processor::process_image(decoded, params);
-        return opts.keep_metadata ? vips_glue::with_source_metadata(out, decoded) : out;
+        const vips::VImage out =
+            processor::process_image(decoded, _with_tokens(params, seq, source, decoded));
+        return opts.keep_metadata ? vips_glue::with_source_metadata(out, decoded, opts.strip_gps)
+                                  : out;
     });
     const QByteArray bytes = blame.at(FailureKind::Encode, [&] {
         return image_encode::encode_image(composite, r.ext, opts.quality, opts.keep_metadata);
@@ -117,14 +133,14 @@ std::unique_ptr<StagedFile> _render_whole(const QString& source, const OverlayPa
     return staged;
 }
 
-std::unique_ptr<StagedFile> _render(const QString& source, const OverlayParams& params,
+std::unique_ptr<StagedFile> _render(int seq, const QString& source, const OverlayParams& params,
                                     const tasks::OutputOptions& opts, const Reservation& r) {
     try {
-        return _render_streamed(source, params, opts, r);
+        return _render_streamed(seq, source, params, opts, r);
     } catch (const Failure& f) {
         if (f.kind != FailureKind::Decode || !_is_jpeg(source)) throw;
     }
-    return _render_whole(source, params, opts, r);
+    return _render_whole(seq, source, params, opts, r);
 }
 
 } // namespace
@@ -146,7 +162,7 @@ JobOutcome run_job(int seq, const QString& source, const OverlayParams& params,
             outcome.status = JobStatus::Skipped;
             return outcome;
         }
-        const std::unique_ptr<StagedFile> staged = _render(source, params, opts, *reserved);
+        const std::unique_ptr<StagedFile> staged = _render(seq, source, params, opts, *reserved);
         const std::optional<QString> placed =
             Blame{source}.at(FailureKind::Write, [&] { return target.place(*staged, *reserved); });
         outcome.status = placed ? JobStatus::Written : JobStatus::Skipped;

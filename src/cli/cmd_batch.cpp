@@ -17,17 +17,19 @@ namespace {
 const char* const USAGE =
     "Usage: tessarin-cli batch --params P.json --out DIR [--naming suffix|prefix|sequence]\n"
     "                          [--format original|jpeg|png|webp] [--quality N]\n"
-    "                          [--dup rename|overwrite|skip] [--keep-metadata] [--lang en|zh]\n"
-    "                          [--events] PATH...\n"
-    "       tessarin-cli batch --plan PLAN.tsv [--shard K/N] [--keep-metadata] [--lang en|zh]\n"
-    "                          [--events]\n"
+    "                          [--dup rename|overwrite|skip] [--keep-metadata [--strip-gps]]\n"
+    "                          [--lang en|zh] [--events] PATH...\n"
+    "       tessarin-cli batch --plan PLAN.tsv [--shard K/N] [--keep-metadata [--strip-gps]]\n"
+    "                          [--lang en|zh] [--events]\n"
     "Composites every image with the layers of P.json and writes the results into DIR (created\n"
     "when missing). A folder contributes its images, one level deep, in name order. Defaults:\n"
     "--naming suffix, --format original, --quality 90 (JPEG and WEBP), --dup rename.\n"
     "P.json may also be a preset saved by the window; its output settings then replace these\n"
     "defaults, and the options given still win.\n"
     "Outputs carry no metadata unless --keep-metadata: then JPEG, PNG and WEBP outputs keep the\n"
-    "source's EXIF (orientation reset, thumbnail dropped), XMP, IPTC (JPEG) and colour profile.\n"
+    "source's EXIF (orientation reset, thumbnail dropped), XMP, IPTC (JPEG) and colour profile;\n"
+    "--strip-gps leaves the location out (the EXIF GPS directory and XMP's GPS properties).\n"
+    "A preset's \"keep_metadata\" and \"strip_gps\" switch the same on.\n"
     "With --plan (made by tessarin-cli plan) the layers, options and output names come from the\n"
     "plan; --shard K/N processes its lines K, K+N, K+2N, ... (1 <= K <= N), so that N shards\n"
     "together are the whole run. A planned target found on disk is replaced under overwrite and\n"
@@ -74,6 +76,7 @@ int _planned_batch(const QCommandLineParser& parser, bool events) {
                             {"out_dir", plan.opts.out_dir},
                             {"shard", QStringLiteral("%1/%2").arg(shard.k).arg(shard.n)}};
     plan.opts.keep_metadata = parser.isSet("keep-metadata");
+    plan.opts.strip_gps = parser.isSet("strip-gps");
     BatchWorker worker(std::move(mine), std::move(plan.params), plan.opts);
     return run_and_report(worker, events, start);
 }
@@ -88,7 +91,8 @@ int cmd_batch(const QStringList& args) {
                            {"events", ""},
                            {"plan", "", "file"},
                            {"shard", "", "K/N"},
-                           {"keep-metadata", ""}});
+                           {"keep-metadata", ""},
+                           {"strip-gps", ""}});
         if (args.contains(QStringLiteral("--help"))) throw HelpRequested{};
         if (!parser.parse(QStringList{"batch"} + args))
             throw UsageError(parser.errorText().toStdString());
@@ -99,7 +103,8 @@ int cmd_batch(const QStringList& args) {
         if (parser.isSet("shard")) throw UsageError("--shard needs --plan");
 
         RunSetup run = run_setup(parser);
-        run.opts.keep_metadata = parser.isSet("keep-metadata");
+        run.opts.keep_metadata = run.opts.keep_metadata || parser.isSet("keep-metadata");
+        run.opts.strip_gps = run.opts.strip_gps || parser.isSet("strip-gps");
         const QJsonObject start{{"total", int(run.files.size())}, {"out_dir", run.opts.out_dir}};
         BatchWorker worker(run.files, std::move(run.params), run.opts);
         return run_and_report(worker, events, start);

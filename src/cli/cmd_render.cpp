@@ -4,7 +4,9 @@
 #include "cli/commands.h"
 #include "engine/processor.h"
 #include "imageio/image_io.h"
+#include "imageio/photo_facts.h"
 #include "model/params_json.h"
+#include "model/tokens.h"
 
 #include <QJsonDocument>
 
@@ -16,7 +18,8 @@ const char* const USAGE =
     "                           IN OUT.png\n"
     "Composites IN with the layers of P.json and writes OUT.png (RGBA). --scale is the render\n"
     "scale (1.0 = full size), --skip leaves one layer kind out, --geometry writes where each\n"
-    "placed layer went as {\"kind\": {\"cx\", \"cy\", \"w\", \"h\", \"angle\"}}.\n";
+    "placed layer went as {\"kind\": {\"cx\", \"cy\", \"w\", \"h\", \"angle\"}}. Tokens in the\n"
+    "text take IN's values, {seq} being 1.\n";
 
 } // namespace
 
@@ -41,10 +44,13 @@ int cmd_render(const QStringList& args) {
         const QString in = parser.positionalArguments()[0], out = parser.positionalArguments()[1];
 
         const OverlayParams params = params_json::load_params_file(params_path);
+        const vips::VImage decoded = image_io::decode_image(in);
         GeometryMap geometry;
-        const vips::VImage result =
-            processor::process_image(image_io::decode_image(in), params, scale, skip,
-                                     geometry_path.isEmpty() ? nullptr : &geometry);
+        const vips::VImage result = processor::process_image(
+            decoded,
+            tokens::expand_params(params,
+                                  tokens::values_for(in, 1, photo_facts::of_image(decoded))),
+            scale, skip, geometry_path.isEmpty() ? nullptr : &geometry);
         // Both outputs are complete in memory before either file is touched.
         const QByteArray png = image_io::encode_png(result);
         const QByteArray json = QJsonDocument(params_json::geometry_to_json(geometry)).toJson();

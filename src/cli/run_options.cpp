@@ -46,6 +46,9 @@ void _take_preset_output(const QCommandLineParser& parser, const preset::OutputP
     if (output.format && !parser.isSet("format")) opts.format = *output.format;
     if (output.quality && !parser.isSet("quality")) opts.quality = *output.quality;
     if (output.dup_policy && !parser.isSet("dup")) opts.dup_policy = *output.dup_policy;
+    // The flags can only switch these on; without one the preset's choice holds.
+    if (output.keep_metadata) opts.keep_metadata = *output.keep_metadata;
+    if (output.strip_gps) opts.strip_gps = *output.strip_gps;
 }
 
 } // namespace

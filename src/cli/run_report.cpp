@@ -3,9 +3,11 @@
 
 #include "app/i18n.h"
 #include "app/run_log.h"
+#include "app/run_progress.h"
 #include "batch/batch_worker.h"
 #include "cli/cli_support.h"
 
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QJsonDocument>
 #include <QTimer>
@@ -45,13 +47,21 @@ void _print_event(QJsonObject event) {
 // A one-line bar on stderr, only when stderr is a terminal; log lines are printed above it.
 class ProgressBar {
 public:
-    ProgressBar() : _tty(::isatty(STDERR_FILENO) == 1) {}
-    void show(int done, int total) {
+    ProgressBar() : _tty(::isatty(STDERR_FILENO) == 1) { _clock.start(); }
+    void show(int done, int total, const QString& name) {
         if (!_tty || total <= 0) return;
         constexpr int WIDTH = 30;
+        constexpr int NAME_WIDTH = 32; // the line must not wrap on a narrow terminal
         const int filled = WIDTH * done / total;
-        std::fprintf(stderr, "\r[%s%s] %d/%d", QByteArray(filled, '#').constData(),
-                     QByteArray(WIDTH - filled, '.').constData(), done, total);
+        const QString shown =
+            name.size() <= NAME_WIDTH
+                ? name
+                : name.left(NAME_WIDTH / 2 - 1) + QStringLiteral("…") + name.right(NAME_WIDTH / 2);
+        const QByteArray status =
+            run_progress::status(shown, run_progress::estimate(done, total, _clock.elapsed()))
+                .toUtf8();
+        std::fprintf(stderr, "\r\033[K[%s%s] %d/%d  %s", QByteArray(filled, '#').constData(),
+                     QByteArray(WIDTH - filled, '.').constData(), done, total, status.constData());
         std::fflush(stderr);
     }
     void clear() {
@@ -60,6 +70,7 @@ public:
 
 private:
     const bool _tty;
+    QElapsedTimer _clock;
 };
 
 QJsonObject _file_event(const JobOutcome& outcome) {
@@ -87,13 +98,15 @@ int run_and_report(BatchWorker& worker, bool events, const QJsonObject& start) {
     RunSummary summary;
     QEventLoop loop;
     QObject::connect(&worker, &BatchWorker::sig_outcome, &loop, [&](const JobOutcome& outcome) {
+        worker.received();
         bar.clear();
         if (events) return _print_event(_file_event(outcome));
         _print_line(run_log::line(outcome));
     });
     QObject::connect(&worker, &BatchWorker::sig_progress, &loop,
-                     [&](int done, int all) { bar.show(done, all); });
+                     [&](int done, int all, const QString& name) { bar.show(done, all, name); });
     QObject::connect(&worker, &BatchWorker::sig_finished, &loop, [&](const RunSummary& s) {
+        worker.received();
         summary = s;
         loop.quit();
     });

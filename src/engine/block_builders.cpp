@@ -50,6 +50,16 @@ VImage sized_overlay(const LayerParams& p, QSize canvas_size, int default_percen
     return load_overlay_sized(*p.path, {tw, th});
 }
 
+// The trimmed content drawn, with its shadow when the layer asks for one.
+VImage text_ink(const LayerParams& p, int default_size, Rgb default_color, bool bold, bool italic,
+                double scale) {
+    const int size = scaled_font_size(p.font_size.value_or(default_size), scale);
+    const Rgb color = p.color.value_or(default_color);
+    const VImage text =
+        render_text_layer(trimmed_content(p), *p.font_path, size, color, bold, italic);
+    return p.shadow.value_or(false) ? add_shadow(text, size, color) : text;
+}
+
 } // namespace
 
 int scaled_font_size(int font_size, double scale) {
@@ -58,20 +68,19 @@ int scaled_font_size(int font_size, double scale) {
 
 std::optional<VImage> _block_text_watermark(const LayerParams& p, double scale) {
     if (!draws_text(p)) return std::nullopt;
-    const VImage text = render_text_layer(
-        trimmed_content(p), *p.font_path,
-        scaled_font_size(p.font_size.value_or(defaults::TEXT_WATERMARK_FONT_SIZE), scale),
-        p.color.value_or(defaults::TEXT_WATERMARK_COLOR));
-    return apply_opacity(text, p.opacity.value_or(defaults::TEXT_WATERMARK_OPACITY));
+    return apply_opacity(text_watermark_ink(p, scale),
+                         p.opacity.value_or(defaults::TEXT_WATERMARK_OPACITY));
+}
+
+VImage text_watermark_ink(const LayerParams& p, double scale) {
+    return text_ink(p, defaults::TEXT_WATERMARK_FONT_SIZE, defaults::TEXT_WATERMARK_COLOR, false,
+                    false, scale);
 }
 
 std::optional<VImage> _block_free_text(const LayerParams& p, double scale) {
     if (!draws_text(p)) return std::nullopt;
-    return render_text_layer(
-        trimmed_content(p), *p.font_path,
-        scaled_font_size(p.font_size.value_or(defaults::FREE_TEXT_FONT_SIZE), scale),
-        p.color.value_or(defaults::FREE_TEXT_COLOR), p.bold.value_or(false),
-        p.italic.value_or(false));
+    return text_ink(p, defaults::FREE_TEXT_FONT_SIZE, defaults::FREE_TEXT_COLOR,
+                    p.bold.value_or(false), p.italic.value_or(false), scale);
 }
 
 std::optional<VImage> _block_image_watermark(const LayerParams& p, QSize canvas_size) {

@@ -24,6 +24,20 @@ vips::VImage apply_opacity(const vips::VImage& layer, int opacity_percent);
 vips::VImage render_text_layer(const QString& text, const QString& font_path, int font_size,
                                Rgb color, bool bold = false, bool italic = false);
 
+// The shadow under a text block of `font_size` pixels: offset down and right by about 6 % of the
+// size and blurred over about 8 %, at least a pixel each.
+struct ShadowShape {
+    int offset;
+    int blur;
+};
+ShadowShape shadow_shape(int font_size);
+// Black for light text, white for dark text, by the text colour's luma.
+Rgb shadow_color(Rgb text);
+// `text` (a block of render_text_layer) over its soft shadow, on a block grown by the shadow's
+// reach: right and down by offset + blur, left and up by what the blur passes the ink, if
+// anything. Opaque; opacity is the caller's step, as for the text.
+vips::VImage add_shadow(const vips::VImage& text, int font_size, Rgb color);
+
 // A canvas_size layer covered by copies of `block` every block size + spacing pixels, rotated
 // clockwise by `angle` about the centre. The tiles sit on a square of side int(diagonal) + 2
 // pasted with the block's alpha as mask, from which the centre is cut. Spacing must not be
@@ -54,6 +68,10 @@ std::optional<vips::VImage> _block_text_watermark(const LayerParams& p, double s
 std::optional<vips::VImage> _block_free_text(const LayerParams& p, double scale);
 std::optional<vips::VImage> _block_image_watermark(const LayerParams& p, QSize canvas_size);
 std::optional<vips::VImage> _block_sticker(const LayerParams& p, QSize canvas_size);
+
+// The text watermark's text (shadow included) before opacity: the block without its opacity
+// step, and the tile of tile mode. Expects a layer that draws (content and font present).
+vips::VImage text_watermark_ink(const LayerParams& p, double scale);
 
 // Pixel size of a text layer at a render scale: max(4, int(font_size * scale)).
 int scaled_font_size(int font_size, double scale);

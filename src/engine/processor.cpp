@@ -80,10 +80,7 @@ void _apply_text_watermark(WorkImage& work, const LayerParams& p, double scale,
     const QString content = p.content.value_or(QString()).trimmed();
     const QString font = p.font_path.value_or(QString());
     if (content.isEmpty() || font.isEmpty()) return;
-    const VImage block = builders::render_text_layer(
-        content, font,
-        builders::scaled_font_size(p.font_size.value_or(defaults::TEXT_WATERMARK_FONT_SIZE), scale),
-        p.color.value_or(defaults::TEXT_WATERMARK_COLOR));
+    const VImage block = builders::text_watermark_ink(p, scale);
     const int spacing =
         std::max(defaults::MIN_TILE_SPACING,
                  engine_math::trunc_int(p.tile_spacing.value_or(defaults::TILE_SPACING) * scale));

@@ -2,6 +2,7 @@
 // Text layers through FreeType (rasterising, the bold outline) and HarfBuzz (shaping).
 #include "engine/builders.h"
 
+#include "base/font_match.h"
 #include "engine/errors.h"
 #include "engine/resample.h"
 #include "imageio/image_io.h"
@@ -14,6 +15,7 @@
 #include <algorithm>
 #include <ft2build.h>
 #include <memory>
+#include <optional>
 #include <vector>
 #include FT_FREETYPE_H
 #include FT_BITMAP_H
@@ -176,33 +178,114 @@ FacePtr open_face(FT_Library library, const QString& font_path, int pixel_size) 
     return face;
 }
 
-// Shapes one line and rasterises it with its baseline at y = baseline (pixels, y down).
-void draw_line(const QString& line, FT_Face face, hb_font_t* font, FT_Stroker stroker, int baseline,
-               Rasteriser& out, const QString& font_path) {
-    HbBufferPtr buffer(hb_buffer_create());
-    hb_buffer_add_utf16(buffer.get(), reinterpret_cast<const uint16_t*>(line.utf16()),
-                        static_cast<int>(line.size()), 0, static_cast<int>(line.size()));
-    hb_buffer_guess_segment_properties(buffer.get());
-    hb_shape(font, buffer.get(), nullptr, 0);
+struct Face {
+    QString path;
+    FacePtr face;
+    HbFontPtr font;
+};
+
+// The chosen face and, opened when a character needs one, the faces that draw what it lacks:
+// the same face the default-font rule picks for those characters.
+class Faces {
+public:
+    Faces(FT_Library library, const QString& font_path, int pixel_size)
+        : _library(library), _pixel_size(pixel_size) {
+        open(font_path);
+    }
+
+    FT_Face main() const { return _faces.front().face.get(); }
+    const Face& at(size_t index) const { return _faces[index]; }
+
+    // Index of the face that draws `c`; 0, the chosen face, also when no face has it.
+    size_t face_for(char32_t c) {
+        if (!font_match::needs_glyph(c) || FT_Get_Char_Index(main(), FT_ULong(c))) return 0;
+        const std::optional<font_match::Face> match =
+            font_match::sans_serif_for(QString::fromUcs4(&c, 1));
+        if (!match) return 0;
+        for (size_t i = 0; i < _faces.size(); ++i)
+            if (_faces[i].path == match->path) return i;
+        open(match->path);
+        return _faces.size() - 1;
+    }
+
+private:
+    void open(const QString& path) {
+        FacePtr face = open_face(_library, path, _pixel_size);
+        HbFontPtr font(hb_ft_font_create_referenced(face.get()));
+        _faces.push_back({path, std::move(face), std::move(font)});
+    }
+
+    FT_Library _library;
+    int _pixel_size;
+    std::vector<Face> _faces;
+};
+
+// Rasterises a shaped buffer from the pen position (26.6, y up), moving the pen on.
+void draw_glyphs(hb_buffer_t* buffer, const Face& face, FT_Stroker stroker, FT_Pos& pen_x,
+                 FT_Pos& pen_y, Rasteriser& out) {
     unsigned count = 0;
-    const hb_glyph_info_t* info = hb_buffer_get_glyph_infos(buffer.get(), &count);
-    const hb_glyph_position_t* pos = hb_buffer_get_glyph_positions(buffer.get(), &count);
-    FT_Pos pen_x = 0, pen_y = -static_cast<FT_Pos>(baseline) * 64;
+    const hb_glyph_info_t* info = hb_buffer_get_glyph_infos(buffer, &count);
+    const hb_glyph_position_t* pos = hb_buffer_get_glyph_positions(buffer, &count);
+    FT_Face ft = face.face.get();
     for (unsigned i = 0; i < count; ++i) {
-        if (FT_Error e = FT_Load_Glyph(face, info[i].codepoint, FT_LOAD_DEFAULT | FT_LOAD_COLOR))
-            draw_fail(font_path, e);
+        if (FT_Error e = FT_Load_Glyph(ft, info[i].codepoint, FT_LOAD_DEFAULT | FT_LOAD_COLOR))
+            draw_fail(face.path, e);
         const FT_Pos x = pen_x + pos[i].x_offset, y = pen_y + pos[i].y_offset;
         Glyph fill;
-        if (FT_Error e = FT_Get_Glyph(face->glyph, &fill.glyph)) draw_fail(font_path, e);
+        if (FT_Error e = FT_Get_Glyph(ft->glyph, &fill.glyph)) draw_fail(face.path, e);
         if (stroker && fill.glyph->format == FT_GLYPH_FORMAT_OUTLINE) {
             Glyph outline;
-            if (FT_Error e = FT_Glyph_Copy(fill.glyph, &outline.glyph)) draw_fail(font_path, e);
-            if (FT_Error e = FT_Glyph_Stroke(&outline.glyph, stroker, 1)) draw_fail(font_path, e);
+            if (FT_Error e = FT_Glyph_Copy(fill.glyph, &outline.glyph)) draw_fail(face.path, e);
+            if (FT_Error e = FT_Glyph_Stroke(&outline.glyph, stroker, 1)) draw_fail(face.path, e);
             out.add(outline, x, y);
         }
         out.add(fill, x, y);
         pen_x += pos[i].x_advance;
         pen_y += pos[i].y_advance;
+    }
+}
+
+// A stretch of a line drawn by one face, in UTF-16 units.
+struct Run {
+    int start;
+    int length;
+    size_t face;
+};
+
+// The line cut where the face changes. A line the chosen face draws whole is one run.
+std::vector<Run> runs_of(const QString& line, Faces& faces) {
+    std::vector<Run> runs;
+    const int n = static_cast<int>(line.size());
+    for (int i = 0; i < n;) {
+        const bool pair = line[i].isHighSurrogate() && i + 1 < n && line[i + 1].isLowSurrogate();
+        const char32_t c = pair ? QChar::surrogateToUcs4(line[i], line[i + 1]) : line[i].unicode();
+        const int units = pair ? 2 : 1;
+        // Blanks and marks stay in the run they stand in.
+        const size_t face =
+            !font_match::needs_glyph(c) && !runs.empty() ? runs.back().face : faces.face_for(c);
+        if (runs.empty() || runs.back().face != face)
+            runs.push_back({i, units, face});
+        else
+            runs.back().length += units;
+        i += units;
+    }
+    return runs;
+}
+
+// Shapes one line and rasterises it with its baseline at y = baseline (pixels, y down).
+void draw_line(const QString& line, Faces& faces, FT_Stroker stroker, int baseline,
+               Rasteriser& out) {
+    FT_Pos pen_x = 0, pen_y = -static_cast<FT_Pos>(baseline) * 64;
+    for (const Run& run : runs_of(line, faces)) {
+        const Face& face = faces.at(run.face);
+        HbBufferPtr buffer(hb_buffer_create());
+        // The whole line goes in as context, so a run's first letter is shaped as within it.
+        hb_buffer_add_utf16(buffer.get(), reinterpret_cast<const uint16_t*>(line.utf16()),
+                            static_cast<int>(line.size()), static_cast<unsigned>(run.start),
+                            run.length);
+        hb_buffer_guess_segment_properties(buffer.get());
+        hb_shape(face.font.get(), buffer.get(), nullptr, 0);
+        draw_glyphs(buffer.get(), face, stroker, pen_x, pen_y, out);
     }
 }
 
@@ -213,8 +296,7 @@ VImage render_text_layer(const QString& text, const QString& font_path, int font
     FT_Library raw_library = nullptr;
     if (FT_Error e = FT_Init_FreeType(&raw_library)) fail(font_path, ft_message(e));
     const LibraryPtr library(raw_library);
-    const FacePtr face = open_face(library.get(), font_path, std::max(1, font_size));
-    const HbFontPtr font(hb_ft_font_create_referenced(face.get()));
+    Faces faces(library.get(), font_path, std::max(1, font_size));
 
     const int stroke = bold ? 1 : 0;
     StrokerPtr stroker;
@@ -226,14 +308,13 @@ VImage render_text_layer(const QString& text, const QString& font_path, int font
     }
 
     // The origin is the first line's left edge on its ascender line.
-    const FT_Size_Metrics& metrics = face->size->metrics;
+    const FT_Size_Metrics& metrics = faces.main()->size->metrics;
     const int ascender = static_cast<int>((metrics.ascender + 32) >> 6);
     const int line_step = static_cast<int>((metrics.height + 32) >> 6) + LINE_GAP;
     Rasteriser ink(library.get(), font_path);
     const QStringList lines = text.split(QRegularExpression(QStringLiteral("\r\n|\r|\n")));
     for (int i = 0; i < lines.size(); ++i)
-        draw_line(lines[i], face.get(), font.get(), stroker.get(), ascender + i * line_step, ink,
-                  font_path);
+        draw_line(lines[i], faces, stroker.get(), ascender + i * line_step, ink);
 
     const QRect box = ink.box();
     const int w = std::max(1, box.width() + 2 * stroke + 2 * MARGIN);

@@ -4,23 +4,15 @@
 #include "imageio/bmp_check.h"
 #include "imageio/image_formats.h"
 #include "imageio/image_io.h"
+#include "imageio/tiff_bytes.h"
 #include "imageio/vips_glue.h"
 
 #include <QFile>
 
 namespace image_header {
-namespace {
 
-int u16(const uchar* p, bool big) {
-    return big ? (p[0] << 8) | p[1] : p[0] | (p[1] << 8);
-}
-
-quint32 u32(const uchar* p, bool big) {
-    return big ? (quint32(p[0]) << 24) | (quint32(p[1]) << 16) | (quint32(p[2]) << 8) | p[3]
-               : p[0] | (quint32(p[1]) << 8) | (quint32(p[2]) << 16) | (quint32(p[3]) << 24);
-}
-
-} // namespace
+using tiff_bytes::u16;
+using tiff_bytes::u32;
 
 std::optional<int> exif_orientation(const QByteArray& tiff) {
     const auto* d = reinterpret_cast<const uchar*>(tiff.constData());

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "imageio/vips_glue.h"
 
+#include <QRegularExpression>
 #include <QStringList>
 #include <cstring>
 
@@ -53,12 +54,41 @@ void copy_kept_metadata(const VImage& from, VImage& to) {
     }
 }
 
-VImage with_source_metadata(const VImage& pixels, const VImage& source) {
+namespace {
+
+// libvips names the EXIF GPS directory "ifd3"; a field it no longer finds is left out of the
+// EXIF block it writes.
+void _remove_gps(VImage& image) {
+    gchar** fields = vips_image_get_fields(image.get_image());
+    for (gchar** f = fields; *f; ++f)
+        if (g_str_has_prefix(*f, "exif-ifd3-")) image.remove(*f);
+    g_strfreev(fields);
+    if (!image.get_typeof(VIPS_META_XMP_NAME)) return;
+    size_t size = 0;
+    const void* data = image.get_blob(VIPS_META_XMP_NAME, &size);
+    const QByteArray kept =
+        xmp_without_gps(QByteArray(static_cast<const char*>(data), qsizetype(size)));
+    set_blob_copy(image, VIPS_META_XMP_NAME, kept.constData(), size_t(kept.size()));
+}
+
+} // namespace
+
+QByteArray xmp_without_gps(const QByteArray& xmp) {
+    static const QRegularExpression property(
+        QStringLiteral(R"(\s+exif:GPS\w+\s*=\s*("[^"]*"|'[^']*'))"
+                       R"(|<exif:(GPS\w+)\b[^>]*/>)"
+                       R"(|<exif:(GPS\w+)\b[^>]*>.*?</exif:\3\s*>)"),
+        QRegularExpression::DotMatchesEverythingOption);
+    return QString::fromUtf8(xmp).remove(property).toUtf8();
+}
+
+VImage with_source_metadata(const VImage& pixels, const VImage& source, bool strip_gps) {
     VImage out =
         pixels.copy(VImage::option()->set("xres", source.xres())->set("yres", source.yres()));
     // Setting the EXIF block makes libvips expand it into fields, the thumbnail and the
     // orientation among them; libvips writes the block back from those fields.
     copy_kept_metadata(source, out);
+    if (strip_gps) _remove_gps(out);
     out.remove("jpeg-thumbnail-data");
     out.set(VIPS_META_ORIENTATION, 1);
     return out;

@@ -30,8 +30,13 @@ inline constexpr const char* KEPT_METADATA[] = {VIPS_META_EXIF_NAME, VIPS_META_X
 void copy_kept_metadata(const vips::VImage& from, vips::VImage& to);
 // `pixels` under a header of its own carrying the kept metadata and resolution of `source`, with
 // the orientation reset to 1 (the pixels are upright already) and the EXIF thumbnail dropped
-// (it would show the unedited photo).
-vips::VImage with_source_metadata(const vips::VImage& pixels, const vips::VImage& source);
+// (it would show the unedited photo). With `strip_gps` the location goes: the EXIF GPS directory
+// and the XMP GPS properties.
+vips::VImage with_source_metadata(const vips::VImage& pixels, const vips::VImage& source,
+                                  bool strip_gps);
+
+// An XMP packet without its exif:GPS* properties, written as attributes or as elements.
+QByteArray xmp_without_gps(const QByteArray& xmp);
 
 // A new RGBA image holding a copy of `width` x `height` tightly packed RGBA bytes.
 vips::VImage from_rgba_bytes(const unsigned char* data, int width, int height);

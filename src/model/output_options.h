@@ -42,8 +42,10 @@ struct OutputOptions {
     int quality = 90; // 1 to 100, for every JPEG and WEBP written
     QString dup_policy;
     // Copies the source's EXIF (orientation 1, no thumbnail), XMP, IPTC and colour profile into
-    // JPEG, PNG and WEBP outputs; off in the window, on request in the command-line tool.
+    // JPEG, PNG and WEBP outputs.
     bool keep_metadata = false;
+    bool strip_gps = false; // with keep_metadata: the location is not kept
+
 };
 
 } // namespace tasks

@@ -35,6 +35,7 @@ struct LayerParams {
     std::optional<int> tile_spacing;
     std::optional<bool> bold;
     std::optional<bool> italic;
+    std::optional<bool> shadow;
     std::optional<QString> path;
     std::optional<int> scale_percent;
     std::optional<QString> position;

@@ -97,6 +97,7 @@ const std::vector<Field>& fields() {
         field("tile_spacing", &LayerParams::tile_spacing, to_int),
         field("bold", &LayerParams::bold, to_bool),
         field("italic", &LayerParams::italic, to_bool),
+        field("shadow", &LayerParams::shadow, to_bool),
         field("path", &LayerParams::path, to_text),
         field("scale_percent", &LayerParams::scale_percent, to_int),
         field("position", &LayerParams::position, to_text),

@@ -129,6 +129,7 @@ void MainWindow::closeEvent(QCloseEvent* event) {
         event->ignore();
         return;
     }
+    _save_session();
     strip->shutdown();
     QMainWindow::closeEvent(event);
 }

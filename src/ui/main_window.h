@@ -17,6 +17,7 @@
 #include "model/overlay_params.h"
 #include "preview/preview_engine.h"
 
+#include <QElapsedTimer>
 #include <QList>
 #include <QMainWindow>
 #include <QPixmap>
@@ -33,7 +34,9 @@ class ImageWatermarkPanel;
 class QAction;
 class QActionGroup;
 class QButtonGroup;
+class QCheckBox;
 class QComboBox;
+class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
 class QProgressBar;
@@ -134,8 +137,11 @@ public:
     QComboBox* cmb_format = nullptr;
     QSpinBox* spin_quality = nullptr;
     QComboBox* cmb_dup = nullptr;
+    QCheckBox* chk_keep_metadata = nullptr;
+    QCheckBox* chk_strip_gps = nullptr; // enabled while metadata is kept
     PreviewWidget* preview = nullptr;
     QProgressBar* progress = nullptr;
+    QLabel* lbl_run_status = nullptr; // the last finished file, rate and time left of a run
     QPushButton* btn_log_toggle = nullptr;
     QWidget* log_panel = nullptr;
     QPlainTextEdit* log_box = nullptr;
@@ -143,7 +149,10 @@ public:
 
     // The image list; records keep one clean absolute spelling of each path. Headers are
     // probed afterwards, off the GUI thread.
-    void _add_files(const QStringList& paths);
+    // Named: paths the user typed or picked, dropped when missing. Read: paths just read from a
+    // folder (or checked on the command line), kept even when they cannot be opened.
+    enum class Listing { Named, Read };
+    void _add_files(const QStringList& paths, Listing listing = Listing::Named);
     OverlayParams collect_params() const;
     // The panel of a layer kind: the page of its MENU_ITEMS row.
     BasePanel* _panel_of(OverlayKind kind) const;
@@ -216,6 +225,13 @@ public slots:
     // Sets every panel and output control from the file; a bad file changes nothing and is
     // reported in a box. False when nothing was loaded.
     bool load_preset_file(const QString& path);
+    // Restores the last session (layers, output settings and folder, window geometry) and keeps
+    // it from then on, at every Start and at close. Only the program's own window calls this,
+    // so other windows (the tests') leave the file alone.
+    void restore_session();
+    // Every panel and output setting back to its default, the output folder too, and the
+    // remembered session forgotten; one undo step for the layers.
+    void reset_to_defaults();
 
 private:
     friend class TestRunControl;
@@ -229,6 +245,7 @@ private:
     // `report` logs fonts and overlay files that are not there (a preset being loaded).
     void _apply_layers(const OverlayParams& layers, bool report = true);
     void _apply_output(const preset::OutputPart& output);
+    void _save_session();
     QWidget* _build_left(const fonts::FontList& fonts);
     QWidget* _build_output_group();
     void _set_output_expanded(bool expanded);
@@ -243,6 +260,8 @@ private:
     void _update_statusbar();
     void _restart_app();
     QString _current_path() const;
+    // The panels' layers with the tokens of the photo at `path`, numbered by its list position.
+    OverlayParams _preview_params(const QString& path) const;
     void _refresh_strip();
     void _clear_records();
     // The strip's selection `step` places on, within the list's ends.
@@ -277,6 +296,8 @@ private:
     OverlayParams _panel_defaults;
     QString _preset_dir;             // where the preset dialogs open
     BatchWorker* _worker = nullptr;  // the run going on; null while idle
+    bool _remember_session = false;  // set by restore_session()
+    QElapsedTimer _run_clock;        // since the run's Start
     QString _last_out_dir;           // as used by the last started run
     bool _close_after_run = false;   // a close waits for the cancelled run's files
     QWidget* _output_body = nullptr; // the output group's rows, hidden while folded

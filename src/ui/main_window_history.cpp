@@ -99,7 +99,7 @@ bool same_layer(const LayerParams& a, const LayerParams& b) {
     return a.enabled == b.enabled && a.content == b.content && a.font_path == b.font_path &&
            a.font_size == b.font_size && a.color == b.color && a.opacity == b.opacity &&
            a.rotation == b.rotation && a.tile == b.tile && a.tile_spacing == b.tile_spacing &&
-           a.bold == b.bold && a.italic == b.italic && a.path == b.path &&
+           a.bold == b.bold && a.italic == b.italic && a.shadow == b.shadow && a.path == b.path &&
            a.scale_percent == b.scale_percent && a.position == b.position && a.margin == b.margin &&
            a.pos_mode == b.pos_mode && a.custom_pos == b.custom_pos;
 }

@@ -12,6 +12,7 @@
 #include <QButtonGroup>
 #include <QComboBox>
 #include <QDir>
+#include <QCheckBox>
 #include <QFormLayout>
 #include <QFrame>
 #include <QGroupBox>
@@ -161,6 +162,16 @@ QWidget* MainWindow::_build_output_group() {
         id_combo({{"dup_rename", "rename"}, {"dup_overwrite", "overwrite"}, {"dup_skip", "skip"}},
                  _output_body);
     form->addRow(i18n::tr("dup_policy"), cmb_dup);
+
+    auto* metadata = new QVBoxLayout;
+    metadata->setSpacing(2);
+    chk_keep_metadata = new QCheckBox(i18n::tr("keep_metadata"), _output_body);
+    chk_strip_gps = new QCheckBox(i18n::tr("strip_gps"), _output_body);
+    chk_strip_gps->setEnabled(false);
+    connect(chk_keep_metadata, &QCheckBox::toggled, chk_strip_gps, &QCheckBox::setEnabled);
+    metadata->addWidget(chk_keep_metadata);
+    metadata->addWidget(chk_strip_gps);
+    form->addRow(i18n::tr("out_metadata"), metadata);
 
     for (QComboBox* combo : {cmb_naming, cmb_format, cmb_dup})
         connect(combo, &QComboBox::currentIndexChanged, this, &MainWindow::_show_output_summary);

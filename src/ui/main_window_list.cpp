@@ -4,6 +4,7 @@
 
 #include "app/i18n.h"
 #include "base/code_points.h"
+#include "base/file_names.h"
 #include "model/output_options.h"
 #include "preview/preview_engine.h"
 #include "ui/dialogs.h"
@@ -31,10 +32,11 @@ QString clean_path(const QString& path) {
 }
 
 // The supported files of a folder, one level deep, in code-point order of their names.
-// A folder that cannot be listed gives nothing.
+// A folder that cannot be listed gives nothing. A name that is not valid UTF-8 is kept under its
+// readable spelling: it cannot be opened, so it is listed as unreadable and fails the run by name
+// instead of vanishing.
 QStringList images_in(const QString& folder) {
-    QStringList names = QDir(folder).entryList(
-        QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System, QDir::Unsorted);
+    QStringList names = file_names::entries(folder);
     std::sort(names.begin(), names.end(), code_point_less);
     const QDir dir(folder);
     QStringList out;
@@ -59,7 +61,7 @@ void MainWindow::add_folder_dialog() {
         dialogs::information(this, i18n::tr("dlg_no_images"), i18n::tr("dlg_no_images_msg"));
         return;
     }
-    _add_files(files);
+    _add_files(files, Listing::Read);
 }
 
 void MainWindow::dragEnterEvent(QDragEnterEvent* event) {
@@ -76,16 +78,18 @@ void MainWindow::dropEvent(QDropEvent* event) {
         else
             paths << path;
     }
-    _add_files(paths);
+    _add_files(paths, Listing::Read);
 }
 
-void MainWindow::_add_files(const QStringList& paths) {
+void MainWindow::_add_files(const QStringList& paths, Listing listing) {
     QSet<QString> listed;
     for (const ImageRecord& r : _records)
         listed.insert(r.path);
     QStringList fresh;
     for (const QString& p : paths) {
-        if (!tasks::has_supported_ext(p) || !QFileInfo(p).isFile()) continue;
+        if (!tasks::has_supported_ext(p)) continue;
+        const QFileInfo info(p);
+        if (info.isDir() || (listing == Listing::Named && !info.isFile())) continue;
         const QString path = clean_path(p);
         if (listed.contains(path)) continue; // listed before, or earlier in this call
         listed.insert(path);

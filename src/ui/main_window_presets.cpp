@@ -40,6 +40,7 @@ LayerParams merged(LayerParams base, const LayerParams& over) {
     take(&LayerParams::tile_spacing);
     take(&LayerParams::bold);
     take(&LayerParams::italic);
+    take(&LayerParams::shadow);
     take(&LayerParams::path);
     take(&LayerParams::scale_percent);
     take(&LayerParams::position);
@@ -76,6 +77,7 @@ bool apply_text(TextPanel* panel, const LayerParams& p, const LayerParams& defau
     }
     panel->spin_size->setValue(p.font_size.value());
     panel->color->set_value(p.color.value());
+    panel->chk_shadow->setChecked(p.shadow.value());
     return found;
 }
 
@@ -93,6 +95,8 @@ QPushButton* MainWindow::_build_presets_button(QWidget* bar) {
     auto* menu = new QMenu(btn_presets);
     menu->addAction(i18n::tr("preset_save"), this, &MainWindow::save_preset);
     menu->addAction(i18n::tr("preset_load"), this, &MainWindow::load_preset);
+    menu->addSeparator();
+    menu->addAction(i18n::tr("preset_reset"), this, &MainWindow::reset_to_defaults);
     btn_presets->setMenu(menu);
     return btn_presets;
 }
@@ -121,13 +125,8 @@ bool MainWindow::save_preset_file(const QString& path) {
     OverlayParams layers;
     for (const main_window::MenuItem& item : main_window::MENU_ITEMS)
         layers[item.kind] = _panel_of(item.kind)->collect();
-    tasks::OutputOptions output;
-    output.naming = cmb_naming->currentData().toString();
-    output.format = cmb_format->currentData().toString();
-    output.quality = spin_quality->value();
-    output.dup_policy = cmb_dup->currentData().toString();
     try {
-        preset::save(path, layers, output);
+        preset::save(path, layers, _output_options({}));
     } catch (const preset::PresetError& e) {
         dialogs::critical(this, i18n::tr("dlg_preset_save_fail"), QString::fromUtf8(e.what()));
         return false;
@@ -203,4 +202,6 @@ void MainWindow::_apply_output(const preset::OutputPart& output) {
     select_id(cmb_format, output.format.value_or(defaults.format));
     spin_quality->setValue(output.quality.value_or(defaults.quality));
     select_id(cmb_dup, output.dup_policy.value_or(defaults.dup_policy));
+    chk_keep_metadata->setChecked(output.keep_metadata.value_or(defaults.keep_metadata));
+    chk_strip_gps->setChecked(output.strip_gps.value_or(defaults.strip_gps));
 }

@@ -4,6 +4,7 @@
 #include "ui/main_window.h"
 
 #include "app/i18n.h"
+#include "preview/photo_tokens.h"
 #include "ui/base_panel.h"
 #include "ui/broken_mark.h"
 #include "ui/image_panels.h"
@@ -58,6 +59,13 @@ OverlayParams MainWindow::collect_params() const {
     for (const main_window::MenuItem& item : main_window::MENU_ITEMS)
         params[item.kind] = _panel_of(item.kind)->collect();
     return params;
+}
+
+OverlayParams MainWindow::_preview_params(const QString& path) const {
+    qsizetype index = 0;
+    while (index < _records.size() && _records[index].path != path)
+        ++index;
+    return photo_tokens::fill(collect_params(), path, static_cast<int>(index) + 1);
 }
 
 QString MainWindow::_current_path() const {
@@ -151,7 +159,7 @@ void MainWindow::refresh_preview() {
 void MainWindow::_render_preview(const QString& path, const main_window::PreviewBase& base) {
     try {
         GeometryMap geometry;
-        const Picture result = preview_engine::render(base.picture, collect_params(),
+        const Picture result = preview_engine::render(base.picture, _preview_params(path),
                                                       _preview_scale(base), {}, &geometry);
         _last_geometry = geometry;
         preview->set_pixmap(main_window::_pil_to_qpixmap(result), geometry);
@@ -196,7 +204,7 @@ void MainWindow::_on_canvas_drag_begin(const QString& kind_id) {
     try {
         const Picture& base = cached->second.picture;
         const double scale = _preview_scale(cached->second);
-        const OverlayParams params = collect_params();
+        const OverlayParams params = _preview_params(path);
         const Picture without = preview_engine::render(base, params, scale, *kind);
         const auto entry = params.find(*kind);
         const std::optional<Picture> block = preview_engine::render_block(

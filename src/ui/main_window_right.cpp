@@ -37,6 +37,10 @@ QWidget* MainWindow::_build_right() {
     progress->setValue(0);
     progress->setFormat(i18n::tr("progress_idle"));
     rh->addWidget(progress);
+    lbl_run_status = new QLabel(row);
+    lbl_run_status->setProperty("cssClass", "dim");
+    lbl_run_status->hide();
+    rh->addWidget(lbl_run_status);
     btn_log_toggle = new QPushButton(i18n::tr("log_toggle"), row);
     btn_log_toggle->setProperty("cssClass", "flat");
     btn_log_toggle->setCheckable(true);

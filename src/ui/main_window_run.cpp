@@ -5,13 +5,17 @@
 
 #include "app/i18n.h"
 #include "app/run_log.h"
+#include "app/run_progress.h"
 #include "batch/batch_worker.h"
 #include "batch/staged_file.h"
+#include "ui/desktop_notice.h"
 #include "ui/dialogs.h"
 #include "ui/thumb_strip.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QFileInfo>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPlainTextEdit>
@@ -66,11 +70,16 @@ void MainWindow::start_processing() {
     _set_running(true);
     progress->setValue(0);
     progress->setFormat(QStringLiteral("0 / %1").arg(files.size()));
+    _run_clock.start();
+    _save_session(); // a run is the settings' moment of use
 
     _worker = new BatchWorker(files, std::move(params), std::move(opts), this);
     connect(_worker, &BatchWorker::sig_progress, this, &MainWindow::_on_progress);
     connect(_worker, &BatchWorker::sig_outcome, this,
-            [this](const JobOutcome& outcome) { log(run_log::line(outcome)); });
+            [this, worker = _worker](const JobOutcome& outcome) {
+                worker->received();
+                log(run_log::line(outcome));
+            });
     connect(_worker, &BatchWorker::sig_finished, this, &MainWindow::_on_finished);
     _worker->start();
 }
@@ -82,6 +91,8 @@ tasks::OutputOptions MainWindow::_output_options(const QString& out_dir) const {
     opts.format = cmb_format->currentData().toString();
     opts.quality = spin_quality->value(); // also while the box is disabled
     opts.dup_policy = cmb_dup->currentData().toString();
+    opts.keep_metadata = chk_keep_metadata->isChecked();
+    opts.strip_gps = chk_strip_gps->isChecked();
     return opts;
 }
 
@@ -99,14 +110,19 @@ void MainWindow::_set_running(bool running) {
     setCursor(running ? Qt::WaitCursor : Qt::ArrowCursor);
 }
 
-void MainWindow::_on_progress(int done, int total, const QString& /*name*/) {
+void MainWindow::_on_progress(int done, int total, const QString& name) {
     // %p is the bar's own percentage placeholder.
     progress->setFormat(QStringLiteral("%1 / %2  %p%").arg(done).arg(total));
     progress->setValue(int(qint64(done) * 100 / std::max(1, total)));
+    lbl_run_status->setText(
+        run_progress::status(name, run_progress::estimate(done, total, _run_clock.elapsed())));
+    lbl_run_status->show();
 }
 
 void MainWindow::_on_finished(const RunSummary& summary) {
+    if (_worker) _worker->received();
     _set_running(false);
+    lbl_run_status->hide();
     log(run_log::headline(summary));
     for (const QString& line : run_log::counts(summary))
         log(line);
@@ -120,6 +136,9 @@ void MainWindow::_on_finished(const RunSummary& summary) {
         close();
         return;
     }
+    // The user went elsewhere while it ran: tell the desktop, before the box waits for them.
+    if (!isActiveWindow())
+        desktop_notice::send(i18n::tr("dlg_done_title"), run_log::box_text(summary));
 
     QMessageBox box(QMessageBox::Information, i18n::tr("dlg_done_title"),
                     run_log::box_text(summary), QMessageBox::NoButton, this);

@@ -3,51 +3,160 @@
 
 #include "app/i18n.h"
 #include "base/code_points.h"
+#include "base/font_match.h"
 #include "model/layer_defaults.h"
+#include "model/tokens.h"
 #include "ui/color_button.h"
 #include "ui/position_grid.h"
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFileInfo>
 #include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QSignalBlocker>
 #include <QSlider>
 #include <QSpinBox>
 #include <QTextCursor>
+#include <QToolButton>
+#include <QVBoxLayout>
 #include <algorithm>
 
 TextPanel::TextPanel(const Setup& setup, const fonts::FontList& fonts, QWidget* parent)
-    : BasePanel(parent) {
+    : BasePanel(parent), _max_chars(setup.max_chars) {
     _add_enable_row(setup.enable_key, setup.enabled);
 
     edt_content = new QPlainTextEdit(setup.content, this);
     edt_content->setMaximumHeight(56);
     edt_content->setPlaceholderText(i18n::tr(setup.placeholder_key));
-    _form->addRow(i18n::tr(setup.content_label_key), edt_content);
+    _form->addRow(i18n::tr(setup.content_label_key), _content_field());
 
     cmb_font = new QComboBox(this);
     // Long file names must not widen the panel past its column.
     cmb_font->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     cmb_font->setMinimumContentsLength(10);
-    for (const fonts::FontEntry& f : fonts)
-        cmb_font->addItem(f.name, f.path);
-    // Without the preferred font, one that can write the notice of the interface language.
-    cmb_font->setCurrentIndex(
-        fonts::default_font_index(fonts, setup.preferred_stem, i18n::tr("default_wm_text")));
-    connect(cmb_font, &QComboBox::currentIndexChanged, this, &TextPanel::_emit);
-    _form->addRow(i18n::tr("lbl_font"), cmb_font);
+    _fill_fonts(fonts, setup.preferred_stem);
+    connect(cmb_font, &QComboBox::currentIndexChanged, this, [this] {
+        _update_notes();
+        _emit();
+    });
+    lbl_glyphs = new QLabel(this);
+    lbl_glyphs->setProperty("cssClass", "warning");
+    lbl_glyphs->setWordWrap(true); // a long list of characters must not widen the panel
+    lbl_glyphs->hide();
+    auto* font_field = new QWidget(this);
+    auto* font_column = new QVBoxLayout(font_field);
+    font_column->setContentsMargins(0, 0, 0, 0);
+    font_column->setSpacing(2);
+    font_column->addWidget(cmb_font);
+    font_column->addWidget(lbl_glyphs);
+    _form->addRow(i18n::tr("lbl_font"), font_field);
 
     spin_size = _add_spin_row("lbl_fontsize", 8, 200, setup.font_size, QStringLiteral(" pt"));
 
     color = new ColorButton(setup.color, this);
     connect(color, &ColorButton::changed, this, &TextPanel::_emit);
     _form->addRow(i18n::tr("lbl_color"), color);
+
+    chk_shadow = new QCheckBox(i18n::tr("chk_shadow"), this);
+    _form->addRow(_check_row({chk_shadow}));
+
+    connect(edt_content, &QPlainTextEdit::textChanged, this, &TextPanel::_update_notes);
+    _update_notes();
+}
+
+QWidget* TextPanel::_content_field() {
+    btn_token = new QToolButton(this);
+    btn_token->setText(i18n::tr("btn_insert_token") + QStringLiteral(" ▾"));
+    // The style's own arrow would sit on the text.
+    btn_token->setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; }"));
+    btn_token->setToolTip(i18n::tr("tip_insert_token"));
+    btn_token->setPopupMode(QToolButton::InstantPopup);
+    auto* menu = new QMenu(btn_token);
+    for (const char* name : tokens::TOKEN_NAMES) {
+        const QString token = u'{' + QLatin1String(name) + u'}';
+        QAction* action =
+            menu->addAction(token + QStringLiteral("  ") +
+                            i18n::tr(QStringLiteral("menu_token_") + QLatin1String(name)));
+        connect(action, &QAction::triggered, this, [this, token] {
+            edt_content->insertPlainText(token);
+            edt_content->setFocus();
+        });
+    }
+    btn_token->setMenu(menu);
+    lbl_count = new QLabel(this);
+    lbl_count->setProperty("cssClass", "dim");
+
+    auto* field = new QWidget(this);
+    auto* column = new QVBoxLayout(field);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(2);
+    column->addWidget(edt_content);
+    auto* below = new QHBoxLayout;
+    below->addWidget(btn_token);
+    below->addStretch(1);
+    below->addWidget(lbl_count);
+    column->addLayout(below);
+    return field;
+}
+
+void TextPanel::_fill_fonts(const fonts::FontList& fonts, const QString& preferred_stem) {
+    for (const fonts::FontEntry& f : fonts) {
+        cmb_font->addItem(f.name, f.path);
+        if (f.family.isEmpty()) continue;
+        // Each entry shows what it looks like.
+        QFont face = cmb_font->font();
+        face.setFamilies({f.family});
+        face.setStyleName(f.style);
+        cmb_font->setItemData(cmb_font->count() - 1, face, Qt::FontRole);
+    }
+    // Without the preferred font, one that can write the notice of the interface language.
+    cmb_font->setCurrentIndex(
+        fonts::default_font_index(fonts, preferred_stem, i18n::tr("default_wm_text")));
+}
+
+void TextPanel::_update_notes() {
+    const QString text = edt_content->toPlainText();
+    const int length = static_cast<int>(text.toUcs4().size());
+    lbl_count->setText(i18n::tr("lbl_char_count", length, _max_chars));
+    lbl_count->setVisible(length >= _max_chars - COUNT_FROM);
+
+    const QString missing =
+        cmb_font->currentIndex() < 0
+            ? QString()
+            : fonts::missing_characters(cmb_font->currentData().toString(), text);
+    if (missing.isEmpty()) {
+        lbl_glyphs->hide();
+        return;
+    }
+    // Named as the engine will draw them: each character by the face fontconfig gives it.
+    QStringList faces;
+    for (const char32_t c : missing.toUcs4()) {
+        const std::optional<font_match::Face> face =
+            font_match::sans_serif_for(QString::fromUcs4(&c, 1));
+        if (!face) continue;
+        QString name = face->family;
+        const QString target = QFileInfo(face->path).canonicalFilePath();
+        for (int i = 0; i < cmb_font->count(); ++i)
+            if (QFileInfo(cmb_font->itemData(i).toString()).canonicalFilePath() == target)
+                name = cmb_font->itemText(i);
+        if (!faces.contains(name)) faces << name;
+    }
+    lbl_glyphs->setText(faces.isEmpty()
+                            ? i18n::tr("lbl_missing_glyphs_boxes", missing)
+                            : i18n::tr("lbl_missing_glyphs", missing, faces.join(u", ")));
+    lbl_glyphs->show();
 }
 
 void TextPanel::set_content(const QString& text) {
-    const QSignalBlocker block(edt_content);
-    edt_content->setPlainText(text);
+    {
+        const QSignalBlocker block(edt_content);
+        edt_content->setPlainText(text);
+    }
+    _update_notes();
 }
 
 void TextPanel::set_font_size(int v) {
@@ -73,11 +182,12 @@ void TextPanel::_text_params(LayerParams& p) const {
     if (cmb_font->currentIndex() >= 0) p.font_path = cmb_font->currentData().toString();
     p.font_size = spin_size->value();
     p.color = color->value();
+    p.shadow = chk_shadow->isChecked();
 }
 
 TextWatermarkPanel::TextWatermarkPanel(const fonts::FontList& fonts, QWidget* parent)
     : TextPanel({"enable_text", true, "lbl_content", "ph_text_content", i18n::tr("default_wm_text"),
-                 QStringLiteral("msyh"), layer_defaults::TEXT_WATERMARK_FONT_SIZE,
+                 MAX_CHARS, QStringLiteral("msyh"), layer_defaults::TEXT_WATERMARK_FONT_SIZE,
                  layer_defaults::TEXT_WATERMARK_COLOR},
                 fonts, parent) {
     connect(edt_content, &QPlainTextEdit::textChanged, this,
@@ -121,7 +231,7 @@ LayerParams TextWatermarkPanel::collect() const {
 }
 
 FreeTextPanel::FreeTextPanel(const fonts::FontList& fonts, QWidget* parent)
-    : TextPanel({"enable_free", false, "lbl_free_content", "ph_free_content", QString(),
+    : TextPanel({"enable_free", false, "lbl_free_content", "ph_free_content", QString(), MAX_CHARS,
                  QStringLiteral("simhei"), layer_defaults::FREE_TEXT_FONT_SIZE,
                  layer_defaults::FREE_TEXT_COLOR},
                 fonts, parent) {

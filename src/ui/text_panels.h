@@ -7,10 +7,13 @@
 
 class ColorButton;
 class QComboBox;
+class QLabel;
 class QPlainTextEdit;
 class QSlider;
+class QToolButton;
 
-// The rows both text panels share: enable box, content, font, size and colour.
+// The rows both text panels share: enable box, content with its token menu and length counter,
+// font with its missing-glyph warning, size, colour and shadow.
 class TextPanel : public BasePanel {
     Q_OBJECT
 public:
@@ -19,9 +22,15 @@ public:
     void set_font_size(int v);
 
     QPlainTextEdit* edt_content = nullptr;
+    QToolButton* btn_token = nullptr;
+    QLabel* lbl_count = nullptr; // "48 / 50", shown from COUNT_FROM characters before the limit
     QComboBox* cmb_font = nullptr;
+    QLabel* lbl_glyphs = nullptr; // the characters the font lacks; hidden when none
     QSpinBox* spin_size = nullptr;
     ColorButton* color = nullptr;
+    QCheckBox* chk_shadow = nullptr;
+
+    static constexpr int COUNT_FROM = 10;
 
 protected:
     struct Setup {
@@ -30,6 +39,7 @@ protected:
         const char* content_label_key;
         const char* placeholder_key;
         QString content;
+        int max_chars;
         QString preferred_stem; // the font the box starts with when it is installed
         int font_size;
         Rgb color;
@@ -38,8 +48,16 @@ protected:
 
     // Cuts the editor's text to its first `limit` code points, with its signals blocked.
     void _limit_content(int limit);
-    // "enabled", "content", "font_path", "font_size" and "color" of the record.
+    // "enabled", "content", "font_path", "font_size", "color" and "shadow" of the record.
     void _text_params(LayerParams& p) const;
+
+private:
+    QWidget* _content_field();
+    void _fill_fonts(const fonts::FontList& fonts, const QString& preferred_stem);
+    // The counter and the glyph warning, after any change of the text or the font.
+    void _update_notes();
+
+    int _max_chars;
 };
 
 class TextWatermarkPanel : public TextPanel {

@@ -334,6 +334,9 @@ QLabel {
 QLabel[cssClass="dim"] {
     color: @C_TEXT_DIM@;
 }
+QLabel[cssClass="warning"] {
+    color: @C_DANGER@;
+}
 QLabel[cssClass="title"] {
     font-size: 15px;
     font-weight: 700;

@@ -1,0 +1,144 @@
+// SPDX-License-Identifier: MIT
+#include "model/tokens.h"
+
+#include <QDateTime>
+#include <QFileInfo>
+#include <QRegularExpression>
+
+namespace tokens {
+namespace {
+
+bool is_name_char(QChar c) {
+    return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') ||
+           c == u'_';
+}
+
+// "YYYY:MM:DD HH:MM:SS" as EXIF stores it; cameras without a clock write blanks or zeros.
+std::optional<QDateTime> exif_time(const QString& text) {
+    static const QRegularExpression form(
+        QStringLiteral(R"(^\s*(\d{4}):(\d{2}):(\d{2})[ T](\d{2}):(\d{2})(?::(\d{2}))?)"));
+    const QRegularExpressionMatch m = form.match(text);
+    if (!m.hasMatch()) return std::nullopt;
+    const QDate date(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt());
+    const QTime time(m.captured(4).toInt(), m.captured(5).toInt(), m.captured(6).toInt());
+    if (!date.isValid() || !time.isValid()) return std::nullopt;
+    return QDateTime(date, time);
+}
+
+} // namespace
+
+QString camera_name(const QString& make, const QString& model) {
+    const QString mk = make.trimmed(), md = model.trimmed();
+    if (mk.isEmpty()) return md;
+    if (md.isEmpty()) return mk;
+    const QString first_word = mk.section(u' ', 0, 0);
+    if (md.startsWith(mk, Qt::CaseInsensitive) ||
+        md.startsWith(first_word + u' ', Qt::CaseInsensitive))
+        return md;
+    return mk + u' ' + md;
+}
+
+TokenValues values_for(const QString& path, int seq, const PhotoFacts& facts) {
+    const QFileInfo info(path);
+    TokenValues v;
+    const QString file = info.fileName();
+    const qsizetype dot = file.lastIndexOf(u'.');
+    v.name = dot > 0 ? file.left(dot) : file;
+    v.ext = dot > 0 ? file.mid(dot + 1) : QString();
+    v.seq = seq;
+    std::optional<QDateTime> when = exif_time(facts.taken);
+    if (!when && info.exists()) when = info.lastModified();
+    if (when) {
+        v.date = when->toString(QStringLiteral("yyyy-MM-dd"));
+        v.time = when->toString(QStringLiteral("HH:mm"));
+        v.year = when->toString(QStringLiteral("yyyy"));
+    }
+    v.camera = camera_name(facts.make, facts.model);
+    v.lens = facts.lens.trimmed();
+    if (!facts.size.isEmpty()) {
+        v.width = facts.size.width();
+        v.height = facts.size.height();
+    }
+    return v;
+}
+
+QString expand(const QString& text, const Resolver& resolve) {
+    QString out;
+    out.reserve(text.size());
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const QChar c = text[i];
+        if ((c == u'{' || c == u'}') && i + 1 < n && text[i + 1] == c) {
+            out += c;
+            ++i;
+            continue;
+        }
+        if (c != u'{') {
+            out += c;
+            continue;
+        }
+        qsizetype j = i + 1;
+        while (j < n && is_name_char(text[j]))
+            ++j;
+        const qsizetype name_end = j;
+        std::optional<qsizetype> arg_begin;
+        if (j < n && text[j] == u':') {
+            arg_begin = ++j;
+            while (j < n && text[j] != u'}' && text[j] != u'{')
+                ++j;
+        }
+        std::optional<QString> value;
+        if (name_end > i + 1 && j < n && text[j] == u'}') {
+            const QStringView view(text);
+            std::optional<QStringView> arg;
+            if (arg_begin) arg = view.sliced(*arg_begin, j - *arg_begin);
+            value = resolve(view.sliced(i + 1, name_end - i - 1), arg);
+        }
+        if (value) {
+            out += *value;
+            i = j;
+        } else {
+            out += c; // not a token: the brace is text, and scanning goes on after it
+        }
+    }
+    return out;
+}
+
+QString expand(const QString& text, const TokenValues& v) {
+    const auto number = [](int n) { return n > 0 ? QString::number(n) : QString(); };
+    return expand(text,
+                  [&](QStringView name, std::optional<QStringView> arg) -> std::optional<QString> {
+                      if (arg) return std::nullopt;
+                      if (name == u"name") return v.name;
+                      if (name == u"ext") return v.ext;
+                      if (name == u"seq") return number(v.seq);
+                      if (name == u"date") return v.date;
+                      if (name == u"time") return v.time;
+                      if (name == u"year") return v.year;
+                      if (name == u"camera") return v.camera;
+                      if (name == u"lens") return v.lens;
+                      if (name == u"width") return number(v.width);
+                      if (name == u"height") return number(v.height);
+                      return std::nullopt;
+                  });
+}
+
+bool has_tokens(const OverlayParams& params) {
+    for (OverlayKind kind : {OverlayKind::TextWatermark, OverlayKind::FreeText}) {
+        const auto it = params.find(kind);
+        if (it == params.end() || !it->second.content) continue;
+        if (it->second.content->contains(u'{') || it->second.content->contains(u'}')) return true;
+    }
+    return false;
+}
+
+OverlayParams expand_params(OverlayParams params, const TokenValues& values) {
+    for (OverlayKind kind : {OverlayKind::TextWatermark, OverlayKind::FreeText}) {
+        const auto it = params.find(kind);
+        if (it != params.end() && it->second.content)
+            it->second.content = expand(*it->second.content, values);
+    }
+    return params;
+}
+
+} // namespace tokens
