@@ -1,7 +1,10 @@
 // SPDX-License-Identifier: MIT
-// Speed of the live preview, measured through the window itself (offscreen): a refresh on a
-// cached base from the timer's timeout to the canvas repaint, the first preview of a new large
-// JPEG with its decoding, and the GUI thread's longest stall while 500 paths are added.
+// The live preview and the strip as a user feels them, measured through the window itself
+// (offscreen): how long the GUI thread is blocked when a large photo is selected or hundreds of
+// paths are added, the time from a selection to the painted preview, the refresh on a cached
+// base and how fast the strip fills with thumbnails. A 1 ms ticker on the GUI thread measures
+// its longest blocked time. Wall clock is the figure of record; processor time is reported
+// beside it where it says something, and always says whose.
 #include "bench_window.h"
 #include "engine/context.h"
 #include "preview/preview_engine.h"
@@ -13,18 +16,167 @@
 #include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <ctime>
+#include <functional>
 
 using namespace bench;
 
 namespace {
 
-// Time from the timer's timeout (its slot, called as it would be) to a painted canvas.
-double refresh_ms(MainWindow& w) {
+bool all_met = true;
+
+const char* verdict(bool met) {
+    all_met = all_met && met;
+    return met ? "met" : "MISSED";
+}
+
+double process_cpu_ms() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
+}
+
+// The longest time the GUI thread went without turning its event loop while `run` spins it.
+class StallProbe {
+public:
+    StallProbe() {
+        _ticker.setTimerType(Qt::PreciseTimer);
+        QObject::connect(&_ticker, &QTimer::timeout, [this] { tick(); });
+    }
+    void start() {
+        _clock.start();
+        _last = 0;
+        _longest = 0;
+        _ticker.start(1);
+    }
+    void tick() {
+        const double now = _clock.nsecsElapsed() / 1e6;
+        _longest = std::max(_longest, now - _last);
+        _last = now;
+    }
+    double stop() {
+        tick();
+        _ticker.stop();
+        return _longest;
+    }
+
+private:
+    QTimer _ticker;
+    QElapsedTimer _clock;
+    double _last = 0, _longest = 0;
+};
+
+// Runs the event loop until `done` or `limit_ms`; false on the limit. It sleeps between events
+// and looks every 2 ms, so the benchmark takes no core from the workers it measures.
+bool spin_until(const std::function<bool()>& done, int limit_ms) {
     QElapsedTimer t;
     t.start();
-    w.refresh_preview();
-    w.preview->repaint();
-    return t.nsecsElapsed() / 1e6;
+    QEventLoop loop;
+    QTimer look;
+    QObject::connect(&look, &QTimer::timeout, [&] {
+        if (done() || t.elapsed() > limit_ms) loop.quit();
+    });
+    look.start(2);
+    if (!done()) loop.exec();
+    return done();
+}
+
+// Paint events of the canvas after its picture changed.
+class PaintWatch : public QObject {
+public:
+    explicit PaintWatch(PreviewWidget* canvas) : _canvas(canvas) {
+        canvas->installEventFilter(this);
+    }
+    void arm() {
+        _key = _canvas->_pixmap.cacheKey();
+        _painted = false;
+    }
+    bool painted() const { return _painted; }
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint && _canvas->_pixmap.cacheKey() != _key) _painted = true;
+        return false;
+    }
+
+private:
+    PreviewWidget* _canvas;
+    qint64 _key = 0;
+    bool _painted = false;
+};
+
+struct Selection {
+    double stall_ms = 0;
+    double to_paint_ms = 0; // after the debounce
+};
+
+// Selects `path` as a click on its card does and waits for the painted preview.
+Selection select(MainWindow& w, PaintWatch& watch, const QString& path) {
+    StallProbe stall;
+    stall.start();
+    watch.arm();
+    QElapsedTimer t;
+    t.start();
+    w.strip->set_selected(path);
+    w._on_thumb_selected();
+    spin_until([&] { return watch.painted(); }, 20'000);
+    const double total = t.nsecsElapsed() / 1e6;
+    return {stall.stop(), total - w._preview_timer->interval()};
+}
+
+// Lets the window finish what it does in the background (prefetch, thumbnails).
+void settle(int ms) {
+    spin_until([] { return false; }, ms);
+}
+
+struct Photos {
+    QString progressive, webp, baseline, medium_progressive;
+};
+
+// Copies of the bench photos in the formats the table names.
+Photos make_photos(const QTemporaryDir& dir) {
+    Photos p{dir.filePath("large_progressive.jpg"), dir.filePath("large_4096.webp"),
+             dir.filePath("large_baseline.jpg"), dir.filePath("medium_progressive.jpg")};
+    const vips::VImage large = vips::VImage::new_from_file(LARGE.toUtf8().constData());
+    large.jpegsave(p.progressive.toUtf8().constData(),
+                   vips::VImage::option()->set("Q", 90)->set("interlace", true));
+    large.jpegsave(p.baseline.toUtf8().constData(), vips::VImage::option()->set("Q", 90));
+    large.resize(4096.0 / large.width())
+        .webpsave(p.webp.toUtf8().constData(), vips::VImage::option()->set("Q", 85));
+    vips::VImage::new_from_file(MEDIUM.toUtf8().constData())
+        .jpegsave(p.medium_progressive.toUtf8().constData(),
+                  vips::VImage::option()->set("Q", 90)->set("interlace", true));
+    return p;
+}
+
+// `count` distinct names (links) for `sources`, in turn.
+QStringList links(const QTemporaryDir& dir, const QString& prefix, const QStringList& sources,
+                  int count) {
+    QStringList out;
+    for (int i = 0; i < count; ++i) {
+        const QString p =
+            dir.filePath(QStringLiteral("%1%2.jpg").arg(prefix).arg(i, 5, 10, QChar('0')));
+        QFile::link(sources[i % sources.size()], p);
+        out << p;
+    }
+    return out;
+}
+
+// The question above 500 images answered Yes (open_window resets the dialogs).
+void answer_yes() {
+    dialogs::seam().exec_box = [](QMessageBox&) { return int(QMessageBox::Yes); };
+}
+
+double adding_stall(MainWindow& w, const QStringList& paths, int watch_ms) {
+    answer_yes();
+    StallProbe stall;
+    stall.start();
+    w._add_files(paths);
+    settle(watch_ms);
+    return stall.stop();
+}
+
+void row(const char* what, double value, const char* unit, double target) {
+    std::printf("  %-66s %8.1f %-7s (target <= %g: %s)\n", what, value, unit, target,
+                verdict(value <= target));
 }
 
 } // namespace
@@ -33,64 +185,123 @@ int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     const engine::Context context;
-    const int rounds = argc > 1 ? std::max(1, atoi(argv[1])) : 7;
+    std::setvbuf(stdout, nullptr, _IOLBF, 0); // each figure as it comes
+    const int rounds = argc > 1 ? std::max(1, atoi(argv[1])) : 5;
     if (!photos_present()) return 2;
 
-    MainWindow w;
-    open_window(w, {LARGE, MEDIUM});
-    QApplication::processEvents();
-    w._preview_timer->stop();
-
-    // First preview of a photo whose base is not cached yet, decoding included.
-    std::vector<double> first;
-    for (int i = 0; i < rounds; ++i) {
-        w._preview_cache.clear();
-        first.push_back(refresh_ms(w));
-    }
-    std::printf("first preview of 5640x3172 JPEG (decode, render, repaint): median %.1f ms, "
-                "min %.1f ms (target <= 200)\n",
-                median(first), *std::min_element(first.begin(), first.end()));
-    std::printf("layers placed: %zu\n", w._last_geometry.size());
-
-    std::vector<double> cached;
-    for (int i = 0; i < rounds * 5; ++i)
-        cached.push_back(refresh_ms(w));
-    std::printf("refresh on a cached base, four layers: median %.1f ms, min %.1f ms "
-                "(target <= 15)\n",
-                median(cached), *std::min_element(cached.begin(), cached.end()));
-
-    // 500 distinct paths (links to the two photos); a 1 ms ticker measures the GUI thread's
-    // longest gap while they are added and the strip's thumbnails arrive.
     QTemporaryDir dir;
-    QStringList paths;
-    for (int i = 0; i < 500; ++i) {
-        const QString p = dir.filePath(QStringLiteral("p%1.jpg").arg(i, 3, 10, QChar('0')));
-        QFile::link(i % 2 ? LARGE : MEDIUM, p);
-        paths << p;
+    const Photos photos = make_photos(dir);
+    std::printf("preview_bench, %d rounds; wall clock unless said otherwise\n", rounds);
+
+    // Selections: each round lists fresh names, so nothing is cached or prefetched.
+    std::vector<double> prog_stall, webp_stall, base_paint, ahead_paint;
+    for (int r = 0; r < rounds; ++r) {
+        MainWindow w;
+        const QString tag = QStringLiteral("r%1_").arg(r);
+        const QStringList names =
+            links(dir, tag,
+                  {MEDIUM, photos.progressive, photos.webp, photos.baseline, photos.baseline}, 5);
+        open_window(w, names);
+        w._preview_timer->setTimerType(Qt::PreciseTimer);
+        PaintWatch watch(w.preview);
+        watch.arm();
+        spin_until([&] { return watch.painted(); }, 20'000);
+        settle(1500); // the strip's thumbnails and any prefetch
+        prog_stall.push_back(select(w, watch, names[1]).stall_ms);
+        settle(1500);
+        webp_stall.push_back(select(w, watch, names[2]).stall_ms);
+        settle(1500);
+        base_paint.push_back(select(w, watch, names[3]).to_paint_ms);
+        settle(2000); // time to prepare the neighbours
+        ahead_paint.push_back(select(w, watch, names[4]).to_paint_ms);
+        w.close();
     }
-    // Two photos stay listed, so no preview is due; the question box is answered Yes.
-    dialogs::seam().exec_box = [](QMessageBox&) { return int(QMessageBox::Yes); };
-    QElapsedTimer clock;
-    clock.start();
-    qint64 last = 0, longest = 0, add_ms = 0;
-    QTimer ticker;
-    ticker.setTimerType(Qt::PreciseTimer);
-    QObject::connect(&ticker, &QTimer::timeout, [&] {
-        const qint64 now = clock.elapsed();
-        longest = std::max(longest, now - last);
-        last = now;
-    });
-    ticker.start(1);
-    QTimer::singleShot(20, [&] {
+    std::printf("selecting a photo (median of %d)\n", rounds);
+    row("GUI thread blocked, uncached 5640x3172 progressive JPEG selected", median(prog_stall),
+        "ms", 50);
+    row("GUI thread blocked, uncached 4096 px WEBP selected", median(webp_stall), "ms", 50);
+    row("selection to painted preview after the debounce, 5640 baseline JPEG", median(base_paint),
+        "ms", 150);
+    row("selection to painted preview after the debounce, prepared ahead", median(ahead_paint),
+        "ms", 30);
+
+    // Refresh on a cached base, four layers: from the timer's slot to the repainted canvas.
+    {
+        MainWindow w;
+        open_window(w, {LARGE, MEDIUM});
+        PaintWatch watch(w.preview);
+        spin_until([&] { return !w._last_geometry.empty(); }, 20'000);
+        w._preview_timer->stop();
+        std::vector<double> cached;
+        for (int i = 0; i < rounds * 10; ++i) {
+            QElapsedTimer t;
+            t.start();
+            w.refresh_preview();
+            w.preview->repaint();
+            cached.push_back(t.nsecsElapsed() / 1e6);
+        }
+        std::printf("refreshing (median of %d)\n", rounds * 10);
+        row("refresh on a cached base, four layers", median(cached), "ms", 8);
+        std::printf("    layers placed: %zu\n", w._last_geometry.size());
+        w.close();
+    }
+
+    // Adding paths to a shown window, with two photos listed; the stall is watched for 4 s
+    // while probes, cards and thumbnails come in.
+    std::printf("adding paths (longest GUI-thread stall, watched for 4 s)\n");
+    for (const int count : {500, 5000}) {
+        MainWindow w;
+        open_window(w, {LARGE, MEDIUM});
+        settle(1500);
+        const QStringList paths =
+            links(dir, QStringLiteral("add%1_").arg(count), {LARGE, MEDIUM}, count);
+        const double stall = adding_stall(w, paths, 4000);
+        char what[96];
+        std::snprintf(what, sizeof what, "adding %d paths (list and strip)", count);
+        row(what, stall, "ms", 30);
+        w.close();
+    }
+    {
+        // At launch: the window appears and the command line's 500 paths are added at once.
+        StallProbe stall;
+        stall.start();
+        MainWindow w;
+        w.resize(1366, 800);
+        w.show();
+        answer_yes();
+        w._add_files(links(dir, "launch_", {LARGE, MEDIUM}, 500));
+        settle(4000);
+        row("at launch: window shown, 500 paths added", stall.stop(), "ms", 30);
+        w.close();
+    }
+
+    // Thumbnails: 16 JPEGs (3840 and 5640 px, half progressive) handed to the strip.
+    {
+        MainWindow w;
+        w.resize(1366, 800);
+        w.show();
+        settle(300);
+        const QStringList paths = links(
+            dir, "thumbs_", {MEDIUM, photos.progressive, LARGE, photos.medium_progressive}, 16);
+        auto* loader = w.strip->findChild<ThumbLoader*>();
+        int arrived = 0;
+        QObject::connect(loader, &ThumbLoader::thumb_ready, [&] { ++arrived; });
+        const double cpu = process_cpu_ms();
         QElapsedTimer t;
         t.start();
         w._add_files(paths);
-        add_ms = t.elapsed();
-    });
-    QTimer::singleShot(4000, &app, &QApplication::quit);
-    QApplication::exec();
-    std::printf("adding 500 paths: _add_files %lld ms, longest GUI stall over 4 s %lld ms "
-                "(target < 100)\n",
-                add_ms, longest);
-    return 0;
+        spin_until([&] { return arrived >= 16; }, 120'000);
+        const double wall_s = t.nsecsElapsed() / 1e9;
+        const double cpu_s = (process_cpu_ms() - cpu) / 1e3;
+        std::printf("thumbnails\n");
+        const double rate = arrived / wall_s;
+        std::printf("  %-66s %8.1f %-7s (target >= 8: %s)\n",
+                    "strip filled, 16 JPEGs of 3840 and 5640 px, half progressive", rate, "files/s",
+                    verdict(rate >= 8));
+        std::printf("    %d thumbnails in %.2f s wall clock, %.2f s processor time of the whole "
+                    "process (preview of the first photo included)\n",
+                    arrived, wall_s, cpu_s);
+        w.close();
+    }
+    return all_met ? 0 : 1;
 }

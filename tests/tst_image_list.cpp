@@ -3,6 +3,7 @@
 // question above 500 images, drops, sorts, selection, removal and clearing.
 #include "app/i18n.h"
 #include "testutil.h"
+#include "testutil_window.h"
 #include "ui/dialogs.h"
 #include "ui/main_window.h"
 #include "ui/preview_widget.h"
@@ -300,6 +301,7 @@ private slots:
                                    make("c.png", 300, 400)};
         MainWindow w;
         w._add_files(files);
+        QVERIFY(testutil::settle(w));
         QCOMPARE(w._records.first().dims, QSize(0, 0));
         QCOMPARE(w.strip->selected_path(), nohead); // first of the list as it stood
 
@@ -312,6 +314,7 @@ private slots:
         w.strip->cmb_sort->setCurrentIndex(0);
         QCOMPARE(names(w), (QStringList{"c.png", "d.png", "e.png", "x.jpg"}));
         w._add_files({make("a.png", 10, 10)});
+        QVERIFY(testutil::settle(w));
         QCOMPARE(names(w), (QStringList{"c.png", "d.png", "e.png", "x.jpg", "a.png"}));
     }
 
@@ -327,12 +330,14 @@ private slots:
         MainWindow w;
         w.strip->cmb_sort->setCurrentIndex(2);
         w._add_files({make("small.png", 10), make("large.png", 40)});
+        // The sizes come with the probes; the selection waits for them.
+        QVERIFY(testutil::settle(w));
         QCOMPARE(w.strip->selected_path(), dir.filePath("large.png"));
-        QVERIFY(w._preview_timer->isActive());
+        QCOMPARE(w.preview->_base_pm().size(), QSize(40, 40));
         QCOMPARE(w.statusBar()->currentMessage(), QString("Images: 2    |    Preview: large.png"));
 
-        w._preview_timer->stop();
         w._add_files({make("huge.png", 80)});
+        QVERIFY(testutil::settle(w));
         QCOMPARE(names(w).first(), QString("huge.png"));
         QCOMPARE(w.strip->selected_path(), dir.filePath("large.png"));
         QVERIFY(!w._preview_timer->isActive());
@@ -351,7 +356,7 @@ private slots:
     void removal() {
         MainWindow w;
         w._add_files({path("a.png"), path("b.png"), path("sub/c.png")});
-        w.refresh_preview();
+        QVERIFY(testutil::settle(w));
         QVERIFY(w._preview_cache.count(path("a.png")));
 
         // Another image than the selected one: the selection stays, a preview is scheduled.
@@ -369,6 +374,7 @@ private slots:
 
         // The only image: the pending refresh clears the canvas.
         w.refresh_preview();
+        QVERIFY(testutil::settle(w));
         QVERIFY(!w.preview->_base_pm().isNull());
         w.remove_path(path("sub/c.png"));
         QVERIFY(w._records.isEmpty());
@@ -385,7 +391,7 @@ private slots:
         QVERIFY(log_lines(w).isEmpty());
 
         w._add_files({path("a.png"), path("b.png")});
-        w.refresh_preview();
+        QVERIFY(testutil::settle(w));
         QVERIFY(!w._preview_cache.empty());
         w.clear_all();
         QVERIFY(w._records.isEmpty());

@@ -4,6 +4,7 @@
 #include "app/i18n.h"
 #include "testutil.h"
 #include "testutil_fixtures.h"
+#include "testutil_window.h"
 #include "ui/base_panel.h"
 #include "ui/dialogs.h"
 #include "ui/image_panels.h"
@@ -46,10 +47,11 @@ class TestLivePreview : public QObject {
         if (!img.save(p, "PNG")) qFatal("cannot write %s", qPrintable(p));
         return p;
     }
-    // Selects `path` as a card click would, and renders at once.
+    // Selects `path` as a card click would, renders at once and waits for the base.
     static void show(MainWindow& w, const QString& path) {
         w.strip->set_selected(path);
         w.refresh_preview();
+        QVERIFY(testutil::settle(w));
     }
 
 private slots:
@@ -74,10 +76,10 @@ private slots:
             image(QStringLiteral("scale_%1.png").arg(size.width()), size.width(), size.height());
         MainWindow w;
         w._add_files({p});
-        w.refresh_preview();
-        QCOMPARE(w._preview_cache.at(p).size(), base);
+        QVERIFY(testutil::settle(w));
+        QCOMPARE(w._preview_cache.at(p).picture.size(), base);
         QCOMPARE(w.preview->_base_pm().size(), base);
-        QCOMPARE(MainWindow::_preview_scale(p, w._preview_cache.at(p)), scale);
+        QCOMPARE(MainWindow::_preview_scale(w._preview_cache.at(p)), scale);
     }
 
     // Qt's probe gives a BMP stored top-down a negative height; the engine's own probe answers.
@@ -97,39 +99,52 @@ private slots:
         QVERIFY(!QImageReader(p).size().isValid());
         MainWindow w;
         w._add_files({p});
+        QVERIFY(testutil::settle(w));
         QCOMPARE(w._records.first().dims, QSize(W, H));
-        w.refresh_preview();
-        QCOMPARE(w._preview_cache.at(p).size(), QSize(1000, 666));
-        QCOMPARE(MainWindow::_preview_scale(p, w._preview_cache.at(p)), 1000.0 / W);
+        QCOMPARE(w._preview_cache.at(p).picture.size(), QSize(1000, 666));
+        QCOMPARE(MainWindow::_preview_scale(w._preview_cache.at(p)), 1000.0 / W);
     }
 
-    void header_without_size_gives_scale_one() {
-        // The base stays cached while the file's header goes away: the probe finds no size.
-        const QString p = image("vanishing.png", 1500, 1000);
+    // The cache is keyed by the file's stamp: a file rewritten under the same name is decoded
+    // and probed afresh, and one that has gone is not shown from the cache.
+    void changed_file_is_read_afresh() {
+        const QString p = image("changing.png", 1500, 1000);
         MainWindow w;
         w._add_files({p});
+        QVERIFY(testutil::settle(w));
+        QCOMPARE(w._preview_cache.at(p).picture.size(), QSize(1000, 666));
+        image("changing.png", 800, 600, Qt::darkRed);
         w.refresh_preview();
+        QVERIFY(testutil::settle(w));
+        QCOMPARE(w._preview_cache.at(p).picture.size(), QSize(800, 600));
+        QCOMPARE(MainWindow::_preview_scale(w._preview_cache.at(p)), 1.0);
+        QCOMPARE(w._records.first().dims, QSize(800, 600));
+        QCOMPARE(w.preview->_base_pm().toImage().pixelColor(400, 580), QColor(Qt::darkRed));
+
         QVERIFY(QFile::remove(p));
-        QCOMPARE(MainWindow::_read_dims(p), QSize(0, 0));
-        QCOMPARE(MainWindow::_preview_scale(p, w._preview_cache.at(p)), 1.0);
-        w.refresh_preview(); // still renders, from the cached base
-        QVERIFY(log_lines(w).filter("[Preview failed]").isEmpty());
+        w.refresh_preview();
+        QVERIFY(testutil::settle(w));
+        QVERIFY(w.preview->_unreadable.has_value());
+        QVERIFY(!w._preview_cache.count(p));
     }
 
+    // Nine bases at most; the ones farthest from the selection in the list go first, so the
+    // shown image and its prepared neighbours stay.
     void cache_holds_nine() {
         MainWindow w;
         QStringList paths;
-        for (int i = 0; i < 10; ++i)
-            paths << image(QStringLiteral("c%1.png").arg(i), 20 + i, 20);
+        for (int i = 0; i < 12; ++i)
+            paths << image(QStringLiteral("c%1.png").arg(i, 2, 10, QChar('0')), 20 + i, 20);
         w._add_files(paths);
-        for (int i = 0; i < 9; ++i)
+        QVERIFY(testutil::settle(w));
+        for (int i = 0; i < 11; ++i)
             show(w, paths[i]);
         QCOMPARE(w._preview_cache.size(), size_t(9));
-        show(w, paths[0]); // from the cache: nothing is dropped
+        for (int i = 3; i < 12; ++i) // 10 and its neighbours 9 and 11 (prepared ahead)
+            QVERIFY2(w._preview_cache.count(paths[i]), qPrintable(paths[i]));
+        show(w, paths[4]); // from the cache: nothing is dropped
         QCOMPARE(w._preview_cache.size(), size_t(9));
-        show(w, paths[9]);
-        QCOMPARE(w._preview_cache.size(), size_t(1));
-        QVERIFY(w._preview_cache.count(paths[9]));
+        QVERIFY(w._preview_cache.count(paths[11]));
     }
 
     void resize_rounding_data() {
@@ -223,7 +238,7 @@ private slots:
     void empty_list_clears_canvas_and_geometry() {
         MainWindow w;
         w._add_files({image("once.png", 400, 300)});
-        w.refresh_preview();
+        QVERIFY(testutil::settle(w));
         QVERIFY(!w._last_geometry.empty()); // the default notice is placed
         QVERIFY(!w.preview->_base_pm().isNull());
         w.clear_all();
@@ -304,7 +319,7 @@ private slots:
         MainWindow w;
         w.resize(1366, 800);
         w._add_files({image("gesture.png", 1500, 1000)});
-        w.refresh_preview();
+        QVERIFY(testutil::settle(w));
         QVERIFY(w._last_geometry.count(OverlayKind::TextWatermark));
         w._on_canvas_drag_begin("text_watermark");
         QCOMPARE(w._resize_snapshot, double(w.panel_text->spin_size->value()));

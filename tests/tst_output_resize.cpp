@@ -101,7 +101,6 @@ class TestOutputResize : public QObject {
 
 private slots:
     void initTestCase() {
-        image_io::init_vips();
         QVERIFY(photo(1600, 1200).save(path("landscape.jpg"), "JPEG", 95));
         QVERIFY(photo(2400, 1600).save(path("large.jpg"), "JPEG", 95));
         QVERIFY(photo(900, 1600).save(path("portrait.jpg"), "JPEG", 95));

@@ -22,6 +22,7 @@
 #include <QTest>
 #include <QThread>
 #include <QWheelEvent>
+#include <algorithm>
 #include <memory>
 #include <thread>
 
@@ -58,11 +59,16 @@ ThumbCard* card_of(ThumbStrip& strip, const QString& path) {
     return nullptr;
 }
 
+// The live cards from left to right; cards on their way out are hidden.
 QStringList row_order(ThumbStrip& strip) {
+    QList<ThumbCard*> cards;
+    for (ThumbCard* c : strip.scroll->widget()->findChildren<ThumbCard*>())
+        if (!c->isHidden()) cards << c;
+    std::sort(cards.begin(), cards.end(),
+              [](ThumbCard* a, ThumbCard* b) { return a->x() < b->x(); });
     QStringList out;
-    QLayout* row = strip.scroll->widget()->layout();
-    for (int i = 0; i < row->count(); ++i)
-        if (auto* c = qobject_cast<ThumbCard*>(row->itemAt(i)->widget())) out << c->path;
+    for (ThumbCard* c : cards)
+        out << c->path;
     return out;
 }
 
@@ -390,7 +396,7 @@ private slots:
         strip.set_records(records({"first", "second"}));
         strip.set_records(records({"first", "second", "third"}));
         fake.gate.clear();
-        fake.release.release();
+        fake.release.release(2); // a second thread may have taken "first" again meanwhile
         for (const QString& path : QStringList{"first", "second", "third"})
             QTRY_VERIFY2(has_thumbnail(card_of(strip, path)), qPrintable(path));
     }
@@ -398,7 +404,7 @@ private slots:
     // The window closes with 500 thumbnails still to make, the first one slower than the
     // loader's wait at closing, which leaves the loader running on its own. The strip goes with
     // the window as the process ends: it waits for that one pair, so no thread runs on into the
-    // teardown of Qt and the image library, and the other 499 are never made.
+    // teardown of Qt and the image library, and the rest are never made.
     void destroyed_while_loading_waits_for_the_loader() {
         testutil::FakeMaker fake(coloured_pair);
         QStringList paths;
@@ -416,10 +422,53 @@ private slots:
             QThread::msleep(300); // while the strip's destructor waits
             fake.release.release();
         });
+        const int made = fake.count(); // the other threads stopped with the loader
         strip.reset();
         releaser.join();
         QVERIFY(!loader);
-        QCOMPARE(fake.seen(), QStringList{paths.first()});
+        QCOMPARE(fake.count(), made);
+        QVERIFY(made < 40); // only what the view asked for
+    }
+
+    // Cards exist only for what is in view and a margin beside it, however long the list;
+    // thumbnails are asked for those only, and the row makes the others as it scrolls.
+    void long_list_makes_cards_lazily() {
+        testutil::FakeMaker fake(coloured_pair);
+        ThumbStrip strip(nullptr, fake.maker());
+        strip.resize(800, 170);
+        strip.show();
+        QStringList paths;
+        for (int i = 0; i < 5000; ++i)
+            paths << QStringLiteral("p%1").arg(i);
+        strip.set_records(records(paths));
+        QCOMPARE(strip.count(), 5000);
+        QCOMPARE(strip.lbl_count->text(), "5000 images");
+        const int in_view = strip.scroll->viewport()->width() / (thumbs::CARD_SIZE + 8) + 2;
+        const int most = in_view + 2 * ThumbStrip::CARD_MARGIN;
+        QVERIFY(row_order(strip).size() <= most);
+        QCOMPARE(row_order(strip).first(), "p0");
+        QTRY_VERIFY(has_thumbnail(card_of(strip, "p1")));
+        QTest::qWait(100);
+        QVERIFY(fake.count() <= most);
+
+        // Selecting the last image scrolls to it: its card is made, selected and thumbnailed,
+        // and the cards of the start are gone.
+        strip.set_selected("p4999");
+        flush_deletions();
+        const QStringList shown = row_order(strip);
+        QVERIFY(shown.size() <= most);
+        QCOMPARE(shown.last(), "p4999");
+        QVERIFY(!shown.contains("p0"));
+        QVERIFY(card_of(strip, "p4999")->is_selected());
+        QTRY_VERIFY(has_thumbnail(card_of(strip, "p4999")));
+        QVERIFY(fake.count() <= 2 * most);
+
+        // Back at the start, the cached thumbnails come without a request.
+        const int made = fake.count();
+        strip.scroll->horizontalScrollBar()->setValue(0);
+        QVERIFY(has_thumbnail(card_of(strip, "p1")));
+        QCOMPARE(fake.count(), made);
+        QCOMPARE(card_of(strip, "p1")->pos(), QPoint(2 + thumbs::CARD_SIZE + 8, 2));
     }
 
     void closing_the_window_stops_the_loader() {

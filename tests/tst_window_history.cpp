@@ -6,6 +6,7 @@
 #include "model/params_json.h"
 #include "testutil.h"
 #include "testutil_canvas.h"
+#include "testutil_window.h"
 #include "ui/dialogs.h"
 #include "ui/image_panels.h"
 #include "ui/main_window.h"
@@ -163,7 +164,7 @@ private slots:
         w.show();
         QVERIFY(QTest::qWaitForWindowActive(&w));
         w._add_files({image("drag.png", 1500, 1000)});
-        w.refresh_preview();
+        QVERIFY(testutil::settle(w));
         const QByteArray before = layers(w);
         const LayerGeometry g = w._last_geometry.at(OverlayKind::TextWatermark);
         const preview::Fit f = w.preview->_fit();
@@ -186,7 +187,7 @@ private slots:
         QVERIFY(QTest::qWaitForWindowActive(&w));
         // A 2000 pixel wide photo previewed at 1000: one step is half a preview pixel.
         w._add_files({image("nudge.png", 2000, 1000)});
-        w.refresh_preview();
+        QVERIFY(testutil::settle(w));
         const LayerGeometry g = w._last_geometry.at(OverlayKind::TextWatermark);
         const preview::Fit f = w.preview->_fit();
         const QPoint centre(qRound(f.ox + g.cx * f.s), qRound(f.oy + g.cy * f.s));

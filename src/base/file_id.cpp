@@ -14,6 +14,15 @@ std::optional<FileId> of(const QString& path) {
     return FileId{st.st_dev, st.st_ino};
 }
 
+std::optional<FileStamp> stamp(const QString& path) {
+    struct stat st {};
+    if (path.isEmpty() || ::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return std::nullopt;
+    return FileStamp{{st.st_dev, st.st_ino},
+                     qint64(st.st_size),
+                     qint64(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec};
+}
+
 std::optional<EntryKey> entry(const QString& path) {
     const QFileInfo info(path);
     const std::optional<FileId> dir = of(info.absolutePath());

@@ -16,6 +16,15 @@ struct FileId {
     bool operator==(const FileId&) const = default;
 };
 
+// A file's identity with its size and modification time: what a cache of something made from
+// the file is keyed by, so that an edit or a replacement under the same name is noticed.
+struct FileStamp {
+    FileId id;
+    qint64 size = 0;
+    qint64 mtime_ns = 0;
+    bool operator==(const FileStamp&) const = default;
+};
+
 // A name in a folder, whether or not a file exists there yet.
 struct EntryKey {
     FileId dir;
@@ -25,6 +34,9 @@ struct EntryKey {
 
 // The file `path` leads to, links followed; nullopt when there is none.
 std::optional<FileId> of(const QString& path);
+
+// One stat of `path`, links followed; nullopt when there is no file.
+std::optional<FileStamp> stamp(const QString& path);
 
 // The folder `path` lies in (links followed) and its last name; nullopt when that folder does
 // not exist. Names are compared as they are spelled: a case-insensitive file system may hold one

@@ -68,6 +68,78 @@ std::optional<int> jpeg_orientation(QIODevice& file) {
     }
 }
 
+QByteArray exif_thumbnail(const QByteArray& tiff) {
+    const auto* d = reinterpret_cast<const uchar*>(tiff.constData());
+    const qint64 n = tiff.size();
+    if (n < 8) return {};
+    const bool big = d[0] == 'M' && d[1] == 'M';
+    if ((!big && !(d[0] == 'I' && d[1] == 'I')) || u16(d + 2, big) != 42) return {};
+    const qint64 ifd0 = u32(d + 4, big);
+    if (ifd0 < 8 || ifd0 + 2 > n) return {};
+    const qint64 entries0 = u16(d + ifd0, big);
+    const qint64 next_at = ifd0 + 2 + 12 * entries0;
+    if (next_at + 4 > n) return {};
+    const qint64 ifd1 = u32(d + next_at, big);
+    if (ifd1 < 8 || ifd1 + 2 > n) return {};
+    const qint64 entries1 = u16(d + ifd1, big);
+    if (ifd1 + 2 + 12 * entries1 > n) return {};
+    qint64 offset = -1, length = -1;
+    for (qint64 i = 0; i < entries1; ++i) {
+        const uchar* e = d + ifd1 + 2 + 12 * i;
+        const int tag = u16(e, big);
+        if (tag != 0x0201 && tag != 0x0202) continue;
+        if (u32(e + 4, big) != 1) return {};
+        const int type = u16(e + 2, big);
+        const qint64 value = type == 4 ? qint64(u32(e + 8, big)) : type == 3 ? u16(e + 8, big) : -1;
+        (tag == 0x0201 ? offset : length) = value;
+    }
+    if (offset < 8 || length <= 0 || offset + length > n) return {};
+    return tiff.mid(offset, length);
+}
+
+std::optional<JpegHead> jpeg_head(QIODevice& file) {
+    if (!file.seek(2)) return std::nullopt; // after SOI
+    JpegHead head;
+    bool exif_seen = false;
+    for (;;) {
+        const QByteArray marker_bytes = file.read(4);
+        if (marker_bytes.size() < 4 || uchar(marker_bytes[0]) != 0xFF) return std::nullopt;
+        const uchar marker = uchar(marker_bytes[1]);
+        if (marker == 0xFF || marker == 0x01 || (marker >= 0xD0 && marker <= 0xD8))
+            return std::nullopt;
+        if (marker == 0xDA || marker == 0xD9) {
+            if (!head.stored.isValid()) return std::nullopt;
+            return head;
+        }
+        const int length = (uchar(marker_bytes[2]) << 8) | uchar(marker_bytes[3]);
+        if (length < 2) return std::nullopt;
+        // Frame headers: every SOFn but the huffman, arithmetic-conditioning and restart markers.
+        const bool frame =
+            marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
+        if (marker == 0xE1 || marker == 0xE2 || frame) {
+            const QByteArray body = file.read(length - 2);
+            if (body.size() != length - 2) return std::nullopt;
+            const auto* b = reinterpret_cast<const uchar*>(body.constData());
+            if (frame) {
+                if (body.size() < 5) return std::nullopt;
+                head.stored = QSize(u16(b + 3, true), u16(b + 1, true));
+            } else if (marker == 0xE2) {
+                head.icc = head.icc || body.startsWith(QByteArrayLiteral("ICC_PROFILE\0"));
+            } else if (body.startsWith(QByteArrayLiteral("Exif\0\0"))) {
+                if (exif_seen) return std::nullopt; // two EXIF blocks: leave it to the library
+                exif_seen = true;
+                const std::optional<int> o = exif_orientation(body.mid(6));
+                if (!o) return std::nullopt;
+                head.orientation = *o;
+                head.thumbnail = exif_thumbnail(body.mid(6));
+            }
+        } else {
+            const qint64 next = file.pos() + length - 2;
+            if (next > file.size() || !file.seek(next)) return std::nullopt;
+        }
+    }
+}
+
 int orientation(const QString& path) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) return 1;

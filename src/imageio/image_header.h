@@ -35,4 +35,18 @@ std::optional<int> exif_orientation(const QByteArray& tiff);
 // byte), up to the first scan.
 std::optional<int> jpeg_orientation(QIODevice& file);
 
+// What a JPEG's marker segments say, read up to the first scan (`file` holds the JPEG from its
+// first byte); nullopt when they are not plainly sound.
+struct JpegHead {
+    QSize stored; // from the frame header, before the orientation is applied
+    int orientation = 1;
+    bool icc = false;     // carries a colour profile
+    QByteArray thumbnail; // the EXIF thumbnail, a JPEG of its own; empty when there is none
+};
+std::optional<JpegHead> jpeg_head(QIODevice& file);
+
+// The thumbnail a TIFF-structured EXIF block keeps in its second image directory (a JPEG);
+// empty when there is none or the block is not sound.
+QByteArray exif_thumbnail(const QByteArray& tiff);
+
 } // namespace image_header

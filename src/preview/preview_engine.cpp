@@ -7,6 +7,8 @@
 #include "imageio/image_io.h"
 #include "imageio/vips_glue.h"
 
+#include <QFile>
+#include <QImageReader>
 #include <algorithm>
 
 using vips::VImage;
@@ -55,12 +57,28 @@ const unsigned char* Picture::rgba_bytes() const {
     return static_cast<const unsigned char*>(vips_image_get_data(_impl->image.get_image()));
 }
 
-QSize upright_size(const QString& path, QSize stored) {
-    return image_header::upright_size(path, stored);
-}
-
-std::optional<QSize> decoded_size(const QString& path) {
-    return image_header::decoded_size(path);
+Probe probe(const QString& path) {
+    Probe out;
+    out.stamp = file_id::stamp(path);
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return out;
+    QImageReader reader(&file);
+    const QSize stored = reader.size();
+    std::optional<int> orientation;
+    if (reader.format() == "jpeg")
+        if (const std::optional<image_header::JpegHead> head = image_header::jpeg_head(file))
+            orientation = head->orientation;
+    file.close();
+    if (!stored.isValid()) {
+        // Not every header the engine decodes is one Qt reads (a BMP stored top-down).
+        const std::optional<QSize> decoded = image_header::decoded_size(path);
+        out.dims = decoded.value_or(QSize(0, 0));
+        out.orientation = decoded ? image_header::orientation(path) : 1;
+        return out;
+    }
+    out.orientation = orientation ? *orientation : image_header::orientation(path);
+    out.dims = out.orientation >= 5 ? stored.transposed() : stored;
+    return out;
 }
 
 QSize fitted_size(QSize size, int max_side) {
@@ -72,13 +90,19 @@ QSize fitted_size(QSize size, int max_side) {
 }
 
 Picture load_base(const QString& path, int max_side) {
+    return load_base_sized(path, max_side).picture;
+}
+
+Base load_base_sized(const QString& path, int max_side) {
     return guarded([&] {
         // A large JPEG comes decoded at a reduced scale; the target follows the full size, so
         // the base is the one a full decode would give, within a few grey levels.
         const image_io::Reduced decoded = image_io::decode_reduced(path, max_side);
         const QSize target = fitted_size(decoded.full_size, max_side);
-        return Access::wrap(resample::resize_to(vips_glue::to_rgba(decoded.image).copy_memory(),
-                                                target.width(), target.height()));
+        return Base{
+            Access::wrap(resample::resize_to(vips_glue::to_rgba(decoded.image).copy_memory(),
+                                             target.width(), target.height())),
+            decoded.full_size};
     });
 }
 

@@ -3,6 +3,7 @@
 // picture held by the engine, the reduced preview base, the render and the block of one layer.
 #pragma once
 
+#include "base/file_id.h"
 #include "model/overlay_params.h"
 
 #include <QSize>
@@ -33,10 +34,16 @@ private:
     std::shared_ptr<const Impl> _impl;
 };
 
-// image_header::upright_size and decoded_size, for the window, which does not see the image
-// library.
-QSize upright_size(const QString& path, QSize stored);
-std::optional<QSize> decoded_size(const QString& path);
+// What the image list keeps of a file, read once from its header.
+struct Probe {
+    QSize dims{0, 0}; // as decoded (upright); (0, 0) when no header gives a size
+    int orientation = 1;
+    std::optional<file_id::FileStamp> stamp; // as stat'ed before the header was read
+};
+
+// One probe: Qt's header reader, the engine's loaders for what Qt cannot read, the orientation
+// tag from the same open file for a JPEG. Never throws; safe on any thread.
+Probe probe(const QString& path);
 
 // (max(1, int(w * s)), max(1, int(h * s))) with s = min(1, max_side / max(w, h)): the size a
 // w x h image is reduced to; never enlarged.
@@ -47,6 +54,14 @@ QSize fitted_size(QSize size, int max_side);
 // PSNR of the full decode. Throws std::runtime_error (what() names the file) when it cannot be
 // decoded.
 Picture load_base(const QString& path, int max_side);
+
+// load_base with what the decode learnt of the source: its full size (upright), for the preview
+// scale.
+struct Base {
+    Picture picture;
+    QSize full_size;
+};
+Base load_base_sized(const QString& path, int max_side);
 
 // process_image on `base`: a new picture; `base` is untouched. Throws std::runtime_error when a
 // layer cannot be built.

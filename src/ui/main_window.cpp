@@ -38,6 +38,10 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     _preview_timer->setSingleShot(true);
     _preview_timer->setInterval(300);
     connect(_preview_timer, &QTimer::timeout, this, &MainWindow::refresh_preview);
+    _bases = new BaseLoader(main_window::PREVIEW_MAX_SIDE, this);
+    connect(_bases, &BaseLoader::sig_loaded, this, &MainWindow::_on_base_loaded);
+    _prober = new FileProber(this);
+    connect(_prober, &FileProber::sig_probed, this, &MainWindow::_on_probed);
     _refresh_menu_marks();
 }
 

@@ -6,6 +6,8 @@
 // and log export), main_window_presets.cpp, main_window_history.cpp (undo and redo).
 #pragma once
 
+#include "ui/base_loader.h"
+#include "ui/file_prober.h"
 #include "ui/image_record.h"
 #include "ui/preview_widget.h"
 
@@ -22,6 +24,7 @@
 #include <QStringList>
 #include <array>
 #include <map>
+#include <optional>
 
 class BasePanel;
 class BatchWorker;
@@ -88,6 +91,13 @@ QPixmap _pil_to_qpixmap(const preview_engine::Picture& image);
 // Nearest integer, an exact half going to the even neighbour.
 int round_half_even(double v);
 
+// A preview base in the cache, with the file's stamp when it was decoded.
+struct PreviewBase {
+    preview_engine::Picture picture;
+    QSize full_size; // the source as decoded, upright
+    std::optional<file_id::FileStamp> stamp;
+};
+
 } // namespace main_window
 
 class MainWindow : public QMainWindow {
@@ -141,22 +151,25 @@ public:
     QPlainTextEdit* log_box = nullptr;
     ThumbStrip* strip = nullptr;
 
-    // The image list; records keep one clean absolute spelling of each path.
+    // The image list; records keep one clean absolute spelling of each path. Headers are
+    // probed afterwards, off the GUI thread.
     // Named: paths the user typed or picked, dropped when missing. Read: paths just read from a
     // folder (or checked on the command line), kept even when they cannot be opened.
     enum class Listing { Named, Read };
     void _add_files(const QStringList& paths, Listing listing = Listing::Named);
-    static QSize _read_dims(const QString& path);
     OverlayParams collect_params() const;
     // The panel of a layer kind: the page of its MENU_ITEMS row.
     BasePanel* _panel_of(OverlayKind kind) const;
-    // Base width over the width in the file's header; 1.0 when neither Qt nor the engine can
-    // read one.
-    static double _preview_scale(const QString& path, const preview_engine::Picture& base);
+    // Base width over the source's width; 1.0 when the source's size is unknown.
+    static double _preview_scale(const main_window::PreviewBase& base);
 
     // Working state, reached directly by the tests.
     QList<ImageRecord> _records;
-    std::map<QString, preview_engine::Picture> _preview_cache; // at most 9 entries
+    std::map<QString, main_window::PreviewBase> _preview_cache; // at most 9 entries
+    // The path whose base the canvas waits for; empty when it waits for none.
+    QString _base_wanted;
+    BaseLoader* _bases = nullptr;
+    FileProber* _prober = nullptr;
     GeometryMap _last_geometry;
     double _resize_snapshot = 0; // in the unit the panel shows
     QTimer* _preview_timer = nullptr;
@@ -262,7 +275,20 @@ private:
     void _move_selection(int step);
     void _build_history();
     void _build_shortcuts();
-    preview_engine::Picture _load_preview_base(const QString& path);
+    // The cached base of `path` when its file is unchanged; otherwise asks the loader for it
+    // and returns nothing.
+    const main_window::PreviewBase* _preview_base(const QString& path);
+    void _on_base_loaded(const BaseLoader::Result& result);
+    // Renders the current image on its cached base and hands the picture to the canvas.
+    void _render_preview(const QString& path, const main_window::PreviewBase& base);
+    // Stores a base, dropping the entries farthest from the selection when 9 are held.
+    void _store_base(const QString& path, const main_window::PreviewBase& base);
+    // Asks for the bases of the images beside the selected one, when not cached.
+    void _prefetch_neighbours();
+    void _on_probed(const QList<FileProber::Result>& results);
+    // The first import selects the first image; sorted by size, once the sizes are in.
+    void _select_first();
+    bool _select_first_when_probed = false;
 
     tasks::OutputOptions _output_options(const QString& out_dir) const;
     void _set_running(bool running);

@@ -16,7 +16,7 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileInfo>
-#include <QImageReader>
+#include <QHash>
 #include <QMimeData>
 #include <QSet>
 #include <QUrl>
@@ -103,27 +103,50 @@ void MainWindow::_add_files(const QStringList& paths, Listing listing) {
         return;
 
     const bool was_empty = _records.isEmpty();
-    for (const QString& path : fresh) {
-        const QFileInfo info(path);
-        _records.append({path, info.fileName(), info.size(), _read_dims(path)});
-    }
+    // The size comes with the probe: one stat per file here is all the list affords.
+    for (const QString& path : fresh)
+        _records.append({path, QFileInfo(path).fileName()});
+    _prober->probe(fresh);
     _refresh_strip();
     _update_statusbar();
     log(i18n::tr("log_added", fresh.size()));
-    if (was_empty) {
-        strip->set_selected(_records.first().path);
-        schedule_preview();
-        _update_statusbar();
-    }
+    if (!was_empty) return;
+    // "By Size" can only choose the first once the sizes are in.
+    _select_first_when_probed = strip->cmb_sort->currentIndex() == 2;
+    if (!_select_first_when_probed) _select_first();
 }
 
-QSize MainWindow::_read_dims(const QString& path) {
-    QImageReader reader(path);
-    const QSize size = reader.size();
-    // As the decoder will turn it, so that the preview scale compares like with like.
-    if (size.isValid()) return preview_engine::upright_size(path, size);
-    // Qt's probe is the quicker, but not every header the engine decodes is one it reads.
-    return preview_engine::decoded_size(path).value_or(QSize(0, 0));
+void MainWindow::_select_first() {
+    strip->set_selected(_records.first().path);
+    schedule_preview();
+    _update_statusbar();
+}
+
+void MainWindow::_on_probed(const QList<FileProber::Result>& results) {
+    QHash<QString, const preview_engine::Probe*> by_path;
+    for (const FileProber::Result& r : results)
+        by_path.insert(r.first, &r.second);
+    QList<ImageRecord> changed;
+    for (ImageRecord& record : _records) {
+        const preview_engine::Probe* probe = by_path.value(record.path);
+        if (!probe) continue;
+        record.size = probe->stamp ? probe->stamp->size : 0;
+        record.dims = probe->dims;
+        record.orientation = probe->orientation;
+        record.stamp = probe->stamp;
+        record.probed = true;
+        changed << record;
+    }
+    if (changed.isEmpty()) return;
+    // Sizes decide the order "By Size".
+    if (strip->cmb_sort->currentIndex() == 2) _refresh_strip();
+    strip->update_records(changed);
+    if (_select_first_when_probed && !_records.isEmpty() &&
+        std::all_of(_records.begin(), _records.end(),
+                    [](const ImageRecord& r) { return r.probed; })) {
+        _select_first_when_probed = false;
+        _select_first();
+    }
 }
 
 void MainWindow::_refresh_strip() {
@@ -155,6 +178,7 @@ void MainWindow::_on_sort_changed() {
 }
 
 void MainWindow::_on_thumb_selected() {
+    _select_first_when_probed = false; // the user has chosen
     schedule_preview();
     _update_statusbar();
 }
@@ -187,6 +211,10 @@ void MainWindow::clear_all() {
 void MainWindow::_clear_records() {
     _records.clear();
     _preview_cache.clear();
+    _prober->drop_waiting();
+    _bases->drop_waiting();
+    _base_wanted.clear();
+    _select_first_when_probed = false;
     strip->clear_all();
     preview->clear();
     _update_statusbar();

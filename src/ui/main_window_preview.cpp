@@ -14,6 +14,7 @@
 
 #include <QDoubleSpinBox>
 #include <QFileInfo>
+#include <QHash>
 #include <QImage>
 #include <QPlainTextEdit>
 #include <QSlider>
@@ -50,6 +51,8 @@ bool is_text_kind(OverlayKind kind) {
 void MainWindow::schedule_preview() {
     _refresh_menu_marks();
     _preview_timer->start();
+    // A base still to decode is asked for at once: it comes while the timer runs.
+    if (const QString path = _current_path(); !path.isEmpty()) _preview_base(path);
 }
 
 OverlayParams MainWindow::collect_params() const {
@@ -70,18 +73,71 @@ QString MainWindow::_current_path() const {
     return strip->selected_path();
 }
 
-Picture MainWindow::_load_preview_base(const QString& path) {
-    if (const auto hit = _preview_cache.find(path); hit != _preview_cache.end()) return hit->second;
-    Picture base = preview_engine::load_base(path, main_window::PREVIEW_MAX_SIDE);
-    if (_preview_cache.size() > 8) _preview_cache.clear();
-    _preview_cache[path] = base;
-    return base;
+const main_window::PreviewBase* MainWindow::_preview_base(const QString& path) {
+    // One stat: an edited or replaced file is decoded afresh, and its header probed again.
+    const std::optional<file_id::FileStamp> stamp = file_id::stamp(path);
+    const auto hit = _preview_cache.find(path);
+    if (hit != _preview_cache.end() && stamp && hit->second.stamp == stamp) return &hit->second;
+    if (hit != _preview_cache.end()) {
+        _preview_cache.erase(hit);
+        _prober->probe({path});
+    }
+    if (_base_wanted == path) return nullptr; // asked for already
+    _base_wanted = path;
+    _bases->request(path);
+    preview->set_loading(true);
+    return nullptr;
 }
 
-double MainWindow::_preview_scale(const QString& path, const Picture& base) {
-    // Probed anew each time: the header is cheap and the file may have changed.
-    const int source_width = _read_dims(path).width();
-    return static_cast<double>(base.width()) / (source_width > 0 ? source_width : base.width());
+double MainWindow::_preview_scale(const main_window::PreviewBase& base) {
+    const int source_width = base.full_size.width();
+    const int width = base.picture.width();
+    return static_cast<double>(width) / (source_width > 0 ? source_width : width);
+}
+
+void MainWindow::_store_base(const QString& path, const main_window::PreviewBase& base) {
+    if (!_preview_cache.count(path) && _preview_cache.size() > 8) {
+        // The entries farthest from the selection in the list go first, so prefetched
+        // neighbours and the shown image stay.
+        qsizetype at = 0;
+        QHash<QString, qsizetype> index;
+        for (qsizetype i = 0; i < _records.size(); ++i) {
+            index.insert(_records[i].path, i);
+            if (_records[i].path == _current_path()) at = i;
+        }
+        while (_preview_cache.size() > 8) {
+            auto farthest = _preview_cache.begin();
+            qsizetype distance = -1;
+            for (auto it = _preview_cache.begin(); it != _preview_cache.end(); ++it) {
+                const auto i = index.constFind(it->first);
+                const qsizetype d = i == index.constEnd() ? _records.size() : std::abs(*i - at);
+                if (d > distance) distance = d, farthest = it;
+            }
+            _preview_cache.erase(farthest);
+        }
+    }
+    _preview_cache[path] = base;
+}
+
+void MainWindow::_on_base_loaded(const BaseLoader::Result& result) {
+    const bool listed = std::any_of(_records.begin(), _records.end(),
+                                    [&](const ImageRecord& r) { return r.path == result.path; });
+    const bool wanted = result.path == _base_wanted && result.path == _current_path();
+    if (!result.base.picture.is_null() && listed)
+        _store_base(result.path, {result.base.picture, result.base.full_size, result.stamp});
+    // A base for an image no longer selected is kept, never shown.
+    if (!wanted) return;
+    _base_wanted.clear();
+    // The debounce still runs: its refresh renders from the cache.
+    if (_preview_timer->isActive() && !result.base.picture.is_null()) return;
+    if (result.base.picture.is_null()) {
+        // Left showing the previous photo, the canvas would pass it off as this file.
+        log(i18n::tr("log_preview_fail", QFileInfo(result.path).fileName(), result.error));
+        _last_geometry.clear();
+        preview->show_unreadable(broken_mark::reason(result.path, result.error));
+        return;
+    }
+    _render_preview(result.path, _preview_cache.at(result.path));
 }
 
 void MainWindow::refresh_preview() {
@@ -93,29 +149,46 @@ void MainWindow::refresh_preview() {
     for (const main_window::MenuItem& item : main_window::MENU_ITEMS)
         _panel_of(item.kind)->set_photo_size(photo);
     if (path.isEmpty()) {
+        _base_wanted.clear();
+        _bases->drop_waiting();
         _last_geometry.clear();
         preview->clear();
         return;
     }
-    Picture base;
-    try {
-        base = _load_preview_base(path);
-    } catch (const std::exception& e) {
-        // Left showing the previous photo, the canvas would pass it off as this file.
-        log(i18n::tr("log_preview_fail", QFileInfo(path).fileName(), e));
-        _last_geometry.clear();
-        preview->show_unreadable(broken_mark::reason(path, QString::fromUtf8(e.what())));
-        return;
+    if (const main_window::PreviewBase* base = _preview_base(path)) {
+        _base_wanted.clear();
+        _render_preview(path, *base);
     }
+}
+
+void MainWindow::_render_preview(const QString& path, const main_window::PreviewBase& base) {
     try {
         GeometryMap geometry;
-        const Picture result = preview_engine::render(base, _preview_params(path),
-                                                      _preview_scale(path, base), {}, &geometry);
+        const Picture result = preview_engine::render(base.picture, _preview_params(path),
+                                                      _preview_scale(base), {}, &geometry);
         _last_geometry = geometry;
         preview->set_pixmap(main_window::_pil_to_qpixmap(result), geometry);
     } catch (const std::exception& e) {
+        preview->set_loading(false);
         log(i18n::tr("log_preview_fail", QFileInfo(path).fileName(), e));
     }
+    _prefetch_neighbours();
+}
+
+void MainWindow::_prefetch_neighbours() {
+    const QString path = _current_path();
+    qsizetype at = -1;
+    for (qsizetype i = 0; i < _records.size() && at < 0; ++i)
+        if (_records[i].path == path) at = i;
+    if (at < 0) return;
+    QStringList wanted;
+    for (const qsizetype i : {at + 1, at - 1}) {
+        if (i < 0 || i >= _records.size()) continue;
+        const auto hit = _preview_cache.find(_records[i].path);
+        if (hit == _preview_cache.end() || hit->second.stamp != file_id::stamp(_records[i].path))
+            wanted << _records[i].path;
+    }
+    _bases->prefetch(wanted);
 }
 
 void MainWindow::_on_canvas_drag_begin(const QString& kind_id) {
@@ -132,9 +205,11 @@ void MainWindow::_on_canvas_drag_begin(const QString& kind_id) {
         _resize_snapshot = static_cast<ImageFilePanel*>(panel)->slider_scale->value();
     }
     if (preview->is_editing(kind_id)) return; // the pieces of this gesture are still good
+    const auto cached = _preview_cache.find(path);
+    if (cached == _preview_cache.end()) return; // the canvas takes no gesture without its base
     try {
-        const Picture base = _load_preview_base(path);
-        const double scale = _preview_scale(path, base);
+        const Picture& base = cached->second.picture;
+        const double scale = _preview_scale(cached->second);
         const OverlayParams params = _preview_params(path);
         const Picture without = preview_engine::render(base, params, scale, *kind);
         const auto entry = params.find(*kind);
@@ -196,9 +271,10 @@ void MainWindow::_on_canvas_nudge(const QString& kind_id, int dx, int dy) {
     const std::optional<OverlayKind> kind = kind_from_id(kind_id);
     const auto placed = kind ? _last_geometry.find(*kind) : _last_geometry.end();
     if (path.isEmpty() || placed == _last_geometry.end()) return;
-    const Picture base = _preview_cache.count(path) ? _preview_cache.at(path) : Picture();
-    if (base.is_null()) return;
-    const double scale = _preview_scale(path, base);
+    const auto cached = _preview_cache.find(path);
+    if (cached == _preview_cache.end()) return;
+    const Picture& base = cached->second.picture;
+    const double scale = _preview_scale(cached->second);
     // One step is one pixel of the photo, the preview being a reduced copy of it.
     const double photo_w = base.width() / scale;
     const double photo_h = base.height() / scale;

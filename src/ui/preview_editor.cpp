@@ -34,7 +34,7 @@ std::pair<int, int> editor_span(double lo, double hi, double min_len, double ext
 } // namespace
 
 void PreviewWidget::mouseDoubleClickEvent(QMouseEvent* event) {
-    if (_pixmap.isNull() || event->button() != Qt::LeftButton) return;
+    if (_pixmap.isNull() || _loading || event->button() != Qt::LeftButton) return;
     const auto kind = _topmost_at(event->position());
     // On empty space: one preview pixel per screen pixel around the pointer, and back.
     if (!kind) return _toggle_one_to_one(event->position());

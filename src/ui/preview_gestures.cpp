@@ -56,7 +56,7 @@ void PreviewWidget::_start_gesture(GestureMode mode, const DragStart& drag) {
 }
 
 void PreviewWidget::mousePressEvent(QMouseEvent* event) {
-    if (_pixmap.isNull()) return;
+    if (_pixmap.isNull() || _loading) return;
     const QPointF pos = event->position();
     // The middle button, or the left one with Space held, moves the zoomed picture.
     if (event->button() == Qt::MiddleButton ||
@@ -211,7 +211,7 @@ bool PreviewWidget::_nudge(QKeyEvent* event) {
                                                      {Qt::Key_Up, {0, -1}},
                                                      {Qt::Key_Down, {0, 1}}};
     const auto dir = directions.find(event->key());
-    if (dir == directions.end() || !_selected || !_geom_of(*_selected) ||
+    if (_loading || dir == directions.end() || !_selected || !_geom_of(*_selected) ||
         _mode != GestureMode::None)
         return false;
     event->accept();

@@ -6,6 +6,7 @@
 #include "ui/broken_mark.h"
 
 #include <QPainter>
+#include <QTimer>
 #include <QVariantAnimation>
 #include <algorithm>
 #include <cmath>
@@ -25,6 +26,47 @@ PreviewWidget::PreviewWidget(QWidget* parent) : QWidget(parent) {
     setMinimumHeight(260);
     setMouseTracking(true); // cursor feedback on moves without a button
     setFocusPolicy(Qt::StrongFocus);
+    _busy_timer = new QTimer(this);
+    _busy_timer->setInterval(80);
+    connect(_busy_timer, &QTimer::timeout, this, [this] {
+        _busy_step = (_busy_step + 1) % 12;
+        update(_busy_rect());
+    });
+}
+
+void PreviewWidget::set_loading(bool loading) {
+    if (loading == _loading) return;
+    _loading = loading;
+    if (loading) {
+        // A gesture in progress ends here: its pieces belong to the picture going away.
+        if (_mode != GestureMode::None) _end_gesture();
+        _busy_timer->start();
+    } else {
+        _busy_timer->stop();
+    }
+    update();
+}
+
+QRect PreviewWidget::_busy_rect() const {
+    constexpr int SIDE = 36;
+    return QRect((width() - SIDE) / 2, (height() - SIDE) / 2, SIDE, SIDE);
+}
+
+void PreviewWidget::_paint_busy(QPainter& p) const {
+    // Twelve spokes, the brightest one turning.
+    const QRectF box = _busy_rect();
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing);
+    p.translate(box.center());
+    for (int i = 0; i < 12; ++i) {
+        const int age = (_busy_step - i + 12) % 12;
+        QColor c = ACCENT;
+        c.setAlphaF(std::max(0.15, 1.0 - age / 8.0));
+        p.setPen(QPen(c, 3.0, Qt::SolidLine, Qt::RoundCap));
+        p.drawLine(QPointF(0, -box.height() / 2 + 3), QPointF(0, -box.height() / 4));
+        p.rotate(30.0);
+    }
+    p.restore();
 }
 
 void PreviewWidget::set_pixmap(const QPixmap& pm, const GeometryMap& geometry) {
@@ -37,6 +79,7 @@ void PreviewWidget::set_pixmap(const QPixmap& pm, const GeometryMap& geometry) {
     _edit_block = QPixmap();
     _mode = GestureMode::None;
     _unreadable.reset();
+    set_loading(false);
     if (_selected && !_geom_of(*_selected)) _selected.reset();
     update();
 }
@@ -53,6 +96,7 @@ void PreviewWidget::clear() {
     _zoom = 1.0;
     _pan = {};
     _unreadable.reset();
+    set_loading(false);
     update();
 }
 
@@ -194,6 +238,7 @@ void PreviewWidget::paintEvent(QPaintEvent*) {
     p.fillRect(rect(), QColor(23, 25, 28));
     const QPixmap& pm = _base_pm();
     if (pm.isNull()) {
+        if (_loading) return _paint_busy(p);
         if (_unreadable) return _paint_unreadable(p);
         p.setPen(QColor(90, 95, 102));
         p.drawText(rect(), Qt::AlignCenter, i18n::tr("pv_placeholder"));
@@ -202,6 +247,11 @@ void PreviewWidget::paintEvent(QPaintEvent*) {
     const Fit f = _fit();
     const QSize size(std::max(1, qRound(pm.width() * f.s)), std::max(1, qRound(pm.height() * f.s)));
     p.drawPixmap(QPoint(qRound(f.ox), qRound(f.oy)), _shown_pm(pm, size));
+    if (_loading) {
+        // The previous picture stays, dimmed, without its frames: it is not the one selected.
+        p.fillRect(rect(), QColor(23, 25, 28, 150));
+        return _paint_busy(p);
+    }
     p.setRenderHint(QPainter::SmoothPixmapTransform);
 
     const FrameGeometry* sel = _selected ? _geom_of(*_selected) : nullptr;

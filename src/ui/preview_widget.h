@@ -78,6 +78,7 @@ struct DragStart {
 
 } // namespace preview
 
+class QTimer;
 class QVariantAnimation;
 
 class PreviewWidget : public QWidget {
@@ -92,6 +93,10 @@ public:
     void clear();
     // As clear(), then the canvas says that the selected file cannot be read, and why.
     void show_unreadable(const QString& reason);
+    // While the selected image's base is decoded elsewhere: the previous picture dimmed under a
+    // turning busy mark, and no gesture starts. set_pixmap, clear and show_unreadable end it.
+    void set_loading(bool loading);
+    bool is_loading() const { return _loading; }
     // Live edit of `kind`: the canvas shows `base_pm` and draws `block_pm` itself at the
     // gesture's geometry. Ignored while the text editor is open or for an unknown kind.
     void begin_edit(const QString& kind, const QPixmap& base_pm, const QPixmap& block_pm,
@@ -159,6 +164,9 @@ public:
     QPointer<QPlainTextEdit> _editor;
     std::optional<OverlayKind> _editor_kind;
     std::optional<QString> _unreadable; // the reason, while the notice is shown
+    bool _loading = false;
+    int _busy_step = 0; // of the busy mark's turn
+    QTimer* _busy_timer = nullptr;
     double _hint_opacity = 1.0; // of a hint line drawn over the photo; fades after a gesture
     QVariantAnimation* _hint_fade = nullptr;
 
@@ -186,6 +194,8 @@ private:
     void _paint_frames(QPainter& p, const preview::Fit& f) const;
     void _paint_off_photo_hint(QPainter& p) const;
     void _paint_unreadable(QPainter& p) const;
+    void _paint_busy(QPainter& p) const;
+    QRect _busy_rect() const;
     const QPixmap& _shown_pm(const QPixmap& pm, QSize size) const;
 
     // The base scaled to the canvas once, not on every paint: a smooth scale per frame costs

@@ -1,12 +1,17 @@
 // SPDX-License-Identifier: MIT
 #include "ui/thumb_loader.h"
 
+#include <algorithm>
 #include <exception>
+#include <thread>
+#include <vector>
 
 ThumbLoader::ThumbLoader(QObject* parent, Maker make)
-    : QThread(parent), _make(make ? std::move(make) : [](const QString& path) {
-          return std::optional(thumbs::make_thumbs_or_throw(path));
-      }) {
+    : QThread(parent),
+      _make(make ? std::move(make)
+                 : [](const QString&
+                          path) { return std::optional(thumbs::make_thumbs_or_throw(path)); }),
+      _threads(max_threads()) {
     // Queued into the GUI thread, so it runs after stop() has set the flag.
     connect(this, &QThread::finished, this, [this] {
         if (_detached) deleteLater();
@@ -39,8 +44,31 @@ void ThumbLoader::stop() {
     setParent(nullptr);
 }
 
+int ThumbLoader::max_threads() {
+    // Decoding is most of the work and libvips spreads little of a small decode over cores.
+    return std::clamp(QThread::idealThreadCount(), 1, 4);
+}
+
+void ThumbLoader::set_threads(int n) {
+    _threads = std::clamp(n, 1, max_threads());
+}
+
 void ThumbLoader::run() {
+    std::vector<std::thread> helpers;
+    for (int i = 1; i < max_threads(); ++i)
+        helpers.emplace_back([this, i] { _serve(i); });
+    _serve(0);
+    for (std::thread& t : helpers)
+        t.join();
+    _ended.store(true, std::memory_order_release);
+}
+
+void ThumbLoader::_serve(int index) {
     while (_running) {
+        if (index >= _threads) {
+            QThread::msleep(100);
+            continue;
+        }
         const std::optional<Request> req = _q.pop(200);
         if (!req || req->gen != _gen) continue;
         std::optional<thumbs::ThumbPair> pair;
@@ -57,5 +85,4 @@ void ThumbLoader::run() {
         else
             emit thumb_failed(req->path, error);
     }
-    _ended.store(true, std::memory_order_release);
 }

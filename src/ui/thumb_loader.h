@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
-// The strip's one background thread: makes thumbnail pairs in request order and drops every
-// request of an older generation, both before decoding it and before delivering its result.
+// The strip's background thread: makes thumbnail pairs in request order and drops every request
+// of an older generation, both before decoding it and before delivering its result. It serves
+// the queue with up to `MAX_THREADS` threads, as many as set_threads allows; pairs then come in
+// roughly, not strictly, the order asked.
 #pragma once
 
 #include "base/blocking_queue.h"
@@ -28,6 +30,9 @@ public:
     // Makes every queued request stale; returns the new generation.
     int bump_gen();
     int generation() const { return _gen; }
+    // Threads that take requests from now on, 1 to MAX_THREADS (the default).
+    void set_threads(int n);
+    static int max_threads();
     // Ends the thread, waiting at most 1500 ms. A thread still making a pair then is detached
     // from its parent and deletes its object once it has finished.
     void stop();
@@ -41,6 +46,9 @@ protected:
     void run() override;
 
 private:
+    // One thread's loop; thread `index` rests while set_threads allows fewer.
+    void _serve(int index);
+
     struct Request {
         int gen = 0;
         QString path;
@@ -54,6 +62,7 @@ private:
     BlockingQueue<Request> _q;
     std::atomic<int> _gen{0};
     std::atomic<bool> _running{true};
+    std::atomic<int> _threads;
     std::atomic<bool> _ended{false};
     Maker _make;
     bool _detached = false; // GUI thread only

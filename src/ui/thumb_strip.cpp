@@ -39,14 +39,14 @@ ThumbStrip::ThumbStrip(QWidget* parent, ThumbLoader::Maker make) : QFrame(parent
     outer->addWidget(_build_header());
 
     scroll = new HScrollArea(this);
+    // Cards are placed by hand, not by a layout: only those in view exist.
     _container = new QWidget(scroll);
     _container->setStyleSheet("background: transparent;");
-    _box = new QHBoxLayout(_container);
-    _box->setContentsMargins(2, 2, 2, 2);
-    _box->setSpacing(8);
-    _box->addStretch(1);
     scroll->setWidget(_container);
     outer->addWidget(scroll);
+    connect(scroll->horizontalScrollBar(), &QScrollBar::valueChanged, this,
+            &ThumbStrip::_sync_cards);
+    scroll->viewport()->installEventFilter(this);
 
     _loader = new ThumbLoader(this, std::move(make));
     connect(_loader, &ThumbLoader::thumb_ready, this, &ThumbStrip::_on_thumb_ready);
@@ -94,81 +94,190 @@ QWidget* ThumbStrip::_build_header() {
     return header;
 }
 
+namespace {
+
+constexpr int PAD = 2;     // around the row
+constexpr int SPACING = 8; // between cards
+constexpr int STEP = CARD_SIZE + SPACING;
+
+int card_x(qsizetype index) {
+    return PAD + int(index) * STEP;
+}
+
+QString tooltip_of(const ImageRecord& r) {
+    // One call: chained calls would read a "%1" in the path as the next placeholder.
+    return QStringLiteral("%1\n%2x%3  %4 KB")
+        .arg(r.path, QString::number(r.dims.width()), QString::number(r.dims.height()),
+             QString::number(double(r.size) / 1024.0, 'f', 1));
+}
+
+} // namespace
+
 void ThumbStrip::set_records(const QList<ImageRecord>& records) {
     QStringList paths;
     paths.reserve(records.size());
     for (const ImageRecord& r : records)
         paths << r.path;
-    const QSet<QString> listed(paths.begin(), paths.end());
+    QHash<QString, qsizetype> index;
+    index.reserve(paths.size());
+    for (qsizetype i = 0; i < paths.size(); ++i)
+        index.insert(paths[i], i);
+    bool any_new = false;
+    for (const QString& path : paths)
+        if (!_index.contains(path)) any_new = true;
 
     for (auto it = _cards.begin(); it != _cards.end();) {
-        if (listed.contains(it.key())) {
+        if (index.contains(it.key())) {
             ++it;
             continue;
         }
         ThumbCard* card = it.value();
-        _pm_cache.remove(it.key());
         it = _cards.erase(it);
-        _box->removeWidget(card);
         card->setParent(nullptr);
         // The removal may come from this card's own "✕" signal.
         card->deleteLater();
     }
+    for (auto it = _pm_cache.begin(); it != _pm_cache.end();)
+        it = index.contains(it.key()) ? std::next(it) : _pm_cache.erase(it);
+    for (auto it = _failed.begin(); it != _failed.end();)
+        it = index.contains(it.key()) ? std::next(it) : _failed.erase(it);
 
-    // New cards are built on a hidden row that is shown once at the end: shown one by one, as
-    // a visible row would, hundreds of cards take the window most of a second.
-    const bool adding = std::any_of(paths.begin(), paths.end(),
-                                    [this](const QString& p) { return !_cards.contains(p); });
-    if (adding) _container->hide();
-    bool any_new = false;
-    for (const ImageRecord& r : records) {
-        ThumbCard* card = _cards.value(r.path);
-        if (!card) {
-            // One call: chained calls would read a "%1" in the path as the next placeholder.
-            const QString tooltip =
-                QStringLiteral("%1\n%2x%3  %4 KB")
-                    .arg(r.path, QString::number(r.dims.width()), QString::number(r.dims.height()),
-                         QString::number(double(r.size) / 1024.0, 'f', 1));
-            card = new ThumbCard(r.path, tooltip, _container);
-            connect(card, &ThumbCard::sig_clicked, this, &ThumbStrip::_on_card_clicked);
-            connect(card, &ThumbCard::sig_remove, this, &ThumbStrip::sig_remove);
-            _cards.insert(r.path, card);
-            any_new = any_new || !_pm_cache.contains(r.path);
-        }
-        _box->removeWidget(card);
-        _box->insertWidget(_box->count() - 1, card);
-        const auto cached = _pm_cache.constFind(r.path);
-        if (cached != _pm_cache.constEnd()) {
-            card->set_pixmaps(cached->first, cached->second);
-            card->set_selected(r.path == _selected);
-        }
-    }
-
-    if (adding) _container->show();
+    _records = records;
     _order = paths;
+    _index = std::move(index);
+    _container->setMinimumSize(paths.isEmpty() ? 0 : card_x(paths.size()) - SPACING + PAD,
+                               CARD_SIZE + 2 * PAD);
     _set_count(int(paths.size()));
-
     if (any_new && _loader) {
+        // The bump also makes stale what earlier lists still had queued, so every card still
+        // waiting for its thumbnail is asked for again, not only the new ones.
         _gen = _loader->bump_gen();
-        // The bump also made stale what earlier lists still had queued, so every listed card
-        // still waiting for its thumbnail is asked for again, not only the new ones.
-        QStringList waiting;
-        for (const QString& path : paths)
-            if (!_pm_cache.contains(path)) waiting << path;
-        _loader->request(waiting, _gen);
+        _requested.clear();
     }
+    _sync_cards();
 
-    if (!_selected.isEmpty() && !listed.contains(_selected)) set_selected({});
+    if (!_selected.isEmpty() && !_index.contains(_selected)) set_selected({});
+}
+
+void ThumbStrip::update_records(const QList<ImageRecord>& records) {
+    for (const ImageRecord& r : records) {
+        const qsizetype i = _index.value(r.path, -1);
+        if (i < 0) continue;
+        _records[i] = r;
+        if (ThumbCard* card = _cards.value(r.path)) {
+            QString tip = tooltip_of(r);
+            if (const auto failed = _failed.constFind(r.path); failed != _failed.constEnd())
+                tip += QLatin1Char('\n') + *failed;
+            card->setToolTip(tip);
+        }
+    }
+}
+
+ThumbCard* ThumbStrip::_make_card(const ImageRecord& record) {
+    auto* card = new ThumbCard(record.path, tooltip_of(record), _container);
+    connect(card, &ThumbCard::sig_clicked, this, &ThumbStrip::_on_card_clicked);
+    connect(card, &ThumbCard::sig_remove, this, &ThumbStrip::sig_remove);
+    if (const auto cached = _pm_cache.constFind(record.path); cached != _pm_cache.constEnd())
+        card->set_pixmaps(cached->first, cached->second);
+    else if (const auto failed = _failed.constFind(record.path); failed != _failed.constEnd())
+        card->set_unreadable(*failed);
+    card->set_selected(record.path == _selected);
+    return card;
+}
+
+void ThumbStrip::_sync_cards() {
+    if (_order.isEmpty()) return;
+    const int left = scroll->horizontalScrollBar()->value();
+    const int width = std::max(1, scroll->viewport()->width());
+    const qsizetype count = _order.size();
+    const qsizetype first = std::max<qsizetype>(0, (left - PAD) / STEP - CARD_MARGIN);
+    const qsizetype last = std::min<qsizetype>(count - 1, (left + width) / STEP + CARD_MARGIN);
+
+    for (auto it = _cards.begin(); it != _cards.end();) {
+        const qsizetype i = _index.value(it.key());
+        if (i >= first && i <= last) {
+            ++it;
+            continue;
+        }
+        ThumbCard* card = it.value();
+        it = _cards.erase(it);
+        card->hide();
+        card->deleteLater();
+    }
+    QSet<QString> in_range;
+    QStringList waiting;
+    for (qsizetype i = first; i <= last; ++i) {
+        const QString& path = _order[i];
+        ThumbCard* card = _cards.value(path);
+        if (!card) {
+            card = _make_card(_records[i]);
+            _cards.insert(path, card);
+            card->show();
+        }
+        card->move(card_x(i), PAD);
+        in_range.insert(path);
+        if (!_pm_cache.contains(path) && !_failed.contains(path)) waiting << path;
+    }
+    // The cards in view first, then the margins.
+    const qsizetype shown = std::max<qsizetype>(0, (left - PAD) / STEP);
+    std::stable_partition(waiting.begin(), waiting.end(), [&](const QString& path) {
+        const qsizetype i = _index.value(path);
+        return i >= shown && i <= (left + width) / STEP;
+    });
+    // A row scrolled past cards still waiting makes their requests stale: the loader then
+    // serves what is in view now rather than everything the row went by.
+    const bool passed = std::any_of(_requested.begin(), _requested.end(), [&](const QString& p) {
+        return !in_range.contains(p) && !_pm_cache.contains(p) && !_failed.contains(p);
+    });
+    if (passed && _loader) {
+        _gen = _loader->bump_gen();
+        _requested.clear();
+    }
+    QStringList wanted;
+    for (const QString& path : waiting)
+        if (!_requested.contains(path)) wanted << path;
+    _request(wanted);
+    _trim_thumbs(first, last);
+}
+
+void ThumbStrip::_request(const QStringList& paths) {
+    if (paths.isEmpty() || !_loader) return;
+    for (const QString& path : paths)
+        _requested.insert(path);
+    _loader->request(paths, _gen);
+}
+
+void ThumbStrip::_trim_thumbs(qsizetype first, qsizetype last) {
+    if (_pm_cache.size() <= KEEP_THUMBS) return;
+    // Memory stays bounded however long the list: thumbnails far from the view go, and are
+    // made again when the row comes back to them.
+    const qsizetype keep = KEEP_THUMBS / 2;
+    for (auto it = _pm_cache.begin(); it != _pm_cache.end();) {
+        const qsizetype i = _index.value(it.key());
+        if (i < first - keep || i > last + keep) {
+            _requested.remove(it.key());
+            it = _pm_cache.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+bool ThumbStrip::eventFilter(QObject* obj, QEvent* event) {
+    if (obj == scroll->viewport() && event->type() == QEvent::Resize) _sync_cards();
+    return QFrame::eventFilter(obj, event);
 }
 
 void ThumbStrip::set_selected(const QString& path) {
     if (path == _selected) return;
     if (ThumbCard* old = _cards.value(_selected)) old->set_selected(false);
     _selected = path;
-    if (ThumbCard* card = _cards.value(path)) {
-        card->set_selected(true);
-        scroll->ensureWidgetVisible(card, 80, 0);
-    }
+    const qsizetype i = _index.value(path, -1);
+    if (i < 0) return;
+    // As ensureWidgetVisible(card, 80, 0) would, whether or not the card exists yet.
+    scroll->ensureVisible(card_x(i) + CARD_SIZE / 2, PAD + CARD_SIZE / 2, CARD_SIZE / 2 + 80, 0);
+    _sync_cards();
+    if (ThumbCard* card = _cards.value(path)) card->set_selected(true);
 }
 
 void ThumbStrip::_on_card_clicked(const QString& path) {
@@ -179,7 +288,7 @@ void ThumbStrip::_on_card_clicked(const QString& path) {
 void ThumbStrip::_on_thumb_ready(const QString& path, const QByteArray& sharp,
                                  const QByteArray& blurred) {
     ThumbCard* card = _cards.value(path);
-    if (!card) return;
+    if (!card) return; // left the list, or the view, meanwhile
     QPixmap clear, blur;
     if (!clear.loadFromData(sharp, "PNG")) return;
     blur.loadFromData(blurred, "PNG");
@@ -189,24 +298,27 @@ void ThumbStrip::_on_thumb_ready(const QString& path, const QByteArray& sharp,
 }
 
 void ThumbStrip::_on_thumb_failed(const QString& path, const QString& error) {
-    if (ThumbCard* card = _cards.value(path))
-        card->set_unreadable(broken_mark::reason(path, error));
+    if (!_index.contains(path)) return;
+    const QString reason = broken_mark::reason(path, error);
+    _failed.insert(path, reason);
+    if (ThumbCard* card = _cards.value(path)) card->set_unreadable(reason);
 }
 
 void ThumbStrip::clear_all() {
+    for (ThumbCard* card : std::as_const(_cards)) {
+        card->setParent(nullptr);
+        card->deleteLater();
+    }
     _cards.clear();
     _pm_cache.clear();
+    _failed.clear();
+    _requested.clear();
     _order.clear();
+    _records.clear();
+    _index.clear();
     _selected.clear();
+    _container->setMinimumSize(0, CARD_SIZE + 2 * PAD);
     if (_loader) _gen = _loader->bump_gen();
-    while (_box->count() > 1) {
-        QLayoutItem* item = _box->takeAt(0);
-        if (QWidget* widget = item->widget()) {
-            widget->setParent(nullptr);
-            widget->deleteLater();
-        }
-        delete item;
-    }
     _set_count(0);
 }
 
@@ -214,6 +326,7 @@ void ThumbStrip::set_inputs_enabled(bool enabled) {
     for (QWidget* w :
          std::initializer_list<QWidget*>{btn_open, btn_open_folder, btn_clear, cmb_sort})
         w->setEnabled(enabled);
+    if (_loader) _loader->set_threads(enabled ? ThumbLoader::max_threads() : 1);
 }
 
 ThumbStrip::~ThumbStrip() {

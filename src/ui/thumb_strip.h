@@ -14,10 +14,10 @@
 #include <QPixmap>
 #include <QPointer>
 #include <QScrollArea>
+#include <QSet>
 #include <QStringList>
 
 class QComboBox;
-class QHBoxLayout;
 class QLabel;
 class QPushButton;
 class ThumbCard;
@@ -42,9 +42,12 @@ public:
     // library.
     ~ThumbStrip() override;
 
-    // Shows exactly these images, in this order. Cards of listed paths live on with their
-    // thumbnails; a selection that is no longer listed is dropped without a signal.
+    // Shows exactly these images, in this order. Cards exist only for the images in view and a
+    // margin beside it, made as the row scrolls; listed paths keep their thumbnails. A
+    // selection that is no longer listed is dropped without a signal.
     void set_records(const QList<ImageRecord>& records);
+    // The same images, probed since: their cards' tooltips follow.
+    void update_records(const QList<ImageRecord>& records);
     // Selects the card of `path` (nothing when empty) and scrolls it into view. Emits nothing.
     // The path is kept even while it has no card.
     void set_selected(const QString& path);
@@ -52,7 +55,8 @@ public:
     int count() const { return int(_order.size()); }
     // Removes every card and forgets every thumbnail. Emits nothing.
     void clear_all();
-    // The header's buttons and sort box only; cards stay usable.
+    // The header's buttons and sort box only; cards stay usable. Disabled while a batch runs,
+    // when the thumbnails keep to one thread and leave the other cores to the batch.
     void set_inputs_enabled(bool enabled);
     // Stops the loader; called once, when the window closes.
     void shutdown();
@@ -64,6 +68,14 @@ public:
     QPushButton* btn_clear = nullptr;
     HScrollArea* scroll = nullptr;
 
+    // Cards are made for this many images on either side of the view.
+    static constexpr int CARD_MARGIN = 12;
+    // Thumbnails kept beyond this many are dropped when far from the view.
+    static constexpr int KEEP_THUMBS = 600;
+
+protected:
+    bool eventFilter(QObject* obj, QEvent* event) override;
+
 signals:
     void sig_open_images();
     void sig_open_folder();
@@ -74,18 +86,26 @@ signals:
 
 private:
     QWidget* _build_header();
+    // Makes the cards the view needs, drops the others and asks for missing thumbnails.
+    void _sync_cards();
+    ThumbCard* _make_card(const ImageRecord& record);
+    void _request(const QStringList& paths);
+    void _trim_thumbs(qsizetype first, qsizetype last);
     void _on_card_clicked(const QString& path);
     void _on_thumb_ready(const QString& path, const QByteArray& sharp, const QByteArray& blurred);
     void _on_thumb_failed(const QString& path, const QString& error);
     void _set_count(int n);
 
-    QHash<QString, ThumbCard*> _cards;
+    QHash<QString, ThumbCard*> _cards; // only those in and near the view
     QStringList _order;
+    QList<ImageRecord> _records;
+    QHash<QString, qsizetype> _index; // path -> position in _order
+    QSet<QString> _requested;         // asked of the loader under the current generation
+    QHash<QString, QString> _failed;  // path -> why no thumbnail could be made
     QString _selected;
     QHash<QString, QPair<QPixmap, QPixmap>> _pm_cache; // sharp, blurred
     // Null once a loader still busy at shutdown has deleted itself.
     QPointer<ThumbLoader> _loader;
     int _gen = 0;
     QWidget* _container = nullptr;
-    QHBoxLayout* _box = nullptr;
 };

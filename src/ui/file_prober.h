@@ -1,0 +1,43 @@
+// SPDX-License-Identifier: MIT
+// Reads the headers of newly listed files on a thread of its own, once per file, and hands the
+// results back to the GUI thread in batches, so that adding thousands of paths never waits for
+// the disk.
+#pragma once
+
+#include "preview/preview_engine.h"
+
+#include <QList>
+#include <QMutex>
+#include <QObject>
+#include <QPair>
+#include <QStringList>
+#include <QThreadPool>
+#include <atomic>
+
+class FileProber : public QObject {
+    Q_OBJECT
+public:
+    using Result = QPair<QString, preview_engine::Probe>;
+
+    explicit FileProber(QObject* parent = nullptr);
+    // Waits for the file being probed; the rest of the queue is dropped.
+    ~FileProber() override;
+
+    // Queues the paths, in order, behind any still waiting. Never blocks.
+    void probe(const QStringList& paths);
+    // Drops what still waits (the list was cleared).
+    void drop_waiting();
+
+signals:
+    // In the order requested; a path whose record is gone by now is simply not found.
+    void sig_probed(const QList<FileProber::Result>& results);
+
+private:
+    void _run();
+
+    QMutex _mutex;
+    QStringList _waiting; // under _mutex
+    bool _busy = false;   // under _mutex: a task is running or queued
+    std::atomic<bool> _closing{false};
+    QThreadPool _pool;
+};
