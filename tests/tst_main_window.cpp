@@ -89,7 +89,7 @@ private slots:
                 out << c->itemData(i).toString();
             return out;
         };
-        QCOMPARE(ids(w.cmb_naming), (QStringList{"suffix", "prefix", "sequence"}));
+        QCOMPARE(ids(w.cmb_naming), (QStringList{"suffix", "prefix", "sequence", "pattern:"}));
         QCOMPARE(ids(w.cmb_format), (QStringList{"original", "jpeg", "png", "webp"}));
         QCOMPARE(ids(w.cmb_dup), (QStringList{"rename", "overwrite", "skip"}));
         QCOMPARE(w.cmb_naming->currentIndex(), 0);
@@ -221,10 +221,9 @@ private slots:
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
         if (!w.edt_outdir->isHidden()) w.btn_output_fold->click();
-        QCoreApplication::processEvents();
         // Room for a good part of a panel, not three rows: at least eight rows of controls.
-        QVERIFY2(w.stack->height() >= 8 * w.panel_text->spin_size->sizeHint().height(),
-                 qPrintable(QString::number(w.stack->height())));
+        QTRY_VERIFY2(w.stack->height() >= 8 * w.panel_text->spin_size->sizeHint().height(),
+                     qPrintable(QString::number(w.stack->height())));
     }
 
     void wheel_needs_focus_data() {

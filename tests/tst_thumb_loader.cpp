@@ -105,6 +105,7 @@ private slots:
         FakeMaker fake;
         fake.gate = "slow";
         ThumbLoader loader(nullptr, fake.maker());
+        loader.set_threads(1); // "queued" waits behind "slow"
         Relay relay(&loader);
         QSignalSpy spy(&relay, &Relay::thumb_ready);
         loader.start();

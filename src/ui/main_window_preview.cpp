@@ -144,8 +144,10 @@ void MainWindow::refresh_preview() {
     // Every settled change passes here: the debounced panel edits and the end of a gesture.
     _record_step();
     const QString path = _current_path();
-    // The unit switches convert against the photo on show.
-    const QSize photo = path.isEmpty() ? QSize() : _read_dims(path);
+    // The unit switches convert against the photo on show; its size comes with the probe.
+    QSize photo;
+    for (const ImageRecord& r : _records)
+        if (r.path == path && r.probed && !r.dims.isEmpty()) photo = r.dims;
     for (const main_window::MenuItem& item : main_window::MENU_ITEMS)
         _panel_of(item.kind)->set_photo_size(photo);
     if (path.isEmpty()) {
