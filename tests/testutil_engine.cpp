@@ -4,6 +4,7 @@
 #include "imageio/vips_glue.h"
 
 #include <QTest>
+#include <cmath>
 #include <glib.h>
 
 namespace testutil {
@@ -52,6 +53,11 @@ LayerParams image_layer(const QString& path, int scale_percent) {
     p.path = path;
     p.scale_percent = scale_percent;
     return p;
+}
+
+double psnr(const vips::VImage& a, const vips::VImage& b) {
+    const double mse = (a.cast(VIPS_FORMAT_DOUBLE) - b.cast(VIPS_FORMAT_DOUBLE)).pow(2).avg();
+    return mse == 0 ? INFINITY : 10 * std::log10(255.0 * 255.0 / mse);
 }
 
 } // namespace testutil

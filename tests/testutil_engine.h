@@ -25,6 +25,9 @@ QImage solid(int width, int height, QColor color);
 // Saves `image` as PNG at `path` (fails the test on error) and returns the path.
 QString save_png(const QImage& image, const QString& path);
 
+// Peak signal-to-noise ratio of two 8-bit images of the same size, over every band.
+double psnr(const vips::VImage& a, const vips::VImage& b);
+
 // Bounding box of the pixels whose alpha is not 0; empty when there are none.
 QRect ink_box(const QImage& image);
 

@@ -3,6 +3,7 @@
 // question above 500 images, drops, sorts, selection, removal and clearing.
 #include "app/i18n.h"
 #include "testutil.h"
+#include "testutil_boxes.h"
 #include "testutil_window.h"
 #include "ui/dialogs.h"
 #include "ui/main_window.h"
@@ -36,18 +37,6 @@ QStringList names(const MainWindow& w) {
 QStringList log_lines(const MainWindow& w) {
     return w.log_box->toPlainText().split('\n', Qt::SkipEmptyParts);
 }
-
-// Records every message box and answers it with `answer`.
-struct BoxRecorder {
-    QStringList titles;
-    explicit BoxRecorder(QMessageBox::StandardButton answer) {
-        dialogs::seam().exec_box = [this, answer](QMessageBox& box) {
-            titles << box.windowTitle();
-            return int(answer);
-        };
-    }
-    ~BoxRecorder() { dialogs::reset(); }
-};
 
 void drop(MainWindow& w, const QStringList& paths) {
     QList<QUrl> urls;
@@ -141,7 +130,7 @@ private slots:
             paths << p;
         }
         MainWindow w;
-        BoxRecorder boxes(QMessageBox::Yes);
+        testutil::BoxRecorder boxes(QMessageBox::Yes);
         w._add_files(paths);
         QCOMPARE(names(w), expected);
         QVERIFY(boxes.titles.isEmpty());
@@ -152,7 +141,7 @@ private slots:
 
     void second_addition_adds_nothing() {
         MainWindow w;
-        BoxRecorder boxes(QMessageBox::Yes);
+        testutil::BoxRecorder boxes(QMessageBox::Yes);
         w._add_files({path("a.png"), path("b.png")});
         const QStringList log = log_lines(w);
         QCOMPARE(log, QStringList{"Added 2 images"});
@@ -220,7 +209,7 @@ private slots:
         QVERIFY(fd >= 0);
         ::close(fd);
         MainWindow w;
-        BoxRecorder boxes(QMessageBox::Yes);
+        testutil::BoxRecorder boxes(QMessageBox::Yes);
         drop(w, {dir.path(), path("a.png")});
         QCOMPARE(names(w), (QStringList{"B.png", "a.png", "caf\\xE9.png", "\uFF5A.png",
                                         "\U0001F600.png", "a.png"}));
@@ -249,7 +238,7 @@ private slots:
     void folder_dialog() {
         QTemporaryDir empty;
         MainWindow w;
-        BoxRecorder boxes(QMessageBox::Ok);
+        testutil::BoxRecorder boxes(QMessageBox::Ok);
         QString title;
         dialogs::seam().existing_dir = [&](QWidget*, const QString& t, const QString&) {
             title = t;

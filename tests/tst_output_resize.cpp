@@ -25,11 +25,6 @@ using vips::VImage;
 
 namespace {
 
-double psnr(const VImage& a, const VImage& b) {
-    const double mse = (a.cast(VIPS_FORMAT_DOUBLE) - b.cast(VIPS_FORMAT_DOUBLE)).pow(2).avg();
-    return mse == 0 ? INFINITY : 10 * std::log10(255.0 * 255.0 / mse);
-}
-
 // Smooth light, hard edges and fine stripes, as a photo has.
 QImage photo(int w, int h) {
     QImage image(w, h, QImage::Format_RGB32);
@@ -210,7 +205,7 @@ private slots:
             image_io::reduce_to(testutil::decode_written(full.target), QSize(1200, 800));
         const VImage resized = testutil::decode_written(small.target);
         QCOMPARE(resized.width(), 1200);
-        const double db = psnr(resized, reference);
+        const double db = testutil::psnr(resized, reference);
         qInfo("PSNR against the full-size output reduced: %.1f dB", db);
         QVERIFY2(db >= 33.0, qPrintable(QString::number(db)));
     }

@@ -4,6 +4,7 @@
 #include "imageio/vips_glue.h"
 #include "preview/thumbs.h"
 #include "testutil.h"
+#include "testutil_engine.h"
 #include "testutil_fixtures.h"
 
 #include <QApplication>
@@ -24,12 +25,6 @@ VImage decode_png(const QByteArray& png) {
 
 VImage rgb(const VImage& image) {
     return image.extract_band(0, VImage::option()->set("n", 3));
-}
-
-// Peak signal-to-noise ratio of two 8-bit images of the same size, over every band.
-double psnr(const VImage& a, const VImage& b) {
-    const double mse = (a.cast(VIPS_FORMAT_DOUBLE) - b.cast(VIPS_FORMAT_DOUBLE)).pow(2).avg();
-    return mse == 0 ? INFINITY : 10 * std::log10(255.0 * 255.0 / mse);
 }
 
 // Gradients, noise, fine lines and text: detail that a reduced decode would blur or alias.
@@ -197,7 +192,7 @@ private slots:
         QVERIFY(pair);
         const VImage sharp = decode_png(pair->sharp);
         QCOMPARE(QSize(sharp.width(), sharp.height()), QSize(88, 59));
-        const double db = psnr(sharp, reference);
+        const double db = testutil::psnr(sharp, reference);
         qInfo("PSNR against a full decode: %.1f dB", db);
         QVERIFY2(db >= 35, qPrintable(QString::number(db)));
     }

@@ -5,6 +5,7 @@
 #include "app/i18n.h"
 #include "model/params_json.h"
 #include "testutil.h"
+#include "testutil_boxes.h"
 #include "testutil_canvas.h"
 #include "testutil_window.h"
 #include "ui/dialogs.h"
@@ -39,18 +40,6 @@ QStringList paths(const MainWindow& w) {
         out << r.path;
     return out;
 }
-
-// Records every message box's title and answers it with `answer`.
-struct BoxRecorder {
-    QStringList titles;
-    explicit BoxRecorder(QMessageBox::StandardButton answer) {
-        dialogs::seam().exec_box = [this, answer](QMessageBox& box) {
-            titles << box.windowTitle();
-            return int(answer);
-        };
-    }
-    ~BoxRecorder() { dialogs::reset(); }
-};
 
 } // namespace
 
@@ -267,7 +256,7 @@ private slots:
         QFETCH(bool, cleared);
         MainWindow w;
         w._add_files(images(count, QStringLiteral("many%1_%2").arg(count).arg(answer)));
-        BoxRecorder boxes{QMessageBox::StandardButton(answer)};
+        testutil::BoxRecorder boxes{QMessageBox::StandardButton(answer)};
         w.clear_all();
         QCOMPARE(boxes.titles, asked ? QStringList{"Clear All"} : QStringList{});
         QCOMPARE(w._records.isEmpty(), cleared);
