@@ -158,7 +158,8 @@ QWidget* MainWindow::_build_output_group() {
         edt_naming_pattern->insert(token);
         edt_naming_pattern->setFocus();
     }));
-    form->addRow(QString(), _naming_pattern_row);
+    // The whole row's width: the field column alone leaves the pattern a few characters.
+    form->addRow(_naming_pattern_row);
     _naming_pattern_row->hide();
     connect(cmb_naming, &QComboBox::currentIndexChanged, this, [this] {
         _naming_pattern_row->setVisible(cmb_naming->currentData() == tasks::NAMING_PATTERN);
