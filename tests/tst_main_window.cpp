@@ -187,14 +187,35 @@ private slots:
         QCOMPARE(w.preview->width(), 1800 - 322);
     }
 
+    // Output Settings open at start only where the parameter panels keep their room beside them:
+    // at the opening height the rows would leave the panels about three lines.
+    void output_settings_open_where_panels_keep_room_data() {
+        QTest::addColumn<int>("height");
+        QTest::addColumn<bool>("expanded");
+        QTest::newRow("minimum height") << 680 << false;
+        QTest::newRow("opening height") << 800 << false;
+        QTest::newRow("tall window") << 1300 << true;
+    }
+
+    void output_settings_open_where_panels_keep_room() {
+        QFETCH(int, height);
+        QFETCH(bool, expanded);
+        MainWindow w;
+        w.resize(1366, height);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QCOMPARE(w.edt_outdir->isVisible(), expanded);
+        if (expanded) QVERIFY(w.stack->height() >= main_window::MIN_PARAMS_HEIGHT);
+    }
+
     void output_settings_fold_to_one_line() {
         MainWindow w;
+        w.resize(1366, 1300);
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
         const auto folded = [&] { return !w.edt_outdir->isVisible(); };
-        const bool started_folded = folded();
-        QCOMPARE(started_folded, w.height() < 800); // open where the full height fits
-        if (!started_folded) w.btn_output_fold->click();
+        QVERIFY(!folded());
+        w.btn_output_fold->click();
         QVERIFY(folded());
         QVERIFY(w.btn_output_toggle->isVisible());
         QVERIFY(!w.btn_output_fold->isVisible());
