@@ -4,10 +4,12 @@
 
 #include "base/engine_math.h"
 #include "engine/errors.h"
+#include "engine/text_cache.h"
 #include "imageio/image_io.h"
 #include "model/layer_defaults.h"
 #include "model/relative_size.h"
 
+#include <QDateTime>
 #include <QFileInfo>
 #include <algorithm>
 
@@ -57,13 +59,20 @@ VImage sized_overlay(const LayerParams& p, QSize canvas_size, int default_percen
 // The trimmed content drawn, with its shadow when the layer asks for one.
 VImage text_ink(const LayerParams& p, int default_size, Rgb default_color, bool bold, bool italic,
                 double scale) {
-    const int size = scaled_font_size(p.font_size.value_or(default_size), scale);
-    const Rgb color = p.color.value_or(default_color);
-    // Reduced text (the preview, a resized output) stands for the full-size text shrunk: hinting
-    // would snap its few pixels of stroke and height to the grid and reshape it.
-    const VImage text = render_text_layer(trimmed_content(p), *p.font_path, size, color, bold,
-                                          italic, scale >= 1.0);
-    return p.shadow.value_or(false) ? add_shadow(text, size, color) : text;
+    const QFileInfo font(*p.font_path);
+    text_cache::Key key{trimmed_content(p), *p.font_path, font.size(),
+                        font.lastModified().toMSecsSinceEpoch(),
+                        scaled_font_size(p.font_size.value_or(default_size), scale),
+                        p.color.value_or(default_color), bold, italic,
+                        // Reduced text (the preview, a resized output) stands for the full-size
+                        // text shrunk: hinting would snap its few pixels of stroke and height to
+                        // the grid and reshape it.
+                        scale >= 1.0, p.shadow.value_or(false)};
+    return text_cache::block(key, [&] {
+        const VImage text = render_text_layer(key.text, key.font_path, key.pixel_size, key.color,
+                                              bold, italic, key.hinted);
+        return key.shadow ? add_shadow(text, key.pixel_size, key.color) : text;
+    });
 }
 
 } // namespace
