@@ -7,6 +7,7 @@
 // beside it where it says something, and always says whose.
 #include "bench_window.h"
 #include "engine/context.h"
+#include "imageio/vips_include.h"
 #include "preview/preview_engine.h"
 #include "ui/preview_widget.h"
 #include "ui/thumb_strip.h"
