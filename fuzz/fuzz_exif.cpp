@@ -38,7 +38,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const QByteArray tiff =
         QByteArray::fromRawData(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
     const QByteArray thumb = image_header::exif_thumbnail(tiff);
-    if (thumb.size() > tiff.size() - 8) std::abort();
+    if (!thumb.isEmpty() && thumb.size() > tiff.size() - 8) std::abort();
     const qsizetype length = 2 + 6 + tiff.size();
     if (length > 0xFFFF) return 0; // more than one segment holds
     QByteArray jpeg = QByteArray("\xFF\xD8\xFF\xE1", 4) + char(length >> 8) +

@@ -165,7 +165,7 @@ private slots:
         const auto with_exif = [&](const QByteArray& block) {
             return with_segments(photo, exif_segment(block));
         };
-        const QSize wide(88, 49);
+        const QSize wide(88, 50);
         QTest::newRow("fits") << with_exif(exif_block(1, thumb)) << true << wide;
         QTest::newRow("too small") << with_exif(exif_block(1, jpeg({80, 45}, THUMB))) << false
                                    << wide;

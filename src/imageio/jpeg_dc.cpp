@@ -14,14 +14,14 @@ std::optional<QByteArray> dc_scans(const QByteArray& file) {
     QSet<int> components, covered; // of the frame; with a first DC scan
     qsizetype at = 2;
     for (;;) {
-        if (at + 4 > n || d[at] != 0xFF) return std::nullopt;
+        if (at + 2 > n || d[at] != 0xFF) return std::nullopt;
         const uchar marker = d[at + 1];
         if (marker == 0xD9) {
             if (components.isEmpty() || covered != components) return std::nullopt;
             return out + file.mid(at, 2);
         }
         // Fill bytes, standalone markers and stray restarts are left to the whole decode.
-        if (marker == 0xFF || marker == 0x01 || (marker >= 0xD0 && marker <= 0xD8))
+        if (at + 4 > n || marker == 0xFF || marker == 0x01 || (marker >= 0xD0 && marker <= 0xD8))
             return std::nullopt;
         const qsizetype end = at + 2 + ((d[at + 2] << 8) | d[at + 3]);
         if (end < at + 4 || end > n) return std::nullopt;
