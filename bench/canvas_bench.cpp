@@ -107,8 +107,9 @@ struct PaintCounter : QObject {
     }
 };
 
+// With the button held, as in a real drag: a move without it ends the gesture (a lost release).
 void send_move(QWidget& w, QPointF at) {
-    QMouseEvent ev(QEvent::MouseMove, at, w.mapToGlobal(at), Qt::NoButton, Qt::NoButton,
+    QMouseEvent ev(QEvent::MouseMove, at, w.mapToGlobal(at), Qt::NoButton, Qt::LeftButton,
                    Qt::NoModifier);
     QApplication::sendEvent(&w, &ev);
 }

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "app/i18n.h"
 #include "testutil.h"
+#include "ui/base_panel.h"
 #include "ui/dialogs.h"
 #include "ui/elided_line_edit.h"
 #include "ui/main_window.h"
@@ -13,11 +14,13 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QFile>
+#include <QGroupBox>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QSlider>
 #include <QSpinBox>
@@ -114,6 +117,44 @@ private slots:
             for (QAction* action : button->menu()->actions())
                 action->showStatusText(button);
         QCOMPARE(w.statusBar()->currentMessage(), expected);
+    }
+
+    // The left column never needs a sideways scroll: every panel, in either unit, and the
+    // unfolded Output Settings fit its width in both languages.
+    void left_column_fits_data() {
+        QTest::addColumn<QString>("lang");
+        QTest::newRow("en") << "en";
+        QTest::newRow("zh") << "zh";
+    }
+    void left_column_fits() {
+        QFETCH(QString, lang);
+        i18n::use_language(lang);
+        MainWindow w;
+        w.resize(1366, 1300);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        for (const bool percent : {false, true}) {
+            for (int i = 0; i < w.stack->count(); ++i) {
+                w._menu_buttons[i]->click();
+                auto* scroll = qobject_cast<QScrollArea*>(w.stack->widget(i));
+                auto* panel = qobject_cast<BasePanel*>(scroll->widget());
+                if (panel->cmb_unit) panel->cmb_unit->setCurrentIndex(percent ? 1 : 0);
+                QApplication::processEvents();
+                QVERIFY2(panel->minimumSizeHint().width() <= scroll->viewport()->width(),
+                         qPrintable(QStringLiteral("page %1 needs %2 px of %3")
+                                        .arg(i)
+                                        .arg(panel->minimumSizeHint().width())
+                                        .arg(scroll->viewport()->width())));
+            }
+        }
+        QVERIFY(w.edt_outdir->isVisible());
+        QWidget* group = w.edt_outdir;
+        while (!qobject_cast<QGroupBox*>(group))
+            group = group->parentWidget();
+        QVERIFY2(group->minimumSizeHint().width() <= group->width(),
+                 qPrintable(QStringLiteral("Output Settings need %1 px of %2")
+                                .arg(group->minimumSizeHint().width())
+                                .arg(group->width())));
     }
 
     void feature_menu_switches_pages() {

@@ -194,6 +194,7 @@ QWidget* MainWindow::_build_output_group() {
     metadata->addWidget(chk_strip_gps);
     form->addRow(i18n::tr("out_metadata"), metadata);
     auto* resize_row = new QHBoxLayout;
+    resize_row->setSpacing(4); // the column is narrow in English
     cmb_resize = id_combo({{"resize_none", "none"},
                            {"resize_long", "long"},
                            {"resize_short", "short"},
