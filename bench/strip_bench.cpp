@@ -13,6 +13,7 @@
 #include "preview/thumbs.h"
 #include "ui/main_window.h"
 #include "ui/theme.h"
+#include "ui/thumb_card.h"
 #include "ui/thumb_strip.h"
 
 #include <QApplication>
@@ -238,11 +239,11 @@ int main(int argc, char** argv) {
         for (const QString& path : all_photos()) {
             const QString copy = copies.filePath("psnr." + QFileInfo(path).suffix());
             VImage::new_from_file(path.toUtf8().constData())
-                .write_to_file(copy.toUtf8().constData(),
-                               VImage::option()->set("strip", true));
+                .write_to_file(copy.toUtf8().constData(), VImage::option()->set("strip", true));
             const VImage reference = full_decode_sharp(path);
             worst_reduced = std::min(worst_reduced, psnr(sharp_of(copy), reference));
-            if (path.endsWith(".jpg")) worst_exif = std::min(worst_exif, psnr(sharp_of(path), reference));
+            if (path.endsWith(".jpg"))
+                worst_exif = std::min(worst_exif, psnr(sharp_of(path), reference));
         }
         std::printf("  lowest PSNR against full decode + Lanczos over %lld photos: reduced decode "
                     "%.1f dB (>= 35), as shipped (EXIF thumbnails where they fit) %.1f dB\n",
@@ -266,7 +267,9 @@ int main(int argc, char** argv) {
     const double hand_over_cpu = thread_cpu_ms() - cpu_start;
     double last = hand_over, last_cpu = thread_cpu_ms(), longest = 0, longest_cpu = 0;
     double first_turn = -1, first_turn_cpu = -1;
-    const int arrived = wait_for_pairs(window.strip, 500, 180'000, [&] {
+    // The strip asks only for the cards it has made: those in view and a margin on either side.
+    const int cards = int(window.strip->findChildren<ThumbCard*>().size());
+    const int arrived = wait_for_pairs(window.strip, cards, 180'000, [&] {
         const double now = clock.nsecsElapsed() / 1e6, now_cpu = thread_cpu_ms();
         if (first_turn < 0) {
             first_turn = now - hand_over;
@@ -290,7 +293,7 @@ int main(int argc, char** argv) {
     std::printf("  longest stall, hand-over included: %.1f ms of processor time (target < 50 ms: "
                 "%s)\n",
                 std::max(stall, longest_cpu), std::max(stall, longest_cpu) < 50 ? "met" : "MISSED");
-    std::printf("  %d of 500 thumbnails in %.1f s\n", arrived, total / 1000);
+    std::printf("  %d thumbnails of the %d cards made in %.1f s\n", arrived, cards, total / 1000);
     window.close();
     return rate_met && std::max(stall, longest_cpu) < 50 ? 0 : 1;
 }

@@ -41,8 +41,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!thumb.isEmpty() && thumb.size() > tiff.size() - 8) std::abort();
     const qsizetype length = 2 + 6 + tiff.size();
     if (length > 0xFFFF) return 0; // more than one segment holds
-    QByteArray jpeg = QByteArray("\xFF\xD8\xFF\xE1", 4) + char(length >> 8) +
-                      char(length & 0xFF) + QByteArray("Exif\0\0", 6) + tiff + g_body;
+    QByteArray jpeg = QByteArray("\xFF\xD8\xFF\xE1", 4) + char(length >> 8) + char(length & 0xFF) +
+                      QByteArray("Exif\0\0", 6) + tiff + g_body;
 
     QBuffer device(&jpeg);
     device.open(QIODevice::ReadOnly);

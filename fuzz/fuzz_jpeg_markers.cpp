@@ -1,12 +1,11 @@
 // SPDX-License-Identifier: MIT
 // The JPEG marker walks on arbitrary bytes: no read past them, any orientation answered is the
-// one the image library reads from the same file, an embedded thumbnail chosen for the strip is
-// one that fits the photo, and a progressive file's DC scans are taken from within it.
+// one the image library reads from the same file, and an embedded thumbnail chosen for the
+// strip is one that fits the photo.
 #include "engine/context.h"
 #include "imageio/embedded_thumb.h"
 #include "imageio/image_formats.h"
 #include "imageio/image_header.h"
-#include "imageio/jpeg_dc.h"
 #include "library_orientation.h"
 
 #include <QBuffer>
@@ -33,9 +32,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const QSize shown(embedded->image.width(), embedded->image.height());
         if (!head || !embedded_thumb::fits(shown, embedded->full_size, 4)) std::abort();
     }
-    if (const std::optional<QByteArray> dc = jpeg_dc::dc_scans(bytes))
-        if (dc->size() > bytes.size() || !dc->startsWith("\xFF\xD8") || !dc->endsWith("\xFF\xD9"))
-            std::abort();
     // The walk only ever sees files sniffed as JPEG.
     if (!quick || image_formats::sniff(bytes) != image_formats::Format::Jpeg) return 0;
     if (*quick < 1 || *quick > 8) std::abort();

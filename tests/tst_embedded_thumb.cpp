@@ -29,8 +29,8 @@ const QColor THUMB_RIGHT(40, 190, 60);
 QByteArray jpeg(QSize size, QColor left, QColor right) {
     QImage image(size, QImage::Format_RGB32);
     image.fill(left);
-    QPainter(&image).fillRect(size.width() / 2, 0, size.width() - size.width() / 2,
-                              size.height(), right);
+    QPainter(&image).fillRect(size.width() / 2, 0, size.width() - size.width() / 2, size.height(),
+                              right);
     QByteArray out;
     QBuffer buffer(&out);
     buffer.open(QIODevice::WriteOnly);
@@ -94,7 +94,8 @@ QByteArray icc_segment(int seq, int count, const QByteArray& chunk) {
     return segment('\xE2', QByteArray("ICC_PROFILE\0", 12) + char(seq) + char(count) + chunk);
 }
 
-std::optional<image_io::Reduced> read_thumb(const QByteArray& bytes, int side = thumbs::THUMB_SIZE) {
+std::optional<image_io::Reduced> read_thumb(const QByteArray& bytes,
+                                            int side = thumbs::THUMB_SIZE) {
     QByteArray copy = bytes;
     QBuffer buffer(&copy);
     buffer.open(QIODevice::ReadOnly);
@@ -131,16 +132,14 @@ private slots:
         QTest::addColumn<QSize>("photo");
         QTest::addColumn<bool>("expected");
         QTest::newRow("same shape") << QSize(160, 90) << QSize(1600, 900) << true;
-        QTest::newRow("camera's rounding, 0.2 % off") << QSize(196, 110) << QSize(5640, 3172)
-                                                      << true;
+        QTest::newRow("camera's rounding, 0.2 % off")
+            << QSize(196, 110) << QSize(5640, 3172) << true;
         QTest::newRow("0.6 % off") << QSize(160, 106) << QSize(3000, 2000) << true;
-        QTest::newRow("a pixel too tall, 1.1 % off") << QSize(160, 91) << QSize(1600, 900)
-                                                     << false;
+        QTest::newRow("a pixel too tall, 1.1 % off") << QSize(160, 91) << QSize(1600, 900) << false;
         QTest::newRow("black bars, 4:3 of 3:2") << QSize(160, 120) << QSize(6000, 4000) << false;
         QTest::newRow("turned the other way") << QSize(90, 160) << QSize(1600, 900) << false;
         QTest::newRow("smaller than the square") << QSize(80, 45) << QSize(1600, 900) << false;
-        QTest::newRow("longer side just reaches it") << QSize(88, 66) << QSize(4000, 3000)
-                                                     << true;
+        QTest::newRow("longer side just reaches it") << QSize(88, 66) << QSize(4000, 3000) << true;
         QTest::newRow("photo smaller than the square") << QSize(64, 48) << QSize(64, 48) << true;
         // 8.5 rows exactly: 1 % would refuse both 8 and 9, half a pixel takes them.
         QTest::newRow("panorama, rounded row") << QSize(160, 9) << QSize(16000, 850) << true;
@@ -167,35 +166,33 @@ private slots:
         };
         const QSize wide(88, 50);
         QTest::newRow("fits") << with_exif(exif_block(1, thumb)) << true << wide;
-        QTest::newRow("too small") << with_exif(exif_block(1, jpeg({80, 45}, THUMB))) << false
-                                   << wide;
+        QTest::newRow("too small")
+            << with_exif(exif_block(1, jpeg({80, 45}, THUMB))) << false << wide;
         // Cropped to 4:3 by an editor that kept the old thumbnail.
         QTest::newRow("edited to another shape")
-            << with_segments(jpeg({1200, 900}, PHOTO), exif_segment(exif_block(1, thumb)))
-            << false << QSize(88, 66);
-        QTest::newRow("offset past the block") << with_exif(exif_block(1, thumb, 100'000))
-                                               << false << wide;
-        QTest::newRow("offset wrapping 32 bits") << with_exif(exif_block(1, thumb, 0xFFFFFFF0))
-                                                 << false << wide;
-        QTest::newRow("length past the block") << with_exif(exif_block(1, thumb, -1, 0xFFFFFFFF))
-                                               << false << wide;
+            << with_segments(jpeg({1200, 900}, PHOTO), exif_segment(exif_block(1, thumb))) << false
+            << QSize(88, 66);
+        QTest::newRow("offset past the block")
+            << with_exif(exif_block(1, thumb, 100'000)) << false << wide;
+        QTest::newRow("offset wrapping 32 bits")
+            << with_exif(exif_block(1, thumb, 0xFFFFFFF0)) << false << wide;
+        QTest::newRow("length past the block")
+            << with_exif(exif_block(1, thumb, -1, 0xFFFFFFFF)) << false << wide;
         QTest::newRow("thumbnail cut short")
             << with_exif(exif_block(1, thumb.left(thumb.size() / 2))) << false << wide;
         QTest::newRow("thumbnail not a JPEG")
-            << with_exif(exif_block(1, testutil::read_bytes(testutil::data_path(
-                                           "engine/sample.png"))))
+            << with_exif(
+                   exif_block(1, testutil::read_bytes(testutil::data_path("engine/sample.png"))))
             << false << wide;
-        QTest::newRow("grey thumbnail of a colour photo")
-            << with_exif(exif_block(1, [] {
-                   QByteArray out;
-                   QBuffer buffer(&out);
-                   buffer.open(QIODevice::WriteOnly);
-                   QImage grey(160, 90, QImage::Format_Grayscale8);
-                   grey.fill(90);
-                   grey.save(&buffer, "JPG", 95);
-                   return out;
-               }()))
-            << false << wide;
+        QTest::newRow("grey thumbnail of a colour photo") << with_exif(exif_block(1, [] {
+            QByteArray out;
+            QBuffer buffer(&out);
+            buffer.open(QIODevice::WriteOnly);
+            QImage grey(160, 90, QImage::Format_Grayscale8);
+            grey.fill(90);
+            grey.save(&buffer, "JPG", 95);
+            return out;
+        }())) << false << wide;
     }
     void chosen() {
         QFETCH(QByteArray, file);
@@ -218,9 +215,9 @@ private slots:
     // The thumbnail is stored as the photo is and turns with it: orientation 6 turns the stored
     // picture clockwise, so its left half comes out on top.
     void turned_with_the_photo() {
-        const QByteArray file = with_segments(
-            jpeg({1600, 900}, PHOTO),
-            exif_segment(exif_block(6, jpeg({160, 90}, THUMB, THUMB_RIGHT))));
+        const QByteArray file =
+            with_segments(jpeg({1600, 900}, PHOTO),
+                          exif_segment(exif_block(6, jpeg({160, 90}, THUMB, THUMB_RIGHT))));
         const std::optional<image_io::Reduced> embedded = read_thumb(file);
         QVERIFY(embedded);
         QCOMPARE(embedded->full_size, QSize(900, 1600));
@@ -232,7 +229,8 @@ private slots:
         const VImage sharp = decode_png(made->sharp);
         QCOMPARE(QSize(sharp.width(), sharp.height()), QSize(49, 88));
         QVERIFY2(near(sharp.getpoint(24, 10), THUMB), describe(sharp.getpoint(24, 10)).constData());
-        QVERIFY2(near(sharp.getpoint(24, 78), THUMB_RIGHT), describe(sharp.getpoint(24, 78)).constData());
+        QVERIFY2(near(sharp.getpoint(24, 78), THUMB_RIGHT),
+                 describe(sharp.getpoint(24, 78)).constData());
     }
 
     // The photo's colour profile applies to its thumbnail's pixels, as the decode applies it to
@@ -246,10 +244,9 @@ private slots:
         QFETCH(bool, whole);
         const QByteArray icc = QColorSpace(QColorSpace::DisplayP3).iccProfile();
         QVERIFY(!icc.isEmpty());
-        const QByteArray file =
-            with_segments(jpeg({1600, 900}, PHOTO),
-                          icc_segment(whole ? 1 : 2, 1, icc) +
-                              exif_segment(exif_block(1, jpeg({160, 90}, PHOTO))));
+        const QByteArray file = with_segments(
+            jpeg({1600, 900}, PHOTO), icc_segment(whole ? 1 : 2, 1, icc) +
+                                          exif_segment(exif_block(1, jpeg({160, 90}, PHOTO))));
         const std::optional<image_io::Reduced> embedded = read_thumb(file);
         QCOMPARE(bool(embedded), whole);
         if (!whole) return;

@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "engine/resample.h"
 #include "imageio/image_io.h"
-#include "imageio/jpeg_dc.h"
 #include "imageio/vips_glue.h"
 #include "preview/thumbs.h"
 #include "testutil.h"
@@ -224,50 +223,6 @@ private slots:
         QVERIFY(pair);
         const VImage sharp = decode_png(pair->sharp);
         QCOMPARE(QSize(sharp.width(), sharp.height()), QSize(35, 88));
-    }
-
-    // At 1/8 a progressive JPEG is decoded from its DC scans alone: the very pixels of the
-    // whole file's 1/8 decode. Anything else the walk does not take goes to the whole file.
-    void progressive_from_dc_scans_data() {
-        QTest::addColumn<bool>("progressive");
-        QTest::addColumn<bool>("cut");
-        QTest::addColumn<bool>("taken");
-        QTest::newRow("progressive") << true << false << true;
-        QTest::newRow("baseline") << false << false << false;
-        QTest::newRow("progressive, cut short") << true << true << false;
-    }
-    void progressive_from_dc_scans() {
-        QFETCH(bool, progressive);
-        QFETCH(bool, cut);
-        QFETCH(bool, taken);
-        const VImage photo = testutil::from_qimage(detailed_photo(1800, 1200))
-                                 .extract_band(0, VImage::option()->set("n", 3));
-        void* buffer = nullptr;
-        size_t length = 0;
-        photo.write_to_buffer(".jpg", &buffer, &length,
-                              VImage::option()->set("Q", 90)->set("interlace", progressive));
-        QByteArray bytes(static_cast<const char*>(buffer), qsizetype(length));
-        g_free(buffer);
-        if (cut) bytes.truncate(bytes.size() * 2 / 3);
-
-        const std::optional<QByteArray> dc = jpeg_dc::dc_scans(bytes);
-        QCOMPARE(bool(dc), taken);
-        const QString path = testutil::write_bytes(
-            _dir.filePath(QString::fromLatin1(QTest::currentDataTag()).replace(' ', '_') + ".jpg"),
-            bytes);
-        if (cut) {
-            // The whole file's decode notices what is missing.
-            QVERIFY_THROWS_EXCEPTION(image_io::ImageError,
-                                     image_io::decode_reduced(path, thumbs::THUMB_SIZE));
-            return;
-        }
-        const VImage whole = VImage::new_from_buffer(bytes.constData(), size_t(bytes.size()), "",
-                                                     VImage::option()->set("shrink", 8))
-                                 .copy_memory();
-        const VImage reduced = image_io::decode_reduced(path, thumbs::THUMB_SIZE).image;
-        QCOMPARE(QSize(reduced.width(), reduced.height()), QSize(225, 150));
-        QCOMPARE((reduced - whole).abs().max(), 0.0);
-        if (dc) QVERIFY2(dc->size() < bytes.size() / 3, qPrintable(QString::number(dc->size())));
     }
 
     // A JPEG only a little larger than the square is decoded whole.

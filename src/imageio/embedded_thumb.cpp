@@ -45,8 +45,8 @@ std::optional<image_io::Reduced> read(QIODevice& file, int side) {
             image_formats::Format::Jpeg,
             vips::VSource::new_from_memory(data.constData(), size_t(data.size())));
         if (thumb.width() > MAX_SIDE || thumb.height() > MAX_SIDE ||
-            thumb.format() != VIPS_FORMAT_UCHAR ||
-            (thumb.bands() != 1 && thumb.bands() != 3) || thumb.bands() != head->components)
+            thumb.format() != VIPS_FORMAT_UCHAR || (thumb.bands() != 1 && thumb.bands() != 3) ||
+            thumb.bands() != head->components)
             return std::nullopt;
         const QSize photo = upright(head->stored, head->orientation);
         if (!fits(upright({thumb.width(), thumb.height()}, head->orientation), photo, side))

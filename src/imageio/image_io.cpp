@@ -5,7 +5,6 @@
 #include "imageio/colour_profile.h"
 #include "imageio/image_formats.h"
 #include "imageio/jpeg_check.h"
-#include "imageio/jpeg_dc.h"
 #include "imageio/vips_glue.h"
 
 #include <QBuffer>
@@ -116,17 +115,7 @@ Reduced decode_checked(const QString& path, Format format, const QByteArray& dat
     check_pixels(path, header.width(), header.height());
     const QSize full_size(header.width(), header.height());
     if (format == Format::Jpeg) {
-        const int shrink = jpeg_shrink(header, fit_side);
-        if (shrink == 8)
-            if (const std::optional<QByteArray> dc = jpeg_dc::dc_scans(data)) try {
-                    return {image_formats::open_lazily(format, memory_source(*dc), jpeg_level, 8)
-                                .copy_memory(),
-                            full_size};
-                } catch (const vips::VError&) {
-                    // The whole file decides.
-                    vips_glue::drop_error();
-                }
-        if (shrink > 1)
+        if (const int shrink = jpeg_shrink(header, fit_side); shrink > 1)
             header = image_formats::open_lazily(format, memory_source(data), jpeg_level, shrink);
     }
     return {header.copy_memory(), full_size};

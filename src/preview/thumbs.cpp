@@ -46,7 +46,8 @@ QSize fit_size(QSize image, int side) {
 
 ThumbPair make_thumbs_or_throw(const QString& path, int size) {
     std::optional<image_io::Reduced> embedded;
-    if (QFile file(path); file.open(QIODevice::ReadOnly)) embedded = embedded_thumb::read(file, size);
+    if (QFile file(path); file.open(QIODevice::ReadOnly))
+        embedded = embedded_thumb::read(file, size);
     const image_io::Reduced decoded = embedded ? *embedded : image_io::decode_reduced(path, size);
     const QSize target = fit_size(decoded.full_size, size);
     const auto rgb = [](const VImage& image) {

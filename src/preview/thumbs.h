@@ -26,8 +26,9 @@ struct ThumbPair {
 QSize fit_size(QSize image, int side);
 
 // Decodes the file (a JPEG's own EXIF thumbnail instead when it fits, see embedded_thumb), drops
-// any alpha band (without compositing), reduces it with Lanczos to fit_size() and makes the pair; the blurred one is a Gaussian blur of sigma 3 at brightness
-// 0.62. Empty on any failure, which is not reported otherwise.
+// any alpha band (without compositing), reduces it with Lanczos to fit_size() and makes the pair;
+// the blurred one is a Gaussian blur of sigma 3 at brightness 0.62. Empty on any failure, which is
+// not reported otherwise.
 std::optional<ThumbPair> make_thumbs(const QString& path, int size = THUMB_SIZE);
 // The same, but a failure throws, carrying its reason.
 ThumbPair make_thumbs_or_throw(const QString& path, int size = THUMB_SIZE);
