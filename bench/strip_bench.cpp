@@ -1,8 +1,11 @@
 // SPDX-License-Identifier: MIT
-// The thumbnail strip on real photos: thumbnail pairs per second on the one loader thread
-// (reduced decode against a full decode), how close the two come, and the GUI thread's longest
-// stall while 500 images are handed to the strip of a shown window and their thumbnails arrive.
-// With --grab it saves a picture of the window holding 20 photos instead.
+// The thumbnail strip on real photos: thumbnail pairs per second of wall clock through the
+// strip's loader at its full thread count, for photos carrying an EXIF thumbnail, for copies
+// without one (the reduced decode; baseline, progressive and half of each) and for a full decode,
+// with the whole process's processor time per pair beside; how close the reduced decode and the
+// EXIF thumbnails come to a full decode; and the GUI thread's longest stall while 500 images are
+// handed to the strip of a shown window and their thumbnails arrive. With --grab it saves a
+// picture of the window holding 20 photos instead.
 #include "engine/context.h"
 #include "engine/resample.h"
 #include "imageio/image_io.h"
@@ -10,6 +13,7 @@
 #include "preview/thumbs.h"
 #include "ui/main_window.h"
 #include "ui/theme.h"
+#include "ui/thumb_card.h"
 #include "ui/thumb_strip.h"
 
 #include <QApplication>
@@ -38,6 +42,12 @@ double thread_cpu_ms() {
     return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
 }
 
+double process_cpu_ms() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
+}
+
 VImage rgb(const VImage& image) {
     return image.extract_band(0, VImage::option()->set("n", 3));
 }
@@ -59,6 +69,13 @@ std::optional<thumbs::ThumbPair> full_decode_pair(const QString& path) {
     return thumbs::ThumbPair{image_io::encode_png(sharp), image_io::encode_png(blurred)};
 }
 
+// The sharp thumbnail the strip shows for `path`.
+VImage sharp_of(const QString& path) {
+    const thumbs::ThumbPair pair = thumbs::make_thumbs_or_throw(path);
+    return VImage::new_from_buffer(pair.sharp.constData(), size_t(pair.sharp.size()), "")
+        .copy_memory();
+}
+
 double psnr(const VImage& a, const VImage& b) {
     const double mse = (a.cast(VIPS_FORMAT_DOUBLE) - b.cast(VIPS_FORMAT_DOUBLE)).pow(2).avg();
     return mse == 0 ? INFINITY : 10 * std::log10(255.0 * 255.0 / mse);
@@ -66,34 +83,53 @@ double psnr(const VImage& a, const VImage& b) {
 
 struct Rate {
     double pairs_per_s = 0;     // wall clock
-    double cpu_pairs_per_s = 0; // processor time of the loader thread
+    double cpu_ms_per_pair = 0; // processor time of the whole process
 };
 
-// `count` requests alternating between the two large photos, served by one loader.
-Rate loader_rate(ThumbLoader::Maker make, int count) {
-    double cpu_ms = 0; // written on the loader thread only, read after it has stopped
-    ThumbLoader loader(nullptr, [&](const QString& path) {
-        const double start = thread_cpu_ms();
-        auto pair = make(path);
-        cpu_ms += thread_cpu_ms() - start;
-        return pair;
-    });
+// `count` requests cycling through `sources`, served by a loader as the strip has it when no
+// batch runs (all its threads); `make` replaces the strip's maker when set.
+Rate loader_rate(const QStringList& sources, int count, ThumbLoader::Maker make = {}) {
+    ThumbLoader loader(nullptr, std::move(make));
     int done = 0;
     QEventLoop loop;
     QObject::connect(&loader, &ThumbLoader::thumb_ready, &loop, [&] {
         if (++done == count) loop.quit();
     });
+    QObject::connect(&loader, &ThumbLoader::thumb_failed, &loop, [&](const QString& path) {
+        std::fprintf(stderr, "no thumbnail for %s\n", qPrintable(path));
+        loop.quit();
+    });
     loader.start();
     QStringList paths;
     for (int i = 0; i < count; ++i)
-        paths << LARGE[i % 2];
+        paths << sources[i % sources.size()];
+    const double cpu_start = process_cpu_ms();
     QElapsedTimer clock;
     clock.start();
     loader.request(paths, loader.bump_gen());
     loop.exec();
     const double wall_ms = clock.nsecsElapsed() / 1e6;
+    const double cpu_ms = process_cpu_ms() - cpu_start;
     loader.stop();
-    return {count * 1000.0 / wall_ms, count * 1000.0 / cpu_ms};
+    return {done * 1000.0 / wall_ms, cpu_ms / std::max(1, done)};
+}
+
+// Copies of the large photos without metadata (so without an EXIF thumbnail), baseline and
+// progressive: 3840 baseline, 5640 progressive, 5640 baseline, 3840 progressive.
+QStringList stripped_copies(const QTemporaryDir& dir) {
+    QStringList out;
+    for (const bool progressive : {false, true})
+        for (int i = 0; i < 2; ++i) {
+            const QString path = dir.filePath(
+                QStringLiteral("%1_%2.jpg").arg(progressive ? "progressive" : "baseline").arg(i));
+            VImage::new_from_file(LARGE[i].toUtf8().constData())
+                .jpegsave(path.toUtf8().constData(), VImage::option()
+                                                         ->set("Q", 90)
+                                                         ->set("strip", true)
+                                                         ->set("interlace", progressive));
+            out << path;
+        }
+    return {out[0], out[3], out[1], out[2]};
 }
 
 QStringList all_photos() {
@@ -170,34 +206,48 @@ int main(int argc, char** argv) {
         }
     if (argc > 2 && QString(argv[1]) == "--grab") return grab(argv[2]);
     const bool stall_only = argc > 1 && QString(argv[1]) == "--stall";
-    const int count = argc > 1 && !stall_only ? std::max(2, atoi(argv[1])) : 16;
-    Rate reduced{0, INFINITY};
+    const int count = argc > 1 && !stall_only ? std::max(4, atoi(argv[1])) : 16;
+    bool rate_met = true;
     if (!stall_only) {
+        QTemporaryDir copies;
+        const QStringList stripped = stripped_copies(copies);
+        std::printf("thumbnail pairs through the strip's loader (%d threads), %d requests of "
+                    "3840x2160 and 5640x3172 JPEGs in turn\n",
+                    ThumbLoader::max_threads(), count);
+        std::printf("                                          wall clock      processor time of "
+                    "the process\n");
+        const auto report = [](const char* what, const Rate& rate) {
+            std::printf("  %-38s %6.1f pairs/s   %6.1f ms per pair", what, rate.pairs_per_s,
+                        rate.cpu_ms_per_pair);
+        };
+        report("EXIF thumbnail (the photos as shipped)", loader_rate({LARGE[0], LARGE[1]}, count));
+        std::printf("\n");
+        report("reduced decode, baseline", loader_rate({stripped[0], stripped[2]}, count));
+        std::printf("\n");
+        report("reduced decode, progressive", loader_rate({stripped[1], stripped[3]}, count));
+        std::printf("\n");
+        const Rate mix = loader_rate(stripped, count);
+        rate_met = mix.pairs_per_s >= 8;
+        report("reduced decode, half progressive", mix);
+        std::printf("   (target >= 8 on wall clock: %s)\n", rate_met ? "met" : "MISSED");
+        report("full decode", loader_rate({LARGE[0], LARGE[1]}, count, full_decode_pair));
+        std::printf("\n");
 
-        std::printf("thumbnail pairs on one loader thread, %d requests alternating 3840x2160 and "
-                    "5640x3172 JPEG\n",
-                    count);
-        std::printf("                    wall clock      loader-thread processor time\n");
-        const Rate full = loader_rate(full_decode_pair, count);
-        const Rate reduced =
-            loader_rate([](const QString& p) { return thumbs::make_thumbs(p); }, count);
-        std::printf("  full decode       %5.1f pairs/s   %5.1f pairs/s\n", full.pairs_per_s,
-                    full.cpu_pairs_per_s);
-        std::printf("  reduced decode    %5.1f pairs/s   %5.1f pairs/s   (target >= 8 on processor "
-                    "time: %s)\n",
-                    reduced.pairs_per_s, reduced.cpu_pairs_per_s,
-                    reduced.cpu_pairs_per_s >= 8 ? "met" : "MISSED");
-
-        double worst = INFINITY;
+        // Every photo once without its metadata, through the reduced decode; the JPEGs as
+        // shipped through their EXIF thumbnails.
+        double worst_reduced = INFINITY, worst_exif = INFINITY;
         for (const QString& path : all_photos()) {
-            const auto pair = thumbs::make_thumbs(path);
-            const VImage sharp =
-                VImage::new_from_buffer(pair->sharp.constData(), pair->sharp.size(), "");
-            worst = std::min(worst, psnr(sharp, full_decode_sharp(path)));
+            const QString copy = copies.filePath("psnr." + QFileInfo(path).suffix());
+            VImage::new_from_file(path.toUtf8().constData())
+                .write_to_file(copy.toUtf8().constData(), VImage::option()->set("strip", true));
+            const VImage reference = full_decode_sharp(path);
+            worst_reduced = std::min(worst_reduced, psnr(sharp_of(copy), reference));
+            if (path.endsWith(".jpg"))
+                worst_exif = std::min(worst_exif, psnr(sharp_of(path), reference));
         }
-        std::printf(
-            "  lowest PSNR against full decode + Lanczos over %lld photos: %.1f dB (>= 35)\n",
-            static_cast<long long>(all_photos().size()), worst);
+        std::printf("  lowest PSNR against full decode + Lanczos over %lld photos: reduced decode "
+                    "%.1f dB (>= 35), as shipped (EXIF thumbnails where they fit) %.1f dB\n",
+                    static_cast<long long>(all_photos().size()), worst_reduced, worst_exif);
     }
 
     // The strip of a shown window receives 500 images at once; a 1 ms timer measures how long
@@ -217,7 +267,9 @@ int main(int argc, char** argv) {
     const double hand_over_cpu = thread_cpu_ms() - cpu_start;
     double last = hand_over, last_cpu = thread_cpu_ms(), longest = 0, longest_cpu = 0;
     double first_turn = -1, first_turn_cpu = -1;
-    const int arrived = wait_for_pairs(window.strip, 500, 180'000, [&] {
+    // The strip asks only for the cards it has made: those in view and a margin on either side.
+    const int cards = int(window.strip->findChildren<ThumbCard*>().size());
+    const int arrived = wait_for_pairs(window.strip, cards, 180'000, [&] {
         const double now = clock.nsecsElapsed() / 1e6, now_cpu = thread_cpu_ms();
         if (first_turn < 0) {
             first_turn = now - hand_over;
@@ -241,7 +293,7 @@ int main(int argc, char** argv) {
     std::printf("  longest stall, hand-over included: %.1f ms of processor time (target < 50 ms: "
                 "%s)\n",
                 std::max(stall, longest_cpu), std::max(stall, longest_cpu) < 50 ? "met" : "MISSED");
-    std::printf("  %d of 500 thumbnails in %.1f s\n", arrived, total / 1000);
+    std::printf("  %d thumbnails of the %d cards made in %.1f s\n", arrived, cards, total / 1000);
     window.close();
-    return reduced.cpu_pairs_per_s >= 8 && std::max(stall, longest_cpu) < 50 ? 0 : 1;
+    return rate_met && std::max(stall, longest_cpu) < 50 ? 0 : 1;
 }

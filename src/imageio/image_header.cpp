@@ -8,6 +8,7 @@
 #include "imageio/vips_glue.h"
 
 #include <QFile>
+#include <map>
 
 namespace image_header {
 
@@ -101,6 +102,10 @@ std::optional<JpegHead> jpeg_head(QIODevice& file) {
     if (!file.seek(2)) return std::nullopt; // after SOI
     JpegHead head;
     bool exif_seen = false;
+    // A profile is split over APP2 segments, numbered 1 to their count.
+    std::map<int, QByteArray> icc_chunks;
+    int icc_count = 0;
+    bool icc_sound = true;
     for (;;) {
         const QByteArray marker_bytes = file.read(4);
         if (marker_bytes.size() < 4 || uchar(marker_bytes[0]) != 0xFF) return std::nullopt;
@@ -109,6 +114,9 @@ std::optional<JpegHead> jpeg_head(QIODevice& file) {
             return std::nullopt;
         if (marker == 0xDA || marker == 0xD9) {
             if (!head.stored.isValid()) return std::nullopt;
+            if (icc_sound && int(icc_chunks.size()) == icc_count)
+                for (const auto& [seq, chunk] : icc_chunks)
+                    head.icc_bytes += chunk;
             return head;
         }
         const int length = (uchar(marker_bytes[2]) << 8) | uchar(marker_bytes[3]);
@@ -121,10 +129,23 @@ std::optional<JpegHead> jpeg_head(QIODevice& file) {
             if (body.size() != length - 2) return std::nullopt;
             const auto* b = reinterpret_cast<const uchar*>(body.constData());
             if (frame) {
-                if (body.size() < 5) return std::nullopt;
+                if (body.size() < 6) return std::nullopt;
                 head.stored = QSize(u16(b + 3, true), u16(b + 1, true));
+                head.components = b[5];
             } else if (marker == 0xE2) {
-                head.icc = head.icc || body.startsWith(QByteArrayLiteral("ICC_PROFILE\0"));
+                const QByteArray tag = QByteArrayLiteral("ICC_PROFILE\0");
+                if (body.startsWith(tag)) {
+                    head.icc = true;
+                    const qsizetype at = tag.size();
+                    const int seq = body.size() >= at + 2 ? b[at] : 0;
+                    const int count = body.size() >= at + 2 ? b[at + 1] : 0;
+                    if (seq < 1 || seq > count || (icc_count && count != icc_count) ||
+                        icc_chunks.count(seq))
+                        icc_sound = false;
+                    else
+                        icc_chunks[seq] = body.mid(at + 2);
+                    icc_count = count;
+                }
             } else if (body.startsWith(QByteArrayLiteral("Exif\0\0"))) {
                 if (exif_seen) return std::nullopt; // two EXIF blocks: leave it to the library
                 exif_seen = true;

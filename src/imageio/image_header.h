@@ -38,9 +38,11 @@ std::optional<int> jpeg_orientation(QIODevice& file);
 // What a JPEG's marker segments say, read up to the first scan (`file` holds the JPEG from its
 // first byte); nullopt when they are not plainly sound.
 struct JpegHead {
-    QSize stored; // from the frame header, before the orientation is applied
+    QSize stored;       // from the frame header, before the orientation is applied
+    int components = 0; // colour components of the frame
     int orientation = 1;
     bool icc = false;     // carries a colour profile
+    QByteArray icc_bytes; // the profile, its chunks joined in order; empty when they do not add up
     QByteArray thumbnail; // the EXIF thumbnail, a JPEG of its own; empty when there is none
 };
 std::optional<JpegHead> jpeg_head(QIODevice& file);

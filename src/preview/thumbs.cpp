@@ -2,7 +2,7 @@
 #include "preview/thumbs.h"
 
 #include "engine/resample.h"
-#include "imageio/image_header.h"
+#include "imageio/embedded_thumb.h"
 #include "imageio/image_io.h"
 #include "imageio/vips_glue.h"
 
@@ -22,39 +22,6 @@ bool farther(qint64 aw, qint64 ah, QSize candidate, QSize other) {
     const qint64 a = std::llabs(aw * candidate.height() - ah * candidate.width()) * other.height();
     const qint64 b = std::llabs(aw * other.height() - ah * other.width()) * candidate.height();
     return a > b;
-}
-
-// A JPEG's own EXIF thumbnail, upright, when it can stand for the photo: no colour profile to
-// apply, at least `side` pixels on its longer side, and of the photo's shape to the pixel at
-// `side`. An edited photo whose old thumbnail no longer fits the picture fails the last test.
-std::optional<image_io::Reduced> exif_thumbnail(const QString& path, int side) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly) || file.read(2) != QByteArrayLiteral("\xFF\xD8"))
-        return std::nullopt;
-    const std::optional<image_header::JpegHead> head = image_header::jpeg_head(file);
-    if (!head || head->thumbnail.isEmpty() || head->icc) return std::nullopt;
-    const QSize full = head->orientation >= 5 ? head->stored.transposed() : head->stored;
-    try {
-        const QByteArray& data = head->thumbnail;
-        VImage thumb =
-            VImage::new_from_buffer(data.constData(), size_t(data.size()), "",
-                                    VImage::option()->set("fail_on", VIPS_FAIL_ON_ERROR));
-        if (thumb.format() != VIPS_FORMAT_UCHAR || (thumb.bands() != 3 && thumb.bands() != 1))
-            return std::nullopt;
-        thumb = thumb.copy_memory(); // decoded while `data` lives
-        if (head->orientation != 1) {
-            thumb.set(VIPS_META_ORIENTATION, head->orientation);
-            thumb = thumb.autorot();
-        }
-        const QSize size(thumb.width(), thumb.height());
-        if (std::max(size.width(), size.height()) < side ||
-            fit_size(size, side) != fit_size(full, side))
-            return std::nullopt;
-        return image_io::Reduced{thumb, full};
-    } catch (const vips::VError&) {
-        vips_glue::drop_error();
-        return std::nullopt;
-    }
 }
 
 } // namespace
@@ -78,7 +45,9 @@ QSize fit_size(QSize image, int side) {
 }
 
 ThumbPair make_thumbs_or_throw(const QString& path, int size) {
-    const std::optional<image_io::Reduced> embedded = exif_thumbnail(path, size);
+    std::optional<image_io::Reduced> embedded;
+    if (QFile file(path); file.open(QIODevice::ReadOnly))
+        embedded = embedded_thumb::read(file, size);
     const image_io::Reduced decoded = embedded ? *embedded : image_io::decode_reduced(path, size);
     const QSize target = fit_size(decoded.full_size, size);
     const auto rgb = [](const VImage& image) {

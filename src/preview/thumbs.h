@@ -25,9 +25,10 @@ struct ThumbPair {
 // that keeps the aspect ratio closest (the floor on a tie), but at least 1.
 QSize fit_size(QSize image, int side);
 
-// Decodes the file, drops any alpha band (without compositing), reduces it with Lanczos to
-// fit_size() and makes the pair; the blurred one is a Gaussian blur of sigma 3 at brightness
-// 0.62. Empty on any failure, which is not reported otherwise.
+// Decodes the file (a JPEG's own EXIF thumbnail instead when it fits, see embedded_thumb), drops
+// any alpha band (without compositing), reduces it with Lanczos to fit_size() and makes the pair;
+// the blurred one is a Gaussian blur of sigma 3 at brightness 0.62. Empty on any failure, which is
+// not reported otherwise.
 std::optional<ThumbPair> make_thumbs(const QString& path, int size = THUMB_SIZE);
 // The same, but a failure throws, carrying its reason.
 ThumbPair make_thumbs_or_throw(const QString& path, int size = THUMB_SIZE);

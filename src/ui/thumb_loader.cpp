@@ -7,11 +7,10 @@
 #include <vector>
 
 ThumbLoader::ThumbLoader(QObject* parent, Maker make)
-    : QThread(parent),
-      _make(make ? std::move(make)
-                 : [](const QString&
-                          path) { return std::optional(thumbs::make_thumbs_or_throw(path)); }),
-      _threads(max_threads()) {
+    : QThread(parent), _threads(max_threads()),
+      _make(make ? std::move(make) : [](const QString& path) {
+          return std::optional(thumbs::make_thumbs_or_throw(path));
+      }) {
     // Queued into the GUI thread, so it runs after stop() has set the flag.
     connect(this, &QThread::finished, this, [this] {
         if (_detached) deleteLater();
