@@ -14,6 +14,7 @@
 #include <QTest>
 #include <QTimer>
 #include <array>
+#include <atomic>
 #include <cmath>
 #include <ctime>
 #include <functional>
@@ -25,8 +26,9 @@ using preview_engine::Picture;
 // names (RENDER_SYM, BLOCK_SYM, BASE_SYM) for both.
 
 namespace {
-int engine_calls = 0;
-double engine_ms = 0.0; // wall time inside the engine's entry points
+// The base loads on the window's loader thread, the renders on the GUI thread.
+std::atomic<int> engine_calls = 0;
+std::atomic<double> engine_ms = 0.0; // wall time inside the engine's entry points
 
 struct EngineCall {
     QElapsedTimer t;
@@ -47,8 +49,8 @@ std::optional<Picture> real_block(OverlayKind, const LayerParams&, QSize,
                                   double) __asm__("__real_" BLOCK_SYM);
 std::optional<Picture> wrap_block(OverlayKind, const LayerParams&, QSize,
                                   double) __asm__("__wrap_" BLOCK_SYM);
-Picture real_base(const QString&, int) __asm__("__real_" BASE_SYM);
-Picture wrap_base(const QString&, int) __asm__("__wrap_" BASE_SYM);
+preview_engine::Base real_base(const QString&, int) __asm__("__real_" BASE_SYM);
+preview_engine::Base wrap_base(const QString&, int) __asm__("__wrap_" BASE_SYM);
 
 Picture wrap_render(const Picture& base, const OverlayParams& params, double scale,
                     std::optional<OverlayKind> skip, GeometryMap* geometry) {
@@ -60,7 +62,7 @@ std::optional<Picture> wrap_block(OverlayKind kind, const LayerParams& params, Q
     const EngineCall counted;
     return real_block(kind, params, size, scale);
 }
-Picture wrap_base(const QString& path, int max_side) {
+preview_engine::Base wrap_base(const QString& path, int max_side) {
     const EngineCall counted;
     return real_base(path, max_side);
 }
@@ -105,8 +107,9 @@ struct PaintCounter : QObject {
     }
 };
 
+// With the button held, as in a real drag: a move without it ends the gesture (a lost release).
 void send_move(QWidget& w, QPointF at) {
-    QMouseEvent ev(QEvent::MouseMove, at, w.mapToGlobal(at), Qt::NoButton, Qt::NoButton,
+    QMouseEvent ev(QEvent::MouseMove, at, w.mapToGlobal(at), Qt::NoButton, Qt::LeftButton,
                    Qt::NoModifier);
     QApplication::sendEvent(&w, &ev);
 }

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "app/i18n.h"
 #include "testutil.h"
+#include "ui/base_panel.h"
 #include "ui/dialogs.h"
 #include "ui/elided_line_edit.h"
 #include "ui/main_window.h"
@@ -13,11 +14,13 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QFile>
+#include <QGroupBox>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QSlider>
 #include <QSpinBox>
@@ -116,6 +119,44 @@ private slots:
         QCOMPARE(w.statusBar()->currentMessage(), expected);
     }
 
+    // The left column never needs a sideways scroll: every panel, in either unit, and the
+    // unfolded Output Settings fit its width in both languages.
+    void left_column_fits_data() {
+        QTest::addColumn<QString>("lang");
+        QTest::newRow("en") << "en";
+        QTest::newRow("zh") << "zh";
+    }
+    void left_column_fits() {
+        QFETCH(QString, lang);
+        i18n::use_language(lang);
+        MainWindow w;
+        w.resize(1366, 1300);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        for (const bool percent : {false, true}) {
+            for (int i = 0; i < w.stack->count(); ++i) {
+                w._menu_buttons[i]->click();
+                auto* scroll = qobject_cast<QScrollArea*>(w.stack->widget(i));
+                auto* panel = qobject_cast<BasePanel*>(scroll->widget());
+                if (panel->cmb_unit) panel->cmb_unit->setCurrentIndex(percent ? 1 : 0);
+                QApplication::processEvents();
+                QVERIFY2(panel->minimumSizeHint().width() <= scroll->viewport()->width(),
+                         qPrintable(QStringLiteral("page %1 needs %2 px of %3")
+                                        .arg(i)
+                                        .arg(panel->minimumSizeHint().width())
+                                        .arg(scroll->viewport()->width())));
+            }
+        }
+        QVERIFY(w.edt_outdir->isVisible());
+        QWidget* group = w.edt_outdir;
+        while (!qobject_cast<QGroupBox*>(group))
+            group = group->parentWidget();
+        QVERIFY2(group->minimumSizeHint().width() <= group->width(),
+                 qPrintable(QStringLiteral("Output Settings need %1 px of %2")
+                                .arg(group->minimumSizeHint().width())
+                                .arg(group->width())));
+    }
+
     void feature_menu_switches_pages() {
         MainWindow w;
         QCOMPARE(w._menu_buttons.size(), 4);
@@ -187,14 +228,35 @@ private slots:
         QCOMPARE(w.preview->width(), 1800 - 322);
     }
 
+    // Output Settings open at start only where the parameter panels keep their room beside them:
+    // at the opening height the rows would leave the panels about three lines.
+    void output_settings_open_where_panels_keep_room_data() {
+        QTest::addColumn<int>("height");
+        QTest::addColumn<bool>("expanded");
+        QTest::newRow("minimum height") << 680 << false;
+        QTest::newRow("opening height") << 800 << false;
+        QTest::newRow("tall window") << 1300 << true;
+    }
+
+    void output_settings_open_where_panels_keep_room() {
+        QFETCH(int, height);
+        QFETCH(bool, expanded);
+        MainWindow w;
+        w.resize(1366, height);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QCOMPARE(w.edt_outdir->isVisible(), expanded);
+        if (expanded) QVERIFY(w.stack->height() >= main_window::MIN_PARAMS_HEIGHT);
+    }
+
     void output_settings_fold_to_one_line() {
         MainWindow w;
+        w.resize(1366, 1300);
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
         const auto folded = [&] { return !w.edt_outdir->isVisible(); };
-        const bool started_folded = folded();
-        QCOMPARE(started_folded, w.height() < 800); // open where the full height fits
-        if (!started_folded) w.btn_output_fold->click();
+        QVERIFY(!folded());
+        w.btn_output_fold->click();
         QVERIFY(folded());
         QVERIFY(w.btn_output_toggle->isVisible());
         QVERIFY(!w.btn_output_fold->isVisible());

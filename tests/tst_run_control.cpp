@@ -294,6 +294,7 @@ private slots:
         MainWindow w;
         fill_list(w, _small);
         w.edt_outdir->setText(out.path());
+        w.btn_output_toggle->click();
         select_id(w.cmb_naming, "pattern:");
         QVERIFY(w.edt_naming_pattern->isVisibleTo(&w));
         w.edt_naming_pattern->setText("x/{name}");

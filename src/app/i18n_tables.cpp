@@ -73,7 +73,7 @@ Entries make_english_entries() {
         {u"dup_skip"_s, u"Skip"_s},
         {u"out_metadata"_s, u"Metadata"_s},
         {u"keep_metadata"_s, u"Keep metadata"_s},
-        {u"strip_gps"_s, u"Remove location (GPS)"_s},
+        {u"strip_gps"_s, u"Remove GPS location"_s},
         {u"lbl_resize"_s, u"Resize"_s},
         {u"resize_none"_s, u"None"_s},
         {u"resize_long"_s, u"Long"_s},

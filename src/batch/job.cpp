@@ -11,9 +11,9 @@
 #include "imageio/vips_glue.h"
 #include "model/tokens.h"
 
-#include <QFile>
 #include <exception>
 #include <memory>
+#include <optional>
 
 namespace job {
 namespace {
@@ -60,12 +60,6 @@ struct Blame {
     }
 };
 
-bool _is_jpeg(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) return false;
-    return image_formats::sniff(file.read(16)) == image_formats::Format::Jpeg;
-}
-
 // A reduced photo gets its layers at the preview's scale: reduced width over full width.
 double _render_scale(const vips::VImage& image, QSize full) {
     return image.width() == full.width() ? 1.0 : static_cast<double>(image.width()) / full.width();
@@ -81,21 +75,20 @@ OverlayParams _with_tokens(const OverlayParams& params, int seq, const QString& 
     return tokens::expand_params(params, tokens::values_for(source, seq, facts));
 }
 
+using image_formats::Format;
+
 // The source read as the encoder pulls it, so a large photo is never whole in memory.
-std::unique_ptr<StagedFile> _render_streamed(int seq, const QString& source,
-                                             const OverlayParams& params,
-                                             const tasks::OutputOptions& opts,
-                                             const Reservation& r) {
-    auto staged = Blame{source}.at(FailureKind::Write,
-                                   [&] { return std::make_unique<StagedFile>(opts.out_dir); });
+void _render_streamed(int seq, const QString& source, std::optional<Format> format,
+                      const OverlayParams& params, const tasks::OutputOptions& opts,
+                      const Reservation& r, StagedFile& staged) {
     SourceTap tap;
     Blame blame{source, &tap};
     const image_io::Reduced opened = blame.at(FailureKind::Decode, [&] {
         if (opts.resize.is_none()) {
-            const vips::VImage image = image_io::open_sequential(source);
+            const vips::VImage image = image_io::open_sequential(source, format);
             return image_io::Reduced{image, {image.width(), image.height()}};
         }
-        return image_io::open_resized(source, opts.resize);
+        return image_io::open_resized(source, opts.resize, format);
     });
     const vips::VImage& decoded = opened.image;
     vips::VImage composite = blame.at(FailureKind::Render, [&] {
@@ -109,7 +102,7 @@ std::unique_ptr<StagedFile> _render_streamed(int seq, const QString& source,
         image_encode::encode_image_to(composite, r.ext, opts.quality, opts.keep_metadata,
                                       [&](const char* data, qsizetype size) {
                                           try {
-                                              staged->append(data, size);
+                                              staged.append(data, size);
                                           } catch (...) {
                                               blame.sink_failed = true;
                                               throw;
@@ -117,17 +110,13 @@ std::unique_ptr<StagedFile> _render_streamed(int seq, const QString& source,
                                       });
     });
     composite = vips::VImage();
-    Blame{source}.at(FailureKind::Write, [&] { staged->finish(); });
-    return staged;
+    Blame{source}.at(FailureKind::Write, [&] { staged.finish(); });
 }
 
 // The source decoded whole first, by the decoder that tolerates what libjpeg merely warns about.
-std::unique_ptr<StagedFile> _render_whole(int seq, const QString& source,
-                                          const OverlayParams& params,
-                                          const tasks::OutputOptions& opts, const Reservation& r) {
+void _render_whole(int seq, const QString& source, const OverlayParams& params,
+                   const tasks::OutputOptions& opts, const Reservation& r, StagedFile& staged) {
     const Blame blame{source};
-    auto staged =
-        blame.at(FailureKind::Write, [&] { return std::make_unique<StagedFile>(opts.out_dir); });
     const vips::VImage whole =
         blame.at(FailureKind::Decode, [&] { return image_io::decode_image(source); });
     const QSize full(whole.width(), whole.height());
@@ -145,20 +134,32 @@ std::unique_ptr<StagedFile> _render_whole(int seq, const QString& source,
         return image_encode::encode_image(composite, r.ext, opts.quality, opts.keep_metadata);
     });
     blame.at(FailureKind::Write, [&] {
-        staged->append(bytes.constData(), bytes.size());
-        staged->finish();
+        staged.append(bytes.constData(), bytes.size());
+        staged.finish();
     });
-    return staged;
 }
 
+std::unique_ptr<StagedFile> _stage(const QString& source, const tasks::OutputOptions& opts) {
+    return Blame{source}.at(FailureKind::Write,
+                            [&] { return std::make_unique<StagedFile>(opts.out_dir); });
+}
+
+// The staged file comes first, so a folder that cannot take it fails the job before the source
+// is opened; the source's first bytes are then read once, for both routes.
 std::unique_ptr<StagedFile> _render(int seq, const QString& source, const OverlayParams& params,
                                     const tasks::OutputOptions& opts, const Reservation& r) {
+    std::unique_ptr<StagedFile> staged = _stage(source, opts);
+    const std::optional<Format> format =
+        Blame{source}.at(FailureKind::Decode, [&] { return image_io::sniff_file(source); });
     try {
-        return _render_streamed(seq, source, params, opts, r);
+        _render_streamed(seq, source, format, params, opts, r, *staged);
+        return staged;
     } catch (const Failure& f) {
-        if (f.kind != FailureKind::Decode || !_is_jpeg(source)) throw;
+        if (f.kind != FailureKind::Decode || format != Format::Jpeg) throw;
     }
-    return _render_whole(seq, source, params, opts, r);
+    staged = _stage(source, opts); // the streamed attempt may have written part of its output
+    _render_whole(seq, source, params, opts, r, *staged);
+    return staged;
 }
 
 } // namespace

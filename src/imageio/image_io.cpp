@@ -196,11 +196,15 @@ VImage decode_image(const QString& path) {
     return decode(path, 0).image;
 }
 
-VImage open_sequential(const QString& path) {
+std::optional<Format> sniff_file(const QString& path) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) fail(path, file.errorString());
-    const std::optional<Format> format = image_formats::sniff(file.read(12));
-    file.close();
+    const QByteArray leading = file.read(12);
+    if (file.error() != QFileDevice::NoError) fail(path, file.errorString());
+    return image_formats::sniff(leading);
+}
+
+VImage open_sequential(const QString& path, std::optional<Format> format) {
     if (!format || *format == Format::Png || *format == Format::Bmp) return decode_image(path);
     try {
         const VImage image = image_formats::open_lazily(
@@ -229,11 +233,8 @@ int load_shrink(QSize full, QSize target) {
 
 } // namespace
 
-Reduced open_resized(const QString& path, const resize_spec::Resize& resize) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) fail(path, file.errorString());
-    const std::optional<Format> format = image_formats::sniff(file.read(12));
-    file.close();
+Reduced open_resized(const QString& path, const resize_spec::Resize& resize,
+                     std::optional<Format> format) {
     if (format == Format::Jpeg || format == Format::Webp) {
         try {
             const auto open = [&](double shrink) {
@@ -258,7 +259,7 @@ Reduced open_resized(const QString& path, const resize_spec::Resize& resize) {
             fail(path, vips_glue::error_text(e));
         }
     }
-    const VImage image = open_sequential(path);
+    const VImage image = open_sequential(path, format);
     const QSize full(image.width(), image.height());
     return {reduce_to(image, resize_spec::target_size(resize, full)), full};
 }

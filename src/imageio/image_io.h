@@ -2,12 +2,14 @@
 // Decoding of the six accepted input formats, recognised by content.
 #pragma once
 
+#include "imageio/image_formats.h"
 #include "imageio/vips_include.h"
 #include "model/resize_spec.h"
 
 #include <QByteArray>
 #include <QSize>
 #include <QString>
+#include <optional>
 #include <stdexcept>
 
 namespace image_io {
@@ -25,12 +27,17 @@ public:
 // sRGB. Truncated or corrupt data, other formats and oversized images throw ImageError.
 vips::VImage decode_image(const QString& path);
 
+// The format the first bytes of `path` show; nullopt when they show none of the six. Throws
+// ImageError when the file cannot be read.
+std::optional<image_formats::Format> sniff_file(const QString& path);
+
 // The decoded image for a single pass from top to bottom (an encoder reading a composite of
 // it): JPEG, WEBP, TIFF and GIF are opened for sequential access with the strict checks of
 // decode_image's first attempt, and decoded only as their pixels are read, so damage may surface
 // only then, as a vips::VError. PNG, BMP and pictures that must be turned upright come as from
-// decode_image. Throws ImageError for a file that cannot be opened.
-vips::VImage open_sequential(const QString& path);
+// decode_image. `format` is sniff_file's answer for `path`. Throws ImageError for a file that
+// cannot be opened.
+vips::VImage open_sequential(const QString& path, std::optional<image_formats::Format> format);
 
 // For a caller that reduces the image to fit a `fit_side` square afterwards: a JPEG is decoded
 // at 1/2, 1/4 or 1/8 scale while its longer side stays at least twice `fit_side`, which is far
@@ -46,7 +53,8 @@ Reduced decode_reduced(const QString& path, int fit_side);
 // full size it was reduced from. A JPEG is scaled while decoding to no less than twice the
 // target and a WEBP straight to it; the rest of the way is Lanczos3 (on premultiplied alpha),
 // still one pass from top to bottom. Throws ImageError like open_sequential.
-Reduced open_resized(const QString& path, const resize_spec::Resize& resize);
+Reduced open_resized(const QString& path, const resize_spec::Resize& resize,
+                     std::optional<image_formats::Format> format);
 
 // `image` resized (Lanczos3, premultiplied alpha) to exactly `size`; `image` itself when it is
 // that size already. Lazy.

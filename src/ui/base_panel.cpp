@@ -138,6 +138,8 @@ BasePanel::SizeRow BasePanel::_add_size_row(const QString& label_key, int min, i
         cmb_unit->addItem(i18n::tr("unit_px"), QStringLiteral("px"));
         cmb_unit->addItem(i18n::tr("unit_percent"), QStringLiteral("percent"));
         cmb_unit->setToolTip(i18n::tr("tip_size_unit"));
+        // Full width where the column has room; "px" still reads when it has not.
+        cmb_unit->setMinimumWidth(56);
         connect(cmb_unit, &QComboBox::currentIndexChanged, this, &BasePanel::_on_unit_changed);
         h->addWidget(cmb_unit);
     }

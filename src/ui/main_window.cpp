@@ -127,6 +127,13 @@ void MainWindow::_fit_to_screen() {
         main_window::opening_size(screen ? screen->availableGeometry().size() : QSize(1366, 800)));
 }
 
+void MainWindow::showEvent(QShowEvent* event) {
+    QMainWindow::showEvent(event);
+    if (_output_fold_decided) return;
+    _output_fold_decided = true;
+    _open_output_where_it_fits();
+}
+
 void MainWindow::closeEvent(QCloseEvent* event) {
     if (_defer_close_for_run()) {
         event->ignore();

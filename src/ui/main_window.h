@@ -62,6 +62,8 @@ inline constexpr int PREVIEW_MAX_SIDE = 1000;
 inline constexpr int HISTORY_STEPS = 200;
 // Clear All asks first when the list holds more images than this.
 inline constexpr int CLEAR_ASK_ABOVE = 20;
+// Output Settings open at start only where the parameter panels keep this much height.
+inline constexpr int MIN_PARAMS_HEIGHT = 300;
 
 struct MenuItem {
     const char* label_key;
@@ -263,6 +265,7 @@ private:
     QWidget* _build_left(const fonts::FontList& fonts);
     QWidget* _build_output_group();
     void _set_output_expanded(bool expanded);
+    void _open_output_where_it_fits();
     void _show_output_summary();
     void _place_output_fold();
     QWidget* _build_right();
@@ -336,12 +339,14 @@ private:
     bool _close_after_run = false;   // a close waits for the cancelled run's files
     QWidget* _output_body = nullptr; // the output group's rows, hidden while folded
     QWidget* _output_box = nullptr;
-    bool _log_follow = true; // the log view sits at its bottom and keeps to it
+    bool _output_fold_decided = false; // at the first show
+    bool _log_follow = true;           // the log view sits at its bottom and keeps to it
 
 protected:
     // During a run: cancels it and closes once its running jobs have written their files.
     // Otherwise stops the thumbnail loader and closes.
     bool event(QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;

@@ -15,7 +15,6 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFormLayout>
-#include <QToolButton>
 #include <QFrame>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -25,6 +24,7 @@
 #include <QScrollArea>
 #include <QSpinBox>
 #include <QStackedWidget>
+#include <QToolButton>
 #include <QVBoxLayout>
 #include <cmath>
 
@@ -194,6 +194,7 @@ QWidget* MainWindow::_build_output_group() {
     metadata->addWidget(chk_strip_gps);
     form->addRow(i18n::tr("out_metadata"), metadata);
     auto* resize_row = new QHBoxLayout;
+    resize_row->setSpacing(4); // the column is narrow in English
     cmb_resize = id_combo({{"resize_none", "none"},
                            {"resize_long", "long"},
                            {"resize_short", "short"},
@@ -216,9 +217,15 @@ QWidget* MainWindow::_build_output_group() {
 
     for (QComboBox* combo : {cmb_naming, cmb_format, cmb_dup})
         connect(combo, &QComboBox::currentIndexChanged, this, &MainWindow::_show_output_summary);
-    // Open where the Part's full height fits, folded on shorter screens.
-    _set_output_expanded(height() >= 800);
+    // Folded until the window is laid out; showEvent opens it where there is room.
+    _set_output_expanded(false);
     return box;
+}
+
+void MainWindow::_open_output_where_it_fits() {
+    // The rows would take their own height plus the gap between the fold line and them.
+    const int rows = _output_body->sizeHint().height() + _output_box->layout()->spacing();
+    _set_output_expanded(stack->height() - rows >= main_window::MIN_PARAMS_HEIGHT);
 }
 
 void MainWindow::_set_output_expanded(bool expanded) {
