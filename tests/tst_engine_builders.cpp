@@ -174,8 +174,10 @@ private slots:
         p.content = "Size";
         p.font_size = font_size;
         p.opacity = 100;
+        // Reduced text is drawn unhinted, as the full-size text shrunk would look.
         QCOMPARE(to_qimage(*builders::_block_text_watermark(p, scale)),
-                 to_qimage(builders::render_text_layer("Size", DEJAVU, expected, {255, 255, 255})));
+                 to_qimage(builders::render_text_layer("Size", DEJAVU, expected, {255, 255, 255},
+                                                       false, false, false)));
     }
 
     void collection_font_draws_chinese() {

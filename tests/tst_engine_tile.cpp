@@ -4,6 +4,8 @@
 #include "engine/builders.h"
 #include "engine/processor.h"
 #include "engine/resample.h"
+#include "engine/tile_layer.h"
+#include "imageio/vips_glue.h"
 #include "testutil.h"
 #include "testutil_engine.h"
 
@@ -285,10 +287,46 @@ private slots:
         QCOMPARE(out, composed);
     }
 
+    // A large layer is drawn in bands of rows (tile_spans); each band holds exactly the rows of
+    // the whole layer, at full resolution and on the reduced grid alike.
+    void bands_match_the_whole_data() {
+        QTest::addColumn<double>("scale");
+        QTest::addColumn<double>("angle");
+        QTest::newRow("full, straight") << 1.0 << 0.0;
+        QTest::newRow("full, 30 degrees") << 1.0 << 30.0;
+        QTest::newRow("reduced, straight") << 0.3 << 0.0;
+        QTest::newRow("reduced, -40 degrees") << 0.3 << -40.0;
+    }
+    void bands_match_the_whole() {
+        QFETCH(double, scale);
+        QFETCH(double, angle);
+        const VImage full = builders::render_text_layer("Tile", DEJAVU, 40, {255, 200, 0});
+        const VImage block = builders::render_text_layer(
+            "Tile", DEJAVU, builders::scaled_font_size(40, scale), {255, 200, 0});
+        const tile_layer::Grid grid{
+            10, scale, {full.width(), full.height()}, tile_layer::ink_centre(full)};
+        const QSize canvas(300, 200);
+        vips_glue::RgbaPixels whole(canvas.width(), canvas.height());
+        tile_layer::draw_tiles(whole, block, grid, angle, 60, tile_layer::Mode::Replace);
+        QVERIFY(std::any_of(whole.data.get(), whole.data.get() + whole.size(),
+                            [](unsigned char v) { return v != 0; }));
+        for (int top = 0; top < canvas.height(); top += 70) {
+            vips_glue::RgbaPixels band(canvas.width(), std::min(70, canvas.height() - top));
+            tile_layer::draw_tiles(band, block, grid, angle, 60, tile_layer::Mode::Replace,
+                                   {canvas, top});
+            for (int y = 0; y < band.height; ++y)
+                QVERIFY2(std::equal(band.pixel(0, y), band.pixel(0, y) + canvas.width() * 4,
+                                    whole.pixel(0, top + y)),
+                         qPrintable(QStringLiteral("row %1").arg(top + y)));
+        }
+    }
+
     // A reduced render (the preview) draws its tiles where the full-size output, reduced to the
-    // same size, shows them: its grid is the full-resolution one, scaled. Stepping by the
-    // reduced block and spacing instead shifted the tiles more and more across the photo, to
-    // 24.9, 24.2, 22.2 and 24.5 dB in these rows. What remains is the small glyphs' own shape.
+    // same size, shows them: on the full-resolution grid scaled, unrounded, each block's ink
+    // centre on the full block's; unhinted glyphs; no pasting, which at this size ate most of
+    // each stroke. Tiles packed closer leave more of the photo at a text edge, where the two
+    // differ most; where int(font size x scale) falls well short of the exact size, the text
+    // is that much smaller: 15 px for 16 (tight), 12 px for 12.4 (portrait).
     void reduced_render_matches_the_output_data() {
         QTest::addColumn<QSize>("size");
         QTest::addColumn<int>("side"); // of the reduced copy
@@ -296,12 +334,15 @@ private slots:
         QTest::addColumn<int>("spacing");
         QTest::addColumn<double>("angle");
         QTest::addColumn<double>("min_db");
-        QTest::newRow("30 degrees") << QSize(1880, 1057) << 400 << 80 << 200 << 30.0 << 29.0;
-        QTest::newRow("no turn") << QSize(1880, 1057) << 400 << 80 << 200 << 0.0 << 28.5;
+        QTest::newRow("30 degrees") << QSize(1880, 1057) << 400 << 80 << 200 << 30.0 << 33.0;
+        QTest::newRow("45 degrees") << QSize(1880, 1057) << 400 << 80 << 200 << 45.0 << 33.0;
+        QTest::newRow("no turn") << QSize(1880, 1057) << 400 << 80 << 200 << 0.0 << 33.0;
+        // A gap of 2 pixels: the taps of one pixel reach two tiles.
+        QTest::newRow("no gap, 30 degrees") << QSize(1880, 1057) << 400 << 80 << 10 << 30.0 << 27.0;
         QTest::newRow("tight, -137.5 degrees")
-            << QSize(1500, 1100) << 500 << 48 << 50 << -137.5 << 26.5;
+            << QSize(1500, 1100) << 500 << 48 << 50 << -137.5 << 27.5;
         QTest::newRow("portrait, quarter turn")
-            << QSize(900, 1600) << 330 << 60 << 120 << 90.0 << 26.0;
+            << QSize(900, 1600) << 330 << 60 << 120 << 90.0 << 28.0;
     }
     void reduced_render_matches_the_output() {
         QFETCH(QSize, size);

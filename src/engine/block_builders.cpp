@@ -59,8 +59,10 @@ VImage text_ink(const LayerParams& p, int default_size, Rgb default_color, bool 
                 double scale) {
     const int size = scaled_font_size(p.font_size.value_or(default_size), scale);
     const Rgb color = p.color.value_or(default_color);
-    const VImage text =
-        render_text_layer(trimmed_content(p), *p.font_path, size, color, bold, italic);
+    // Reduced text (the preview, a resized output) stands for the full-size text shrunk: hinting
+    // would snap its few pixels of stroke and height to the grid and reshape it.
+    const VImage text = render_text_layer(trimmed_content(p), *p.font_path, size, color, bold,
+                                          italic, scale >= 1.0);
     return p.shadow.value_or(false) ? add_shadow(text, size, color) : text;
 }
 

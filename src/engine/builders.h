@@ -19,10 +19,12 @@ vips::VImage apply_opacity(const vips::VImage& layer, int opacity_percent);
 // The text (lines split at line breaks, left-aligned, stacked by the font's line height plus 4
 // pixels) drawn opaque in `color` with 3 + stroke pixels of clear space around the ink; bold adds
 // a 1-pixel outline in the same colour, italic shears rows right by 0.28 pixel per row. Pixel
-// size max(1, font_size); from a collection the first face. Throws processor::RenderError when
-// the font cannot be loaded.
+// size max(1, font_size); from a collection the first face. Unhinted, the glyphs keep the
+// outline's proportions instead of snapping to the pixel grid. Throws processor::RenderError
+// when the font cannot be loaded.
 vips::VImage render_text_layer(const QString& text, const QString& font_path, int font_size,
-                               Rgb color, bool bold = false, bool italic = false);
+                               Rgb color, bool bold = false, bool italic = false,
+                               bool hinted = true);
 
 // The shadow under a text block of `font_size` pixels: offset down and right by about 6 % of the
 // size and blurred over about 8 %, at least a pixel each.

@@ -95,10 +95,12 @@ void _apply_text_watermark(WorkImage& work, const LayerParams& p, double scale,
     tile_layer::Grid grid{
         std::max(defaults::MIN_TILE_SPACING, p.tile_spacing.value_or(defaults::TILE_SPACING)),
         scale,
+        {},
         {}};
     if (scale != 1.0) {
         const VImage full = builders::text_watermark_ink(p, 1.0);
         grid.full_block = {full.width(), full.height()};
+        grid.full_centre = tile_layer::ink_centre(full);
     }
     // At scale 1.0 the same pixels as compositing apply_opacity(make_tile_layer(...)).
     work.tile(block, grid, p.rotation.value_or(0.0),

@@ -221,15 +221,14 @@ private:
 };
 
 // Rasterises a shaped buffer from the pen position (26.6, y up), moving the pen on.
-void draw_glyphs(hb_buffer_t* buffer, const Face& face, FT_Stroker stroker, FT_Pos& pen_x,
-                 FT_Pos& pen_y, Rasteriser& out) {
+void draw_glyphs(hb_buffer_t* buffer, const Face& face, FT_Stroker stroker, FT_Int32 load,
+                 FT_Pos& pen_x, FT_Pos& pen_y, Rasteriser& out) {
     unsigned count = 0;
     const hb_glyph_info_t* info = hb_buffer_get_glyph_infos(buffer, &count);
     const hb_glyph_position_t* pos = hb_buffer_get_glyph_positions(buffer, &count);
     FT_Face ft = face.face.get();
     for (unsigned i = 0; i < count; ++i) {
-        if (FT_Error e = FT_Load_Glyph(ft, info[i].codepoint, FT_LOAD_DEFAULT | FT_LOAD_COLOR))
-            draw_fail(face.path, e);
+        if (FT_Error e = FT_Load_Glyph(ft, info[i].codepoint, load)) draw_fail(face.path, e);
         const FT_Pos x = pen_x + pos[i].x_offset, y = pen_y + pos[i].y_offset;
         Glyph fill;
         if (FT_Error e = FT_Get_Glyph(ft->glyph, &fill.glyph)) draw_fail(face.path, e);
@@ -273,7 +272,7 @@ std::vector<Run> runs_of(const QString& line, Faces& faces) {
 }
 
 // Shapes one line and rasterises it with its baseline at y = baseline (pixels, y down).
-void draw_line(const QString& line, Faces& faces, FT_Stroker stroker, int baseline,
+void draw_line(const QString& line, Faces& faces, FT_Stroker stroker, FT_Int32 load, int baseline,
                Rasteriser& out) {
     FT_Pos pen_x = 0, pen_y = -static_cast<FT_Pos>(baseline) * 64;
     for (const Run& run : runs_of(line, faces)) {
@@ -285,14 +284,14 @@ void draw_line(const QString& line, Faces& faces, FT_Stroker stroker, int baseli
                             run.length);
         hb_buffer_guess_segment_properties(buffer.get());
         hb_shape(face.font.get(), buffer.get(), nullptr, 0);
-        draw_glyphs(buffer.get(), face, stroker, pen_x, pen_y, out);
+        draw_glyphs(buffer.get(), face, stroker, load, pen_x, pen_y, out);
     }
 }
 
 } // namespace
 
 VImage render_text_layer(const QString& text, const QString& font_path, int font_size, Rgb color,
-                         bool bold, bool italic) {
+                         bool bold, bool italic, bool hinted) {
     FT_Library raw_library = nullptr;
     if (FT_Error e = FT_Init_FreeType(&raw_library)) fail(font_path, ft_message(e));
     const LibraryPtr library(raw_library);
@@ -311,10 +310,11 @@ VImage render_text_layer(const QString& text, const QString& font_path, int font
     const FT_Size_Metrics& metrics = faces.main()->size->metrics;
     const int ascender = static_cast<int>((metrics.ascender + 32) >> 6);
     const int line_step = static_cast<int>((metrics.height + 32) >> 6) + LINE_GAP;
+    const FT_Int32 load = FT_LOAD_COLOR | (hinted ? FT_LOAD_DEFAULT : FT_LOAD_NO_HINTING);
     Rasteriser ink(library.get(), font_path);
     const QStringList lines = text.split(QRegularExpression(QStringLiteral("\r\n|\r|\n")));
     for (int i = 0; i < lines.size(); ++i)
-        draw_line(lines[i], faces, stroker.get(), ascender + i * line_step, ink);
+        draw_line(lines[i], faces, stroker.get(), load, ascender + i * line_step, ink);
 
     const QRect box = ink.box();
     const int w = std::max(1, box.width() + 2 * stroke + 2 * MARGIN);

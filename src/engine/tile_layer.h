@@ -6,6 +6,7 @@
 
 #include "imageio/vips_glue.h"
 
+#include <QPointF>
 #include <QSize>
 
 namespace tile_layer {
@@ -25,12 +26,18 @@ struct Band {
 // Where the tiles go. At full resolution (scale 1.0) every block size + spacing pixels. A render
 // at another scale follows the full-resolution grid instead, so that its tiles sit where the
 // output's do: the grid of a `full_block` sized block on the canvas the scale gives back, its
-// positions multiplied by the scale and rounded once, each block centred on its scaled cell.
+// positions multiplied by the scale and not rounded, each reduced block placed with its ink
+// centre (ink_centre) on the scaled `full_centre`.
 struct Grid {
     int spacing = 0; // at full resolution
     double scale = 1.0;
-    QSize full_block; // the block at full resolution; unused at scale 1.0
+    QSize full_block;    // the block at full resolution; unused at scale 1.0
+    QPointF full_centre; // its ink_centre
 };
+
+// The alpha-weighted centre of a block's pixels, in pixel-index coordinates (the centre of the
+// block when it is blank).
+QPointF ink_centre(const vips::VImage& block);
 
 // Draws the tiles of `block` (on `grid`, turned clockwise by `angle` about the square's centre,
 // alpha scaled by `opacity` percent) onto `target`, which holds the rows of `band`. Spacing

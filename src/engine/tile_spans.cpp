@@ -128,10 +128,10 @@ QByteArray key_of(QSize canvas, const VImage& block, const tile_layer::Grid& gri
     hash.addData(QByteArrayView(reinterpret_cast<const char*>(pixels.data.get()),
                                 static_cast<qsizetype>(pixels.size())));
     QByteArray key = hash.result();
-    for (const double v :
-         {double(canvas.width()), double(canvas.height()), double(block.width()),
-          double(block.height()), double(grid.spacing), grid.scale, double(grid.full_block.width()),
-          double(grid.full_block.height()), angle, double(opacity)})
+    for (const double v : {double(canvas.width()), double(canvas.height()), double(block.width()),
+                           double(block.height()), double(grid.spacing), grid.scale,
+                           double(grid.full_block.width()), double(grid.full_block.height()),
+                           grid.full_centre.x(), grid.full_centre.y(), angle, double(opacity)})
         key.append(reinterpret_cast<const char*>(&v), sizeof v);
     return key;
 }

@@ -28,10 +28,18 @@ using preview_engine::Picture;
 namespace main_window {
 
 QPixmap _pil_to_qpixmap(const Picture& image) {
-    const QImage view(image.rgba_bytes(), image.width(), image.height(), image.width() * 4,
-                      QImage::Format_RGBA8888);
-    // The copy owns its pixels, so the pixmap outlives the engine's buffer.
-    return QPixmap::fromImage(view.copy());
+    const unsigned char* bytes = image.rgba_bytes();
+    const qsizetype count = static_cast<qsizetype>(image.width()) * image.height();
+    bool opaque = true;
+    for (qsizetype i = 0; i < count && opaque; ++i)
+        opaque = bytes[i * 4 + 3] == 255;
+    // Opaque, the picture converts, scales and paints without alpha, with the same colours.
+    // The view keeps a copy of the picture, so pixels the pixmap shares stay alive.
+    const QImage view(
+        bytes, image.width(), image.height(), image.width() * 4,
+        opaque ? QImage::Format_RGBX8888 : QImage::Format_RGBA8888,
+        [](void* held) { delete static_cast<Picture*>(held); }, new Picture(image));
+    return QPixmap::fromImage(view);
 }
 
 int round_half_even(double v) {
