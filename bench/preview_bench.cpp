@@ -104,6 +104,17 @@ private:
     bool _painted = false;
 };
 
+// Set once the window has painted itself: it has appeared.
+class FirstPaint : public QObject {
+public:
+    explicit FirstPaint(QWidget* window) { window->installEventFilter(this); }
+    bool done = false;
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint) done = true;
+        return false;
+    }
+};
+
 struct Selection {
     double stall_ms = 0;
     double to_paint_ms = 0; // after the debounce
@@ -253,6 +264,10 @@ int main(int argc, char** argv) {
     for (const int count : {500, 5000}) {
         MainWindow w;
         open_window(w, {LARGE, MEDIUM});
+        // The first preview is painted before: its render is not the addition's.
+        PaintWatch watch(w.preview);
+        watch.arm();
+        spin_until([&] { return watch.painted(); }, 20'000);
         settle(1500);
         const QStringList paths =
             links(dir, QStringLiteral("add%1_").arg(count), {LARGE, MEDIUM}, count);
@@ -263,14 +278,18 @@ int main(int argc, char** argv) {
         w.close();
     }
     {
-        // At launch: the window appears and the command line's 500 paths are added at once.
-        StallProbe stall;
-        stall.start();
+        // At launch, as the program's main does: the window is made (behind the splash) and
+        // shown, and once it has appeared the command line's 500 paths are added.
+        const QStringList launch_paths = links(dir, "launch_", {LARGE, MEDIUM}, 500);
         MainWindow w;
         w.resize(1366, 800);
-        w.show();
         answer_yes();
-        w._add_files(links(dir, "launch_", {LARGE, MEDIUM}, 500));
+        FirstPaint appeared(&w);
+        w.show();
+        spin_until([&] { return appeared.done; }, 20'000);
+        StallProbe stall;
+        stall.start();
+        w._add_files(launch_paths, MainWindow::Listing::Read);
         settle(4000);
         row("at launch: window shown, 500 paths added", stall.stop(), "ms", 30);
         w.close();

@@ -13,6 +13,7 @@
 #include <QApplication>
 #include <QFileInfo>
 #include <QIcon>
+#include <QTimer>
 #include <cstdio>
 #include <exception>
 #include <optional>
@@ -66,8 +67,11 @@ int main(int argc, char** argv) {
     window.restore_session();
     splash::_close_splash();
     window.show();
-    // After show(), so that a question about a large import sits over the visible window.
-    window._add_files(startup::expand_command_line(QApplication::arguments().mid(1)),
-                      MainWindow::Listing::Read);
+    // Once the window has appeared, so that it is painted before the list fills and a
+    // question about a large import sits over it.
+    QTimer::singleShot(0, &window, [&window] {
+        window._add_files(startup::expand_command_line(QApplication::arguments().mid(1)),
+                          MainWindow::Listing::Read);
+    });
     return QApplication::exec();
 }

@@ -192,6 +192,45 @@ private slots:
         QCOMPARE(w.strip->count(), count);
     }
 
+    // A long addition goes on in slices of the event loop; a second one made meanwhile waits
+    // behind it, so both keep their order and each file is listed once. Clear All drops what is
+    // still on its way.
+    void long_addition_in_slices() {
+        // Paths read from a folder are listed unopened: names alone make a long list.
+        QStringList first;
+        for (int i = 0; i < 20 * main_window::ADD_AT_ONCE; ++i)
+            first << path(QStringLiteral("long/%1.png").arg(i, 5, 10, QChar('0')));
+        const QStringList second{first.last(), path("long/extra.png"), first.first(),
+                                 path("long/extra.png")};
+        MainWindow w;
+        testutil::BoxRecorder boxes(QMessageBox::Yes);
+        w._add_files(first, MainWindow::Listing::Read);
+        QVERIFY(w._adding_count() > 0);
+        QVERIFY(w._records.isEmpty());
+        w._add_files(second, MainWindow::Listing::Read);
+        QVERIFY(w._records.isEmpty());
+        QTRY_COMPARE_WITH_TIMEOUT(w._adding_count(), 0, 20'000);
+        QStringList expected;
+        for (const QString& p : first)
+            expected << QFileInfo(p).fileName();
+        expected << "extra.png";
+        QCOMPARE(names(w), expected);
+        QCOMPARE(w.strip->count(), expected.size());
+        // The first file is selected and cannot be previewed: the log says so too.
+        QCOMPARE(log_lines(w).filter("Added"),
+                 (QStringList{QString("Added %1 images").arg(first.size()), "Added 1 images"}));
+        QCOMPARE(boxes.titles.size(), 2);
+
+        MainWindow cleared;
+        cleared._add_files(first, MainWindow::Listing::Read);
+        QVERIFY(cleared._adding_count() > 0);
+        cleared.clear_all();
+        QCOMPARE(cleared._adding_count(), 0);
+        QTest::qWait(50);
+        QVERIFY(cleared._records.isEmpty());
+        QCOMPARE(cleared.strip->count(), 0);
+    }
+
     void drop_folder_then_file() {
         QTemporaryDir dir;
         const QDir d(dir.path());

@@ -42,6 +42,9 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     connect(_bases, &BaseLoader::sig_loaded, this, &MainWindow::_on_base_loaded);
     _prober = new FileProber(this);
     connect(_prober, &FileProber::sig_probed, this, &MainWindow::_on_probed);
+    _adding_timer = new QTimer(this);
+    _adding_timer->setSingleShot(true);
+    connect(_adding_timer, &QTimer::timeout, this, [this] { _check_additions(0); });
     _refresh_menu_marks();
 }
 

@@ -21,8 +21,10 @@
 #include <QList>
 #include <QMainWindow>
 #include <QPixmap>
+#include <QSet>
 #include <QStringList>
 #include <array>
+#include <deque>
 #include <map>
 #include <optional>
 
@@ -52,6 +54,9 @@ class ThumbStrip;
 namespace main_window {
 
 inline constexpr int MAX_IMPORT = 500;
+// Paths an addition checks before it returns (see MainWindow::_add_files): as many as the
+// list takes without asking.
+inline constexpr qsizetype ADD_AT_ONCE = MAX_IMPORT;
 inline constexpr int PREVIEW_MAX_SIDE = 1000;
 // Steps the undo history keeps.
 inline constexpr int HISTORY_STEPS = 200;
@@ -157,8 +162,13 @@ public:
     // probed afterwards, off the GUI thread.
     // Named: paths the user typed or picked, dropped when missing. Read: paths just read from a
     // folder (or checked on the command line), kept even when they cannot be opened.
+    // The first ADD_AT_ONCE paths are checked before the call returns, so a usual addition is
+    // listed at once; a longer one goes on in short slices of the event loop, and a second
+    // call waits behind it.
     enum class Listing { Named, Read };
     void _add_files(const QStringList& paths, Listing listing = Listing::Named);
+    // Paths of additions not yet listed.
+    qsizetype _adding_count() const;
     OverlayParams collect_params() const;
     // The panel of a layer kind: the page of its MENU_ITEMS row.
     BasePanel* _panel_of(OverlayKind kind) const;
@@ -289,6 +299,22 @@ private:
     // Asks for the bases of the images beside the selected one, when not cached.
     void _prefetch_neighbours();
     void _on_probed(const QList<FileProber::Result>& results);
+    // One call of _add_files on its way into the list.
+    struct Addition {
+        QStringList paths;
+        Listing listing;
+        qsizetype next = 0;  // the first path not checked yet
+        QStringList checked; // clean spellings of the files to list, each once
+        QSet<QString> seen;
+    };
+    std::deque<Addition> _additions; // in the order of the calls
+    bool _checking = false;
+    QTimer* _adding_timer = nullptr;
+    // Checks waiting paths for a slice (at least `at_least` of them) and lists each addition
+    // whose paths are all checked.
+    void _check_additions(qsizetype at_least);
+    // Lists the checked files of one addition that are not listed yet.
+    void _list_checked(const QStringList& checked);
     // The first import selects the first image; sorted by size, once the sizes are in.
     void _select_first();
     bool _select_first_when_probed = false;

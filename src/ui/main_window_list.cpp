@@ -15,10 +15,12 @@
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QHash>
 #include <QMimeData>
 #include <QSet>
+#include <QTimer>
 #include <QUrl>
 #include <algorithm>
 
@@ -27,9 +29,12 @@ namespace {
 // One spelling per file, so that the duplicate check and the strip (which keys its cards by
 // path) see "a/../a/x.jpg" and "a/x.jpg" as the same image. Links are not resolved: two links
 // are two entries, as the user named them.
-QString clean_path(const QString& path) {
-    return QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+QString clean_path(const QFileInfo& info) {
+    return QDir::cleanPath(info.absoluteFilePath());
 }
+
+// A longer addition is checked in slices this long, so the window keeps answering meanwhile.
+constexpr qint64 ADD_SLICE_MS = 4;
 
 // The supported files of a folder, one level deep, in code-point order of their names.
 // A folder that cannot be listed gives nothing. A name that is not valid UTF-8 is kept under its
@@ -82,19 +87,55 @@ void MainWindow::dropEvent(QDropEvent* event) {
 }
 
 void MainWindow::_add_files(const QStringList& paths, Listing listing) {
+    _additions.push_back({paths, listing});
+    // A call while others still wait only queues: the slices keep the calls' order.
+    if (_additions.size() == 1) _check_additions(main_window::ADD_AT_ONCE);
+}
+
+qsizetype MainWindow::_adding_count() const {
+    qsizetype n = 0;
+    for (const Addition& a : _additions)
+        n += a.paths.size() - a.next;
+    return n;
+}
+
+void MainWindow::_check_additions(qsizetype at_least) {
+    if (_checking) return; // the question of an addition is open; its caller goes on after it
+    _checking = true;
+    QElapsedTimer slice;
+    slice.start();
+    qsizetype done = 0;
+    const auto more = [&] { return done < at_least || slice.elapsed() < ADD_SLICE_MS; };
+    while (!_additions.empty() && more()) {
+        Addition& add = _additions.front();
+        while (add.next < add.paths.size() && more()) {
+            const QString& p = add.paths[add.next++];
+            ++done;
+            if (!tasks::has_supported_ext(p)) continue;
+            const QFileInfo info(p);
+            if (info.isDir() || (add.listing == Listing::Named && !info.isFile())) continue;
+            const QString path = clean_path(info);
+            if (add.seen.contains(path)) continue; // earlier in this call
+            add.seen.insert(path);
+            add.checked << path;
+        }
+        if (add.next < add.paths.size()) break;
+        const QStringList checked = std::move(add.checked);
+        _additions.pop_front();
+        _list_checked(checked);
+    }
+    _checking = false;
+    if (!_additions.empty()) _adding_timer->start();
+}
+
+void MainWindow::_list_checked(const QStringList& checked) {
     QSet<QString> listed;
+    listed.reserve(_records.size());
     for (const ImageRecord& r : _records)
         listed.insert(r.path);
     QStringList fresh;
-    for (const QString& p : paths) {
-        if (!tasks::has_supported_ext(p)) continue;
-        const QFileInfo info(p);
-        if (info.isDir() || (listing == Listing::Named && !info.isFile())) continue;
-        const QString path = clean_path(p);
-        if (listed.contains(path)) continue; // listed before, or earlier in this call
-        listed.insert(path);
-        fresh << path;
-    }
+    for (const QString& path : checked)
+        if (!listed.contains(path)) fresh << path;
     if (fresh.isEmpty()) return;
 
     if (_records.size() + fresh.size() > main_window::MAX_IMPORT &&
@@ -103,7 +144,7 @@ void MainWindow::_add_files(const QStringList& paths, Listing listing) {
         return;
 
     const bool was_empty = _records.isEmpty();
-    // The size comes with the probe: one stat per file here is all the list affords.
+    _records.reserve(_records.size() + fresh.size());
     for (const QString& path : fresh)
         _records.append({path, QFileInfo(path).fileName()});
     _prober->probe(fresh);
@@ -194,7 +235,10 @@ void MainWindow::remove_path(const QString& path) {
 }
 
 void MainWindow::clear_all() {
-    if (_records.isEmpty()) return;
+    if (_records.isEmpty()) {
+        _additions.clear(); // nothing listed yet: what is on its way goes
+        return;
+    }
     if (_records.size() > main_window::CLEAR_ASK_ABOVE &&
         !dialogs::question(this, i18n::tr("dlg_clear_title"),
                            i18n::tr("dlg_clear_msg", _records.size()), QMessageBox::No))
@@ -210,6 +254,7 @@ void MainWindow::clear_all() {
 
 void MainWindow::_clear_records() {
     _records.clear();
+    _additions.clear(); // what was still being checked goes too
     _preview_cache.clear();
     _prober->drop_waiting();
     _bases->drop_waiting();

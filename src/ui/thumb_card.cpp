@@ -54,10 +54,14 @@ void ThumbCard::set_unreadable(const QString& reason) {
 }
 
 void ThumbCard::set_selected(bool selected) {
+    if (selected == _selected) return;
     _selected = selected;
     setProperty("selected", selected);
-    style()->unpolish(this);
-    style()->polish(this);
+    // Styling is slow: a card not yet polished reads the property when it first shows.
+    if (testAttribute(Qt::WA_WState_Polished)) {
+        style()->unpolish(this);
+        style()->polish(this);
+    }
     _apply_state();
 }
 

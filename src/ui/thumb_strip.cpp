@@ -7,16 +7,26 @@
 #include "ui/thumb_card.h"
 
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSet>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <QWheelEvent>
 #include <algorithm>
+#include <limits>
 
 using thumbs::CARD_SIZE;
+
+namespace {
+
+// Cards beside the view are made in slices of about this long.
+constexpr qint64 CARD_SLICE_MS = 3;
+
+} // namespace
 
 HScrollArea::HScrollArea(QWidget* parent) : QScrollArea(parent) {
     setWidgetResizable(true);
@@ -45,8 +55,11 @@ ThumbStrip::ThumbStrip(QWidget* parent, ThumbLoader::Maker make) : QFrame(parent
     scroll->setWidget(_container);
     outer->addWidget(scroll);
     connect(scroll->horizontalScrollBar(), &QScrollBar::valueChanged, this,
-            &ThumbStrip::_sync_cards);
+            [this] { _sync_cards(); });
     scroll->viewport()->installEventFilter(this);
+    _card_timer = new QTimer(this);
+    _card_timer->setSingleShot(true);
+    connect(_card_timer, &QTimer::timeout, this, [this] { _sync_cards(CARD_SLICE_MS); });
 
     _loader = new ThumbLoader(this, std::move(make));
     connect(_loader, &ThumbLoader::thumb_ready, this, &ThumbStrip::_on_thumb_ready);
@@ -185,7 +198,7 @@ ThumbCard* ThumbStrip::_make_card(const ImageRecord& record) {
     return card;
 }
 
-void ThumbStrip::_sync_cards() {
+void ThumbStrip::_sync_cards(qint64 margin_ms) {
     if (_order.isEmpty()) return;
     const int left = scroll->horizontalScrollBar()->value();
     const int width = std::max(1, scroll->viewport()->width());
@@ -204,26 +217,41 @@ void ThumbStrip::_sync_cards() {
         card->hide();
         card->deleteLater();
     }
+    // The cards in view at once; those of the margins cost their styling too, so on screen
+    // they come a short slice at a time in the next turns of the event loop.
+    if (!isVisible()) margin_ms = std::numeric_limits<qint64>::max();
+    const qsizetype shown = std::max<qsizetype>(0, (left - PAD) / STEP);
+    const qsizetype shown_last = std::min<qsizetype>(last, (left + width) / STEP);
+    QElapsedTimer slice;
+    slice.start();
+    bool cards_left = false;
     QSet<QString> in_range;
     QStringList waiting;
-    for (qsizetype i = first; i <= last; ++i) {
+    QStringList margin_waiting;
+    const auto place = [&](qsizetype i, bool in_view) {
         const QString& path = _order[i];
         ThumbCard* card = _cards.value(path);
-        if (!card) {
+        if (!card && (in_view || slice.elapsed() < margin_ms)) {
             card = _make_card(_records[i]);
             _cards.insert(path, card);
             card->show();
         }
-        card->move(card_x(i), PAD);
+        if (card)
+            card->move(card_x(i), PAD);
+        else
+            cards_left = true;
         in_range.insert(path);
-        if (!_pm_cache.contains(path) && !_failed.contains(path)) waiting << path;
-    }
-    // The cards in view first, then the margins.
-    const qsizetype shown = std::max<qsizetype>(0, (left - PAD) / STEP);
-    std::stable_partition(waiting.begin(), waiting.end(), [&](const QString& path) {
-        const qsizetype i = _index.value(path);
-        return i >= shown && i <= (left + width) / STEP;
-    });
+        if (!_pm_cache.contains(path) && !_failed.contains(path))
+            (in_view ? waiting : margin_waiting) << path;
+    };
+    for (qsizetype i = shown; i <= shown_last; ++i)
+        place(i, true);
+    for (qsizetype i = shown_last + 1; i <= last; ++i)
+        place(i, false);
+    for (qsizetype i = first; i < shown; ++i)
+        place(i, false);
+    waiting << margin_waiting;
+    if (cards_left) _card_timer->start();
     // A row scrolled past cards still waiting makes their requests stale: the loader then
     // serves what is in view now rather than everything the row went by.
     const bool passed = std::any_of(_requested.begin(), _requested.end(), [&](const QString& p) {
@@ -287,14 +315,13 @@ void ThumbStrip::_on_card_clicked(const QString& path) {
 
 void ThumbStrip::_on_thumb_ready(const QString& path, const QByteArray& sharp,
                                  const QByteArray& blurred) {
-    ThumbCard* card = _cards.value(path);
-    if (!card) return; // left the list, or the view, meanwhile
+    if (!_index.contains(path)) return; // left the list meanwhile
     QPixmap clear, blur;
     if (!clear.loadFromData(sharp, "PNG")) return;
     blur.loadFromData(blurred, "PNG");
     _pm_cache.insert(path, {clear, blur});
-    card->set_pixmaps(clear, blur);
-    card->set_selected(path == _selected);
+    // A card beside the view may not be made yet; it takes the picture from the cache.
+    if (ThumbCard* card = _cards.value(path)) card->set_pixmaps(clear, blur);
 }
 
 void ThumbStrip::_on_thumb_failed(const QString& path, const QString& error) {

@@ -20,6 +20,7 @@
 class QComboBox;
 class QLabel;
 class QPushButton;
+class QTimer;
 class ThumbCard;
 
 // The row's scroll area: the vertical wheel scrolls sideways.
@@ -86,8 +87,10 @@ signals:
 
 private:
     QWidget* _build_header();
-    // Makes the cards the view needs, drops the others and asks for missing thumbnails.
-    void _sync_cards();
+    // Makes the cards in view, and those of the margins for up to `margin_ms` (all of them while
+    // the strip is not shown), drops the others and asks for missing thumbnails; cards still
+    // missing are made in a later turn.
+    void _sync_cards(qint64 margin_ms = 0);
     ThumbCard* _make_card(const ImageRecord& record);
     void _request(const QStringList& paths);
     void _trim_thumbs(qsizetype first, qsizetype last);
@@ -108,4 +111,5 @@ private:
     QPointer<ThumbLoader> _loader;
     int _gen = 0;
     QWidget* _container = nullptr;
+    QTimer* _card_timer = nullptr; // makes the cards a slice left for later
 };
