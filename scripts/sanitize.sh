@@ -2,10 +2,10 @@
 # SPDX-License-Identifier: MIT
 # The sanitizer runs. asan: the whole test suite under AddressSanitizer and UBSan. tsan: the
 # threaded parts under ThreadSanitizer (clang): the batch job and worker, the overlay cache, the
-# thumbnail loader and strip, the CLI batch tests, and tessarin-cli batch on 40 files
-# interrupted at random moments. Qt's own races are suppressed in scripts/tsan.supp,
-# nothing else. A report from any process of a run, a test or a program it starts, fails the
-# run (non-zero exit), and the reports are printed at the end.
+# thumbnail loader and strip, the preview's base loader and the list's probes, the CLI batch
+# tests, and tessarin-cli batch on 40 files interrupted at random moments. Qt's own races are
+# suppressed in scripts/tsan.supp, nothing else. A report from any process of a run, a test or
+# a program it starts, fails the run (non-zero exit), and the reports are printed at the end.
 # Usage: scripts/sanitize.sh [asan|tsan]   (both when none is given)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -62,7 +62,8 @@ run_asan() {
 tsan_tests() {
     local name
     for name in tst_batch_worker tst_batch_stream tst_process_one_file tst_engine_cache \
-        tst_thumb_loader tst_thumb_strip tst_thumbs; do
+        tst_thumb_loader tst_thumb_strip tst_thumbs tst_embedded_thumb tst_preview_loading \
+        tst_image_list; do
         [ -f "tests/$name.cpp" ] && echo "$name"
     done
 }

@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "ui/base_loader.h"
 
-#include <QMutexLocker>
 #include <exception>
 
 BaseLoader::BaseLoader(int max_side, QObject* parent, Maker make)
@@ -18,26 +17,26 @@ BaseLoader::~BaseLoader() {
 }
 
 void BaseLoader::request(const QString& path) {
-    QMutexLocker lock(&_mutex);
+    const std::lock_guard lock(_mutex);
     _wanted = path;
     _prefetch.removeAll(path);
     _start_locked();
 }
 
 void BaseLoader::prefetch(const QStringList& paths) {
-    QMutexLocker lock(&_mutex);
+    const std::lock_guard lock(_mutex);
     _prefetch = paths;
     if (!paths.isEmpty()) _start_locked();
 }
 
 void BaseLoader::drop_waiting() {
-    QMutexLocker lock(&_mutex);
+    const std::lock_guard lock(_mutex);
     _wanted.reset();
     _prefetch.clear();
 }
 
 bool BaseLoader::idle() {
-    QMutexLocker lock(&_mutex);
+    const std::lock_guard lock(_mutex);
     return !_busy;
 }
 
@@ -51,7 +50,7 @@ void BaseLoader::_run() {
     for (;;) {
         Result result;
         {
-            QMutexLocker lock(&_mutex);
+            const std::lock_guard lock(_mutex);
             if (_closing || (!_wanted && _prefetch.isEmpty())) {
                 _busy = false;
                 return;
@@ -64,10 +63,22 @@ void BaseLoader::_run() {
         } catch (const std::exception& e) {
             result.error = QString::fromUtf8(e.what());
         }
+        {
+            const std::lock_guard lock(_mutex);
+            _made.push_back(std::move(result));
+        }
         // Delivered on the GUI thread; the destructor waits for this task, and a posted call
         // still pending goes with the object.
-        QMetaObject::invokeMethod(
-            this, [this, result = std::move(result)] { emit sig_loaded(result); },
-            Qt::QueuedConnection);
+        QMetaObject::invokeMethod(this, "_deliver", Qt::QueuedConnection);
     }
+}
+
+void BaseLoader::_deliver() {
+    std::deque<Result> made;
+    {
+        const std::lock_guard lock(_mutex);
+        made.swap(_made);
+    }
+    for (const Result& result : made)
+        emit sig_loaded(result);
 }

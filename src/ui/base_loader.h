@@ -7,13 +7,14 @@
 
 #include "preview/preview_engine.h"
 
-#include <QMutex>
 #include <QObject>
 #include <QString>
 #include <QStringList>
 #include <QThreadPool>
 #include <atomic>
+#include <deque>
 #include <functional>
+#include <mutex>
 #include <optional>
 
 class BaseLoader : public QObject {
@@ -49,12 +50,17 @@ signals:
 private:
     void _start_locked();
     void _run();
+    // On the GUI thread: emits what the loader's thread has made.
+    Q_INVOKABLE void _deliver();
 
     Maker _make;
-    QMutex _mutex;
+    // A std::mutex rather than a QMutex: the thread checker sees it, so the bases handed over
+    // through it are not reported as races.
+    std::mutex _mutex;
     std::optional<QString> _wanted; // under _mutex
     QStringList _prefetch;          // under _mutex
     bool _busy = false;             // under _mutex
+    std::deque<Result> _made;       // under _mutex, not yet delivered
     std::atomic<bool> _closing{false};
     QThreadPool _pool;
 };
