@@ -116,12 +116,18 @@ VImage resize_to(const VImage& rgba, int width, int height) {
     return vips_glue::to_image(std::move(out));
 }
 
+std::vector<Float4> premultiplied(const RgbaPixels& pixels) {
+    std::vector<Float4> out(static_cast<size_t>(pixels.width) * pixels.height);
+    for (int y = 0; y < pixels.height; ++y)
+        for (int x = 0; x < pixels.width; ++x)
+            out[static_cast<size_t>(y) * pixels.width + x] =
+                pixel_math::premultiply(pixels.pixel(x, y));
+    return out;
+}
+
 RgbaPixels affine(const RgbaPixels& source, const Mapping& m, int width, int height) {
     const int sw = source.width, sh = source.height;
-    std::vector<Float4> src(static_cast<size_t>(sw) * sh);
-    for (int y = 0; y < sh; ++y)
-        for (int x = 0; x < sw; ++x)
-            src[static_cast<size_t>(y) * sw + x] = pixel_math::premultiply(source.pixel(x, y));
+    const std::vector<Float4> src = premultiplied(source);
     const auto at = [&](int x, int y) {
         return x < 0 || y < 0 || x >= sw || y >= sh ? Float4{0, 0, 0, 0}
                                                     : src[static_cast<size_t>(y) * sw + x];

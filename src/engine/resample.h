@@ -3,9 +3,11 @@
 // unpremultiply) so that a transparent surround leaves no dark fringe. Results are materialised.
 #pragma once
 
+#include "base/pixel_math.h"
 #include "imageio/vips_glue.h"
 
 #include <array>
+#include <vector>
 
 namespace resample {
 
@@ -35,5 +37,8 @@ struct Mapping {
 };
 vips_glue::RgbaPixels affine(const vips_glue::RgbaPixels& source, const Mapping& mapping, int width,
                              int height);
+
+// The pixels premultiplied, row after row: what the resamplers weight.
+std::vector<pixel_math::Float4> premultiplied(const vips_glue::RgbaPixels& pixels);
 
 } // namespace resample

@@ -117,10 +117,7 @@ struct Axis {
 
 void draw_rotated(RgbaPixels& target, const Square& sq, const RgbaPixels& tile, double angle,
                   const std::array<unsigned char, 256>& alpha, Mode mode) {
-    std::vector<Float4> q(static_cast<size_t>(tile.width) * tile.height);
-    for (int y = 0; y < tile.height; ++y)
-        for (int x = 0; x < tile.width; ++x)
-            q[static_cast<size_t>(y) * tile.width + x] = pixel_math::premultiply(tile.pixel(x, y));
+    const std::vector<Float4> q = resample::premultiplied(tile);
     const std::array<double, 4> m = resample::clockwise(angle);
     const double c = (sq.d - 1) / 2.0; // centre of the square in pixel-index coordinates
     const auto draw_rows = [&](int y0, int y1) {
@@ -208,10 +205,7 @@ struct Reduced {
 // stroke, but a reduced stroke is mostly edge, and pasting it would lose most of its ink.
 void draw_reduced(RgbaPixels& target, const Reduced& r, const RgbaPixels& tile, double angle,
                   const std::array<unsigned char, 256>& alpha, Mode mode) {
-    std::vector<Float4> q(static_cast<size_t>(tile.width) * tile.height);
-    for (int y = 0; y < tile.height; ++y)
-        for (int x = 0; x < tile.width; ++x)
-            q[static_cast<size_t>(y) * tile.width + x] = pixel_math::premultiply(tile.pixel(x, y));
+    const std::vector<Float4> q = resample::premultiplied(tile);
     const std::array<double, 4> m = resample::clockwise(angle);
     parallel::for_rows(
         target.height, static_cast<long long>(target.width) * 16, [&](int y0, int y1) {
