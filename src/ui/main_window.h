@@ -303,9 +303,9 @@ private:
     struct Addition {
         QStringList paths;
         Listing listing;
-        qsizetype next = 0;  // the first path not checked yet
-        QStringList checked; // clean spellings of the files to list, each once
-        QSet<QString> seen;
+        qsizetype next = 0;    // the first path not checked yet
+        QStringList checked{}; // clean spellings of the files to list, each once
+        QSet<QString> seen{};
     };
     std::deque<Addition> _additions; // in the order of the calls
     bool _checking = false;
