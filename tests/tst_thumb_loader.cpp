@@ -23,8 +23,7 @@ class Relay : public QObject {
     Q_OBJECT
 public:
     explicit Relay(ThumbLoader* loader) {
-        connect(loader, &ThumbLoader::thumb_ready, this, &Relay::thumb_ready,
-                Qt::QueuedConnection);
+        connect(loader, &ThumbLoader::thumb_ready, this, &Relay::thumb_ready, Qt::QueuedConnection);
     }
 signals:
     void thumb_ready(const QString& path, const QByteArray& sharp, const QByteArray& blurred);
@@ -73,6 +72,8 @@ private slots:
         ThumbLoader loader(nullptr, fake.maker());
         Relay relay(&loader);
         QSignalSpy spy(&relay, &Relay::thumb_ready);
+        // One thread: with more, pairs started in order may finish in any order.
+        loader.set_threads(1);
         const int gen = loader.bump_gen();
         // Twice the same path is made twice: the queue does not look for duplicates.
         loader.request({"c", "a", "b", "a"}, gen);
