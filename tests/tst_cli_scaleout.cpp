@@ -304,16 +304,16 @@ private slots:
         QTest::newRow("target twice")
             << QStringList{"b_processed.png", "a_processed.jpg"} << "target of both 1 and 2";
         QTest::newRow("target elsewhere")
-            << QStringList{"OUT/a_processed", "IN/a_processed"} << "directly in";
+            << QStringList{"{OUT}/a_processed", "{IN}/a_processed"} << "directly in";
         QTest::newRow("target is a source")
-            << QStringList{"# out_dir\tOUT", "# out_dir\tIN",       "OUT/a_processed.jpg",
-                           "IN/b.png",       "OUT/b_processed.png", "SKIP"}
+            << QStringList{"# out_dir\t{OUT}", "# out_dir\t{IN}",       "{OUT}/a_processed.jpg",
+                           "{IN}/b.png",       "{OUT}/b_processed.png", "SKIP"}
             << "a source of the plan";
-        // OUT/hard.png is made a hard link to IN/b.png.
+        // {OUT}/hard.png is made a hard link to {IN}/b.png.
         QTest::newRow("target is a hard link to a source")
-            << QStringList{"OUT/a_processed.jpg", "OUT/hard.png"} << "a source of the plan";
+            << QStringList{"{OUT}/a_processed.jpg", "{OUT}/hard.png"} << "a source of the plan";
         QTest::newRow("no sequence number") << QStringList{"\n1\t", "\none\t"} << "line 8";
-        QTest::newRow("target missing") << QStringList{"\tOUT/b_processed.png", ""} << "line 9";
+        QTest::newRow("target missing") << QStringList{"\t{OUT}/b_processed.png", ""} << "line 9";
     }
 
     void bad_plans() {
@@ -329,8 +329,8 @@ private slots:
             kept.prepend("hard.png");
         }
         for (qsizetype i = 0; i < edits.size(); i += 2)
-            plan.replace(edits[i].replace("OUT", out.path()).replace("IN", path("in")),
-                         edits[i + 1].replace("OUT", out.path()).replace("IN", path("in")));
+            plan.replace(edits[i].replace("{OUT}", out.path()).replace("{IN}", path("in")),
+                         edits[i + 1].replace("{OUT}", out.path()).replace("{IN}", path("in")));
         testutil::write_bytes(out.filePath("plan.tsv"), plan.toUtf8());
         const Run r = cli({"batch", "--plan", out.filePath("plan.tsv")});
         QCOMPARE(r.code, 2);
@@ -359,8 +359,12 @@ private slots:
         QTemporaryDir out;
         testutil::write_bytes(out.filePath("plan.tsv"),
                               make_plan({"--out", out.filePath("o"), "in/a.jpg"}));
-        for (QString& a : args)
-            a.replace("PLAN", out.filePath("plan.tsv")).replace("OUT", out.filePath("o"));
+        for (QString& a : args) {
+            if (a == "PLAN")
+                a = out.filePath("plan.tsv");
+            else if (a == "OUT")
+                a = out.filePath("o");
+        }
         const Run r = cli(QStringList{"batch"} + args);
         QCOMPARE(r.code, 2);
         QVERIFY2(r.err.section("Usage:", 0, 0).contains(complaint), qPrintable(r.err));
