@@ -5,6 +5,7 @@
 #include "imageio/colour_profile.h"
 #include "imageio/image_formats.h"
 #include "imageio/jpeg_check.h"
+#include "imageio/jpeg_dc.h"
 #include "imageio/vips_glue.h"
 
 #include <QBuffer>
@@ -107,6 +108,14 @@ int jpeg_shrink(const VImage& header, int fit_side) {
     return shrink;
 }
 
+// Pixels decoded outside libvips, described as the loader describes the file's own.
+VImage with_header_of(const VImage& pixels, const VImage& header) {
+    VImage out = pixels.copy(VImage::option()->set("interpretation", header.interpretation()));
+    out.set(VIPS_META_ORIENTATION, image_formats::orientation(header));
+    vips_glue::copy_kept_metadata(header, out);
+    return out;
+}
+
 // Decodes now, while `data` is alive; the result owns its pixels. A JPEG is reduced while
 // decoding when `fit_side` allows it (see decode_reduced).
 Reduced decode_checked(const QString& path, Format format, const QByteArray& data,
@@ -115,7 +124,12 @@ Reduced decode_checked(const QString& path, Format format, const QByteArray& dat
     check_pixels(path, header.width(), header.height());
     const QSize full_size(header.width(), header.height());
     if (format == Format::Jpeg) {
-        if (const int shrink = jpeg_shrink(header, fit_side); shrink > 1)
+        const int shrink = jpeg_shrink(header, fit_side);
+        // Only on the strict reading: a file libjpeg warns about takes the normal road.
+        if (shrink == 8 && jpeg_level == VIPS_FAIL_ON_WARNING)
+            if (const std::optional<VImage> eighth = jpeg_dc::decode_eighth(data))
+                return {with_header_of(*eighth, header), full_size};
+        if (shrink > 1)
             header = image_formats::open_lazily(format, memory_source(data), jpeg_level, shrink);
     }
     return {header.copy_memory(), full_size};

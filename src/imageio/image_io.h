@@ -41,7 +41,8 @@ vips::VImage open_sequential(const QString& path, std::optional<image_formats::F
 
 // For a caller that reduces the image to fit a `fit_side` square afterwards: a JPEG is decoded
 // at 1/2, 1/4 or 1/8 scale while its longer side stays at least twice `fit_side`, which is far
-// faster and looks the same once reduced. Other formats are decoded fully. `full_size` is the
+// faster and looks the same once reduced (a progressive one at 1/8 through jpeg_dc, which skips
+// most of its scans for the same pixels). Other formats are decoded fully. `full_size` is the
 // size decode_image would give. Throws ImageError like decode_image.
 struct Reduced {
     vips::VImage image;
