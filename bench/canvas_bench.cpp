@@ -7,6 +7,7 @@
 #include "engine/context.h"
 #include "preview/preview_engine.h"
 #include "ui/preview_widget.h"
+#include "ui/theme.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -153,6 +154,7 @@ void report(const char* what, const Phase& ph, const char* target) {
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    theme::apply_theme(app); // styled as the program is: the style sheet costs time in every widget
     const engine::Context context;
     const int rounds = argc > 1 ? std::max(1, atoi(argv[1])) : 5;
     if (!photos_present()) return 2;

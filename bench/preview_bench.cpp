@@ -10,6 +10,7 @@
 #include "imageio/vips_include.h"
 #include "preview/preview_engine.h"
 #include "ui/preview_widget.h"
+#include "ui/theme.h"
 #include "ui/thumb_strip.h"
 
 #include <QApplication>
@@ -196,6 +197,7 @@ void row(const char* what, double value, const char* unit, double target) {
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    theme::apply_theme(app); // styled as the program is: the style sheet costs time in every widget
     const engine::Context context;
     std::setvbuf(stdout, nullptr, _IOLBF, 0); // each figure as it comes
     const int rounds = argc > 1 ? std::max(1, atoi(argv[1])) : 5;

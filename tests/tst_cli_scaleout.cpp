@@ -313,6 +313,10 @@ private slots:
         QTest::newRow("target is a hard link to a source")
             << QStringList{"{OUT}/a_processed.jpg", "{OUT}/hard.png"} << "a source of the plan";
         QTest::newRow("no sequence number") << QStringList{"\n1\t", "\none\t"} << "line 8";
+        QTest::newRow("NUL in a target")
+            << QStringList{"{OUT}/b_processed.png",
+                           "{OUT}/a_processed.jpg" + QString(QChar(0)) + "b"}
+            << "line 9: a NUL byte";
         QTest::newRow("target missing") << QStringList{"\t{OUT}/b_processed.png", ""} << "line 9";
     }
 

@@ -194,6 +194,11 @@ Plan parse(const QByteArray& text, const QString& name) {
     QMap<QString, QString> header;
     QList<std::pair<int, QStringList>> file_lines;
     for (qsizetype n = 1; n < lines.size(); ++n) {
+        // The system cuts a path at a NUL: it would be checked as one file and used as another.
+        if (lines[n].contains('\0'))
+            _fail(QStringLiteral("%1, line %2: a NUL byte has no place in a plan")
+                      .arg(name)
+                      .arg(n + 1));
         QString line = QString::fromUtf8(lines[n]);
         if (line.endsWith(u'\r')) line.chop(1);
         if (line.isEmpty()) continue;
