@@ -78,7 +78,8 @@ private slots:
             loader.request(QStringLiteral("step%1").arg(i));
         gated.release.release();
         QTRY_COMPARE(delivered, (QStringList{"first", "step30", "beside", "bad beside!"}));
-        QVERIFY(loader.idle());
+        // The worker marks itself idle just after handing over its last result.
+        QTRY_VERIFY(loader.idle());
         QCOMPARE(gated.seen(), (QStringList{"first", "step30", "beside", "bad beside"}));
     }
 
