@@ -169,6 +169,17 @@ void draw_rotated(RgbaPixels& target, const Square& sq, const RgbaPixels& tile, 
     parallel::for_rows(target.height, static_cast<long long>(target.width) * 16, draw_rows);
 }
 
+// ink_centre of pixels already read.
+QPointF centre_of(const RgbaPixels& p) {
+    double x = 0, y = 0, sum = 0;
+    for (int row = 0; row < p.height; ++row)
+        for (int col = 0; col < p.width; ++col) {
+            const double a = p.pixel(col, row)[3];
+            x += a * col, y += a * row, sum += a;
+        }
+    return sum > 0 ? QPointF(x / sum, y / sum) : QPointF((p.width - 1) / 2.0, (p.height - 1) / 2.0);
+}
+
 // A reduced render (the preview) along one axis, in its own pixels: tile i's block has its
 // first pixel at i * step + offset, not rounded, so that its ink lands where the full-size
 // output's, reduced, shows it; rounding moved the thin strokes of small text by up to half a
@@ -255,14 +266,7 @@ ReducedAxis reduced_axis(int d, int crop, int full_step, double full_centre, dou
 } // namespace
 
 QPointF ink_centre(const VImage& block) {
-    const RgbaPixels p = vips_glue::read_pixels(block);
-    double x = 0, y = 0, sum = 0;
-    for (int row = 0; row < p.height; ++row)
-        for (int col = 0; col < p.width; ++col) {
-            const double a = p.pixel(col, row)[3];
-            x += a * col, y += a * row, sum += a;
-        }
-    return sum > 0 ? QPointF(x / sum, y / sum) : QPointF((p.width - 1) / 2.0, (p.height - 1) / 2.0);
+    return centre_of(vips_glue::read_pixels(block));
 }
 
 void draw_tiles(RgbaPixels& target, const VImage& block, const Grid& grid, double angle,
@@ -277,7 +281,8 @@ void draw_tiles(RgbaPixels& target, const VImage& block, const Grid& grid, doubl
         const int d = static_cast<int>(std::hypot(static_cast<double>(full.width()),
                                                   static_cast<double>(full.height()))) +
                       2;
-        const QPointF centre = ink_centre(block);
+        const RgbaPixels pixels = vips_glue::read_pixels(block);
+        const QPointF centre = centre_of(pixels);
         Reduced r;
         r.x = reduced_axis(
             d, d / 2 - full.width() / 2, std::max(1, grid.full_block.width() + grid.spacing),
@@ -286,7 +291,7 @@ void draw_tiles(RgbaPixels& target, const VImage& block, const Grid& grid, doubl
             d, d / 2 - full.height() / 2, std::max(1, grid.full_block.height() + grid.spacing),
             grid.full_centre.y(), centre.y(), block.height(), grid.scale, r.top, r.cy);
         r.top += band.first_row;
-        draw_reduced(target, r, vips_glue::read_pixels(block), angle, alpha, mode);
+        draw_reduced(target, r, pixels, angle, alpha, mode);
         return;
     }
     const double diagonal =

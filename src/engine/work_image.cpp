@@ -71,14 +71,6 @@ void WorkImage::tile(const VImage& block, const tile_layer::Grid& grid, double a
 }
 
 VImage WorkImage::take_result() {
-    if (_pixels.data) {
-        // Tagged in place: tagging by a copy would leave a lazy image, which a caller that
-        // needs the pixels in memory (the preview) would compute again through a pipeline.
-        const size_t size = _pixels.size();
-        VImage image = VImage::new_from_memory_steal(_pixels.data.release(), size, _width, _height,
-                                                     4, VIPS_FORMAT_UCHAR);
-        image.get_image()->Type = VIPS_INTERPRETATION_sRGB;
-        return image;
-    }
+    if (_pixels.data) return vips_glue::to_image(std::move(_pixels));
     return stream_composite::composite(_lazy, std::move(_layers));
 }

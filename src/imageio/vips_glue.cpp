@@ -94,12 +94,23 @@ VImage with_source_metadata(const VImage& pixels, const VImage& source, bool str
     return out;
 }
 
+namespace {
+
+// A new image of our own is tagged in place: tagging by a copy would leave a lazy image, which a
+// caller that needs the pixels in memory (the preview) would compute again through a pipeline.
+VImage srgb_in_place(VImage image) {
+    image.get_image()->Type = VIPS_INTERPRETATION_sRGB;
+    return image;
+}
+
+} // namespace
+
 VImage from_rgba_bytes(const unsigned char* data, int width, int height) {
     const size_t size = static_cast<size_t>(width) * static_cast<size_t>(height) * 4;
     VipsImage* raw =
         vips_image_new_from_memory_copy(data, size, width, height, 4, VIPS_FORMAT_UCHAR);
     if (!raw) throw vips::VError();
-    return tag_srgb(VImage(raw));
+    return srgb_in_place(VImage(raw));
 }
 
 RgbaPixels::RgbaPixels(int w, int h)
@@ -130,9 +141,8 @@ RgbaPixels read_pixels(const VImage& rgba) {
 
 VImage to_image(RgbaPixels&& pixels) {
     const size_t size = pixels.size();
-    const VImage image = VImage::new_from_memory_steal(pixels.data.release(), size, pixels.width,
-                                                       pixels.height, 4, VIPS_FORMAT_UCHAR);
-    return tag_srgb(image);
+    return srgb_in_place(VImage::new_from_memory_steal(pixels.data.release(), size, pixels.width,
+                                                       pixels.height, 4, VIPS_FORMAT_UCHAR));
 }
 
 namespace {
