@@ -33,6 +33,15 @@ bool write_fixture(const QString& path, int w, int h, QColor fill) {
     return write_fixture(path, image);
 }
 
+QByteArray jpeg_bytes(const vips::VImage& image, vips::VOption* options) {
+    void* buffer = nullptr;
+    size_t size = 0;
+    image.write_to_buffer(".jpg", &buffer, &size, options);
+    QByteArray out(static_cast<const char*>(buffer), qsizetype(size));
+    g_free(buffer);
+    return out;
+}
+
 QByteArray read_bytes(const QString& path) {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();

@@ -18,6 +18,9 @@ bool write_fixture(const QString& path, const QImage& image);
 // A w×h image of one colour (alpha included).
 bool write_fixture(const QString& path, int w, int h, QColor fill = QColor(40, 120, 200));
 
+// `image` as JPEG bytes, saved by libvips with `options` (quality, interlace, ...).
+QByteArray jpeg_bytes(const vips::VImage& image, vips::VOption* options);
+
 QByteArray read_bytes(const QString& path);
 // Writes `bytes` to `path` and returns the path; a test that cannot write its fixture stops.
 QString write_bytes(const QString& path, const QByteArray& bytes);

@@ -5,6 +5,7 @@
 #include "model/output_options.h"
 #include "testutil.h"
 #include "testutil_engine.h"
+#include "testutil_fixtures.h"
 #include "testutil_job.h"
 
 #include <QApplication>
@@ -31,14 +32,8 @@ QByteArray make_jpeg(Kind kind) {
     auto* options = vips::VImage::option()->set("Q", 90);
     if (kind == Kind::Progressive) options->set("interlace", true);
     if (kind == Kind::Restarts) options->set("restart_interval", 1);
-    void* buffer = nullptr;
-    size_t size = 0;
-    from_qimage(image)
-        .extract_band(0, vips::VImage::option()->set("n", 3))
-        .write_to_buffer(".jpg", &buffer, &size, options);
-    QByteArray out(static_cast<const char*>(buffer), qsizetype(size));
-    g_free(buffer);
-    return out;
+    return testutil::jpeg_bytes(
+        from_qimage(image).extract_band(0, vips::VImage::option()->set("n", 3)), options);
 }
 
 qsizetype marker_at(const QByteArray& jpeg, const char* marker, bool last = false) {

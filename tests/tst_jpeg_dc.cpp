@@ -29,17 +29,8 @@ VImage detailed(int width, int height, int bands) {
     return out;
 }
 
-QByteArray save(const VImage& image, vips::VOption* options) {
-    void* buffer = nullptr;
-    size_t size = 0;
-    image.write_to_buffer(".jpg", &buffer, &size, options);
-    QByteArray out(static_cast<const char*>(buffer), qsizetype(size));
-    g_free(buffer);
-    return out;
-}
-
 QByteArray progressive(const VImage& image, int quality = 85) {
-    return save(image, VImage::option()->set("Q", quality)->set("interlace", true));
+    return testutil::jpeg_bytes(image, VImage::option()->set("Q", quality)->set("interlace", true));
 }
 
 double max_difference(const VImage& a, const VImage& b) {
@@ -59,17 +50,17 @@ private slots:
         QTest::addColumn<QList<int>>("dc_only");
         QTest::newRow("colour 4:2:0") << progressive(detailed(1001, 677, 3)) << 3 << QList<int>{1};
         QTest::newRow("colour 4:4:4")
-            << save(detailed(640, 480, 3), VImage::option()
-                                               ->set("Q", 85)
-                                               ->set("interlace", true)
-                                               ->set("subsample_mode", "off"))
+            << testutil::jpeg_bytes(detailed(640, 480, 3), VImage::option()
+                                                               ->set("Q", 85)
+                                                               ->set("interlace", true)
+                                                               ->set("subsample_mode", "off"))
             << 3 << QList<int>{1, 2, 3};
         QTest::newRow("grey") << progressive(detailed(777, 555, 1)) << 1 << QList<int>{1};
         QTest::newRow("restart markers")
-            << save(detailed(512, 384, 3), VImage::option()
-                                               ->set("Q", 85)
-                                               ->set("interlace", true)
-                                               ->set("restart_interval", 3))
+            << testutil::jpeg_bytes(detailed(512, 384, 3), VImage::option()
+                                                               ->set("Q", 85)
+                                                               ->set("interlace", true)
+                                                               ->set("restart_interval", 3))
             << 3 << QList<int>{1};
     }
 
@@ -98,7 +89,8 @@ private slots:
         QTest::addColumn<QByteArray>("file");
         const VImage picture = detailed(320, 240, 3);
         const QByteArray colour = progressive(picture);
-        QTest::newRow("sequential") << save(picture, VImage::option()->set("Q", 85));
+        QTest::newRow("sequential")
+            << testutil::jpeg_bytes(picture, VImage::option()->set("Q", 85));
         QTest::newRow("CMYK") << progressive(picture.bandjoin_const({128}).copy(
             VImage::option()->set("interpretation", VIPS_INTERPRETATION_CMYK)));
         QTest::newRow("cut short") << colour.left(colour.size() * 2 / 3);
