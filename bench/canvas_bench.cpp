@@ -116,8 +116,8 @@ void send_move(QWidget& w, QPointF at) {
 }
 
 // Widget pixels of the text watermark's frame, as the canvas draws it.
-preview::FrameCorners text_frame(const PreviewWidget& p) {
-    const preview::Fit f = p._fit();
+canvas::FrameCorners text_frame(const PreviewWidget& p) {
+    const canvas::Fit f = p._fit();
     return PreviewWidget::_frame_corners(*p._geom_of(OverlayKind::TextWatermark), f.s, f.ox, f.oy);
 }
 
@@ -184,7 +184,7 @@ int main(int argc, char** argv) {
             p, c, [&](double t) { return c + QPointF(-120, -80) * std::sin(M_PI * t); }, press,
             drag, release);
         // The bottom-right corner out to 1.3 times the distance and back.
-        const preview::FrameCorners fc = text_frame(p);
+        const canvas::FrameCorners fc = text_frame(p);
         const QPointF corner = fc.corners[2];
         gesture(
             p, corner,

@@ -21,8 +21,8 @@ int g_fd = -1;
 QString g_path;
 
 // The window's output settings after applying the preset's.
-tasks::OutputOptions applied(const preset::OutputPart& part) {
-    tasks::OutputOptions output = preset::default_output();
+output_options::OutputOptions applied(const preset::OutputPart& part) {
+    output_options::OutputOptions output = preset::default_output();
     output.naming = part.naming.value_or(output.naming);
     output.format = part.format.value_or(output.format);
     output.quality = part.quality.value_or(output.quality);

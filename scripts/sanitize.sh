@@ -61,7 +61,7 @@ run_asan() {
 # 14 aborts on (CHECK failed in ForkAfter). The CLI itself runs under TSan in tsan_cli_cancel.
 tsan_tests() {
     local name
-    for name in tst_batch_worker tst_batch_stream tst_process_one_file tst_engine_cache \
+    for name in tst_batch_worker tst_batch_stream tst_run_job tst_engine_cache \
         tst_thumb_loader tst_thumb_strip tst_thumbs tst_embedded_thumb tst_preview_loading \
         tst_image_list; do
         [ -f "tests/$name.cpp" ] && echo "$name"

@@ -13,10 +13,10 @@ namespace testutil {
 // The job of `source` with sequence number `seq`, its name claimed in a run whose one input is
 // `source`.
 JobOutcome run_one(const QString& source, const OverlayParams& params,
-                   const tasks::OutputOptions& opts, int seq = 1);
+                   const output_options::OutputOptions& opts, int seq = 1);
 
 // The job of `source` in a planned run, writing to `target` (nullopt: the plan skips it).
 JobOutcome run_planned(const QString& source, const OverlayParams& params,
-                       const tasks::OutputOptions& opts, const std::optional<QString>& target);
+                       const output_options::OutputOptions& opts, const std::optional<QString>& target);
 
 } // namespace testutil

@@ -18,7 +18,7 @@
 #include <QFile>
 #include <QTest>
 
-using namespace tasks;
+using namespace output_options;
 using vips::VImage;
 
 Q_DECLARE_METATYPE(OverlayParams)

@@ -16,7 +16,7 @@
 #include <QSet>
 #include <QTest>
 
-using namespace tasks;
+using namespace output_options;
 
 namespace {
 

@@ -48,9 +48,9 @@ class TestCanvasWindow : public QObject {
         return w;
     }
     // The text watermark's frame on the canvas, in widget pixels.
-    static preview::FrameCorners text_frame(const MainWindow& w) {
-        const preview::Fit f = w.preview->_fit();
-        const preview::FrameGeometry* g = w.preview->_geom_of(OverlayKind::TextWatermark);
+    static canvas::FrameCorners text_frame(const MainWindow& w) {
+        const canvas::Fit f = w.preview->_fit();
+        const canvas::FrameGeometry* g = w.preview->_geom_of(OverlayKind::TextWatermark);
         return PreviewWidget::_frame_corners(*g, f.s, f.ox, f.oy);
     }
 
@@ -92,12 +92,12 @@ private slots:
         QCOMPARE(changes.count(), 0);
 
         // The panel holds where the frame now stands, as a fraction of the preview.
-        const preview::FrameGeometry* g = w->preview->_geom_of(OverlayKind::TextWatermark);
+        const canvas::FrameGeometry* g = w->preview->_geom_of(OverlayKind::TextWatermark);
         const QSize pm = w->preview->_pixmap.size();
         const auto [fx, fy] = w->panel_text->custom_pos();
         QVERIFY(qAbs(fx * pm.width() - g->cx) <= 1.0);
         QVERIFY(qAbs(fy * pm.height() - g->cy) <= 1.0);
-        const preview::Fit f = w->preview->_fit();
+        const canvas::Fit f = w->preview->_fit();
         QVERIFY(qAbs(f.ox + g->cx * f.s - to.x()) <= 2.0);
         QVERIFY(qAbs(f.oy + g->cy * f.s - to.y()) <= 2.0);
     }
@@ -110,7 +110,7 @@ private slots:
         const QPoint centre = rounded(text_frame(*w).center);
         QTest::mouseClick(w->preview, Qt::LeftButton, Qt::NoModifier, centre); // selects it
         QCOMPARE(w->preview->_selected, std::optional(OverlayKind::TextWatermark));
-        const preview::FrameCorners fc = text_frame(*w);
+        const canvas::FrameCorners fc = text_frame(*w);
         const QPointF corner = fc.corners[2];
         const QPoint to = rounded(fc.center + 3.0 * (corner - fc.center));
 

@@ -209,7 +209,7 @@ private slots:
             processor::process_image(from_qimage(solid(50, 50, Qt::gray)),
                                      {{OverlayKind::FreeText, p}});
             QFAIL("no error");
-        } catch (const processor::RenderError& e) {
+        } catch (const RenderError& e) {
             QVERIFY2(QString(e.what()).contains(path), e.what());
         }
     }

@@ -67,7 +67,7 @@ class TestEngineColourProfile : public QObject {
         const QString out_dir = _dir.filePath("out_" + QFileInfo(path).completeBaseName());
         if (!QDir().mkpath(out_dir)) qFatal("cannot make %s", qPrintable(out_dir));
         const JobOutcome result = testutil::run_one(
-            path, {}, {out_dir, tasks::NAMING_SUFFIX, format, 90, tasks::DUP_RENAME});
+            path, {}, {out_dir, output_options::NAMING_SUFFIX, format, 90, output_options::DUP_RENAME});
         if (result.status != JobStatus::Written) qWarning("%s", qPrintable(result.detail));
         return result.status == JobStatus::Written ? read_bytes(result.target) : QByteArray();
     }
@@ -127,7 +127,7 @@ private slots:
         QVERIFY(vips::VImage::new_from_file(QFile::encodeName(tagged).constData())
                     .get_typeof(VIPS_META_ICC_NAME));
 
-        for (const QString& out : {tasks::FORMAT_PNG, tasks::FORMAT_JPEG}) {
+        for (const QString& out : {output_options::FORMAT_PNG, output_options::FORMAT_JPEG}) {
             const QByteArray from_tagged = run_job(tagged, out);
             QVERIFY(!from_tagged.isEmpty());
             QCOMPARE(from_tagged, run_job(plain, out));

@@ -132,7 +132,7 @@ private slots:
         QVERIFY(QDir().mkpath(out_dir));
 
         const JobOutcome result = testutil::run_one(
-            path, {}, {out_dir, tasks::NAMING_SUFFIX, tasks::FORMAT_PNG, 90, tasks::DUP_RENAME});
+            path, {}, {out_dir, output_options::NAMING_SUFFIX, output_options::FORMAT_PNG, 90, output_options::DUP_RENAME});
         const QStringList written =
             QDir(out_dir).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot);
         QVERIFY2((result.status == JobStatus::Written) == accepted, qPrintable(result.detail));

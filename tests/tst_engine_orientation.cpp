@@ -185,7 +185,7 @@ private slots:
         QVERIFY(QDir().mkpath(out_dir));
         const JobOutcome result = testutil::run_one(
             path, {{OverlayKind::Sticker, sticker}},
-            {out_dir, tasks::NAMING_SUFFIX, tasks::FORMAT_PNG, 90, tasks::DUP_RENAME});
+            {out_dir, output_options::NAMING_SUFFIX, output_options::FORMAT_PNG, 90, output_options::DUP_RENAME});
         QVERIFY2(result.status == JobStatus::Written, qPrintable(result.detail));
         const QImage written = to_qimage(decode_written(result.target));
         QCOMPARE(written.size(), upright.size());

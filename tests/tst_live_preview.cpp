@@ -292,7 +292,7 @@ private slots:
         img.setPixelColor(2, 1, QColor(250, 5, 100, 255));
         QVERIFY(img.save(p, "PNG"));
         const preview_engine::Picture picture = preview_engine::load_base(p, 1000);
-        const QImage back = main_window::_pil_to_qpixmap(picture).toImage();
+        const QImage back = main_window::to_qpixmap(picture).toImage();
         QCOMPARE(back.size(), QSize(3, 2));
         QCOMPARE(back.pixelColor(0, 0), QColor(10, 200, 30));
         QCOMPARE(back.pixelColor(2, 1), QColor(250, 5, 100));

@@ -11,7 +11,7 @@
 #include <QTest>
 #include <unistd.h>
 
-using namespace tasks;
+using namespace output_options;
 
 class TestOutputPath : public QObject {
     Q_OBJECT
@@ -129,7 +129,7 @@ private slots:
     void pattern_with_an_empty_result_fails() {
         QTemporaryDir out;
         QVERIFY_THROWS_EXCEPTION(
-            std::runtime_error, tasks::build_output_path("/in/a.jpg", out.path(), "pattern:{lens} ",
+            std::runtime_error, output_path::build_output_path("/in/a.jpg", out.path(), "pattern:{lens} ",
                                                          FORMAT_ORIGINAL, 1, DUP_RENAME));
     }
 
@@ -175,7 +175,7 @@ private slots:
         touch(out.path(), existing);
 
         const std::optional<QString> path =
-            tasks::build_output_path(src, out.path(), naming, fmt, seq, dup);
+            output_path::build_output_path(src, out.path(), naming, fmt, seq, dup);
         if (expected.isEmpty()) {
             QVERIFY2(!path, qPrintable(path.value_or(QString())));
         } else {
@@ -200,7 +200,7 @@ private slots:
         QTemporaryDir out;
         NameClaims claims;
         const auto resolve = [&](const QString& src) {
-            return tasks::build_output_path(src, out.path(), NAMING_SUFFIX, FORMAT_JPEG, 1, dup,
+            return output_path::build_output_path(src, out.path(), NAMING_SUFFIX, FORMAT_JPEG, 1, dup,
                                             &claims);
         };
         QCOMPARE(resolve("/one/a.png"), QDir(out.path()).filePath("a_processed.jpg"));
@@ -269,7 +269,7 @@ private slots:
         QVERIFY(QFile::link(root.filePath("out"), root.filePath("link")));
         NameClaims claims;
         const auto resolve = [&](const QString& dir) {
-            return tasks::build_output_path("/in/a.png", dir, NAMING_SUFFIX, FORMAT_ORIGINAL, 1,
+            return output_path::build_output_path("/in/a.png", dir, NAMING_SUFFIX, FORMAT_ORIGINAL, 1,
                                             DUP_RENAME, &claims);
         };
         QCOMPARE(resolve(root.filePath("out")), root.filePath("out/a_processed.png"));
@@ -282,7 +282,7 @@ private slots:
         QTemporaryDir out;
         NameClaims claims;
         const auto resolve = [&] {
-            return tasks::build_output_path("/in/a.png", out.path(), NAMING_SUFFIX, FORMAT_ORIGINAL,
+            return output_path::build_output_path("/in/a.png", out.path(), NAMING_SUFFIX, FORMAT_ORIGINAL,
                                             1, DUP_RENAME, &claims);
         };
         const std::optional<QString> first = resolve();

@@ -83,12 +83,12 @@ class TestOutputResize : public QObject {
         return {{OverlayKind::TextWatermark, text}, {OverlayKind::FreeText, free}};
     }
 
-    tasks::OutputOptions options(const QString& out, const QString& resize) const {
-        tasks::OutputOptions opts;
+    output_options::OutputOptions options(const QString& out, const QString& resize) const {
+        output_options::OutputOptions opts;
         opts.out_dir = path(out);
-        opts.naming = tasks::NAMING_SUFFIX;
-        opts.format = tasks::FORMAT_PNG;
-        opts.dup_policy = tasks::DUP_OVERWRITE;
+        opts.naming = output_options::NAMING_SUFFIX;
+        opts.format = output_options::FORMAT_PNG;
+        opts.dup_policy = output_options::DUP_OVERWRITE;
         opts.resize = resize_spec::parse(resize);
         QDir().mkpath(opts.out_dir);
         return opts;

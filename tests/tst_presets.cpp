@@ -49,8 +49,8 @@ OverlayParams window_layers(MainWindow& w) {
             {OverlayKind::FreeText, w.panel_free->collect()}};
 }
 
-tasks::OutputOptions window_output(MainWindow& w) {
-    tasks::OutputOptions o;
+output_options::OutputOptions window_output(MainWindow& w) {
+    output_options::OutputOptions o;
     o.out_dir = w.edt_outdir->text();
     o.naming = w.cmb_naming->currentData().toString();
     o.format = w.cmb_format->currentData().toString();
@@ -346,7 +346,7 @@ private slots:
         testutil::write_bytes(file, QByteArray(4000, ' ') + "{}"); // longer than what replaces it
         OverlayParams layers{{OverlayKind::Sticker, {}}};
         layers[OverlayKind::Sticker].scale_percent = 40;
-        tasks::OutputOptions out = preset::default_output();
+        output_options::OutputOptions out = preset::default_output();
         out.out_dir = "/not/saved";
         preset::save(file, layers, out);
         const preset::Preset back = preset::load(file);

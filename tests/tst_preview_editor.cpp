@@ -11,7 +11,7 @@
 #include <QTest>
 #include <QVBoxLayout>
 
-using namespace preview;
+using namespace canvas;
 using testutil::layer_at;
 using testutil::make_canvas;
 

@@ -146,7 +146,7 @@ private slots:
         bool began = false;
         connect(w.preview, &PreviewWidget::sig_drag_begin, this, [&] { began = true; });
         const auto g = w._last_geometry.at(OverlayKind::TextWatermark);
-        const preview::Fit f = w.preview->_fit();
+        const canvas::Fit f = w.preview->_fit();
         QTest::mousePress(w.preview, Qt::LeftButton, {},
                           QPoint(qRound(f.ox + g.cx * f.s), qRound(f.oy + g.cy * f.s)));
         QVERIFY(!began);

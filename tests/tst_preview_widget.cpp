@@ -11,7 +11,7 @@
 #include <QWheelEvent>
 #include <cmath>
 
-using namespace preview;
+using namespace canvas;
 using testutil::layer_at;
 using testutil::make_canvas;
 
@@ -144,7 +144,7 @@ private slots:
         QVERIFY(same_point(PreviewWidget::_rot_handle(fc.center, g), handle));
         // What a gesture repaints covers every dot drawn around the frame.
         const QRect bounds = PreviewWidget::_frame_bounds(g, {s, offset.x(), offset.y()});
-        const QPointF r(preview::HANDLE_R, preview::HANDLE_R);
+        const QPointF r(canvas::HANDLE_R, canvas::HANDLE_R);
         for (const QPointF& p : corners + QList<QPointF>{handle})
             QVERIFY2(bounds.contains(QRectF(p - r, p + r).toAlignedRect()),
                      qPrintable(QStringLiteral("%1, %2").arg(p.x()).arg(p.y())));

@@ -293,12 +293,12 @@ private slots:
         QCOMPARE(read.size, QSize(320, 200));
 
         const auto render = [&](const QString& content, const QString& folder, int seq) {
-            tasks::OutputOptions opts;
+            output_options::OutputOptions opts;
             opts.out_dir = _dir.filePath(folder);
             QDir().mkpath(opts.out_dir);
-            opts.format = tasks::FORMAT_PNG;
-            opts.naming = tasks::NAMING_SUFFIX;
-            opts.dup_policy = tasks::DUP_RENAME;
+            opts.format = output_options::FORMAT_PNG;
+            opts.naming = output_options::NAMING_SUFFIX;
+            opts.dup_policy = output_options::DUP_RENAME;
             const JobOutcome outcome =
                 testutil::run_one(source, {{OverlayKind::FreeText, free_text(content)}}, opts, seq);
             return testutil::read_bytes(outcome.target);

@@ -156,7 +156,7 @@ private slots:
         QVERIFY(testutil::settle(w));
         const QByteArray before = layers(w);
         const LayerGeometry g = w._last_geometry.at(OverlayKind::TextWatermark);
-        const preview::Fit f = w.preview->_fit();
+        const canvas::Fit f = w.preview->_fit();
         const QPoint centre(qRound(f.ox + g.cx * f.s), qRound(f.oy + g.cy * f.s));
         QTest::mousePress(w.preview, Qt::LeftButton, {}, centre);
         for (int step = 1; step <= 5; ++step)
@@ -178,7 +178,7 @@ private slots:
         w._add_files({image("nudge.png", 2000, 1000)});
         QVERIFY(testutil::settle(w));
         const LayerGeometry g = w._last_geometry.at(OverlayKind::TextWatermark);
-        const preview::Fit f = w.preview->_fit();
+        const canvas::Fit f = w.preview->_fit();
         const QPoint centre(qRound(f.ox + g.cx * f.s), qRound(f.oy + g.cy * f.s));
         QTest::mouseClick(w.preview, Qt::LeftButton, {}, centre);
         QVERIFY(w.preview->hasFocus());

@@ -19,7 +19,7 @@
 namespace fonts {
 namespace {
 
-const QStringList _EXT = {QStringLiteral(".ttf"), QStringLiteral(".ttc"), QStringLiteral(".otf")};
+const QStringList FONT_EXT = {QStringLiteral(".ttf"), QStringLiteral(".ttc"), QStringLiteral(".otf")};
 const QStringList TOP_STEMS = {QStringLiteral("msyh"), QStringLiteral("simhei"),
                                QStringLiteral("simsun"), QStringLiteral("simkai")};
 
@@ -153,7 +153,7 @@ FontList list_fonts(const QString& folder, bool chinese) {
         const QString file_name = QFileInfo(path).fileName();
         const qsizetype dot = file_name.lastIndexOf(u'.');
         // A name that starts with its only dot has no extension (".ttf" is a hidden file).
-        if (dot <= 0 || !_EXT.contains(file_name.mid(dot).toLower())) continue;
+        if (dot <= 0 || !FONT_EXT.contains(file_name.mid(dot).toLower())) continue;
         const QString stem = file_name.left(dot);
         const auto [family, style] = face_names(path);
         const auto friendly = friendly_names().constFind(stem.toLower());

@@ -130,7 +130,7 @@ std::optional<QString> read_naming(const QJsonObject& output) {
     if (v.isUndefined() || v.isNull()) return std::nullopt;
     const QString field = QStringLiteral("output.naming");
     if (!v.isString()) fail(field, QStringLiteral("expected a text"));
-    if (const QString problem = tasks::naming_problem(v.toString()); !problem.isEmpty())
+    if (const QString problem = output_options::naming_problem(v.toString()); !problem.isEmpty())
         fail(field, problem);
     return v.toString();
 }
@@ -145,7 +145,7 @@ std::optional<bool> read_flag(const QJsonObject& output, const char* key) {
 }
 
 OutputPart read_output(const QJsonValue& json, std::vector<Adjustment>& adjustments) {
-    using namespace tasks;
+    using namespace output_options;
     if (json.isUndefined() || json.isNull()) return {};
     if (!json.isObject()) fail(QStringLiteral("output"), QStringLiteral("expected an object"));
     const QJsonObject output = json.toObject();
@@ -243,12 +243,12 @@ const std::vector<Control>& controls(OverlayKind kind) {
     return free_text;
 }
 
-tasks::OutputOptions default_output() {
-    tasks::OutputOptions opts;
-    opts.naming = tasks::NAMING_SUFFIX;
-    opts.format = tasks::FORMAT_ORIGINAL;
+output_options::OutputOptions default_output() {
+    output_options::OutputOptions opts;
+    opts.naming = output_options::NAMING_SUFFIX;
+    opts.format = output_options::FORMAT_ORIGINAL;
     opts.quality = 90;
-    opts.dup_policy = tasks::DUP_RENAME;
+    opts.dup_policy = output_options::DUP_RENAME;
     return opts;
 }
 
@@ -263,7 +263,7 @@ Preset from_json(const QJsonObject& json) {
     return p;
 }
 
-QJsonObject to_json(const OverlayParams& layers, const tasks::OutputOptions& output) {
+QJsonObject to_json(const OverlayParams& layers, const output_options::OutputOptions& output) {
     QJsonObject out{{"naming", output.naming},
                     {"format", output.format},
                     {"quality", output.quality},
@@ -293,7 +293,7 @@ Preset load_params_file(const QString& path) {
     }
 }
 
-void save(const QString& path, const OverlayParams& layers, const tasks::OutputOptions& output) {
+void save(const QString& path, const OverlayParams& layers, const output_options::OutputOptions& output) {
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly)) fail(path, file.errorString());
     file.write(QJsonDocument(to_json(layers, output)).toJson(QJsonDocument::Indented));

@@ -67,14 +67,14 @@ struct Control {
 const std::vector<Control>& controls(OverlayKind kind);
 
 // The window's output settings at start: suffix, original, quality 90, rename.
-tasks::OutputOptions default_output();
+output_options::OutputOptions default_output();
 
 // True for an object with a "layers" or an "output" member; a plain layers object has neither.
 bool is_preset(const QJsonObject& json);
 
 Preset from_json(const QJsonObject& json);
 // The layers as params_json writes them, and the output settings without the folder.
-QJsonObject to_json(const OverlayParams& layers, const tasks::OutputOptions& output);
+QJsonObject to_json(const OverlayParams& layers, const output_options::OutputOptions& output);
 
 // The window's reader: a preset, or a plain layers object read as a preset without output part.
 // PresetError names the file (unreadable, not JSON, not an object, or a bad field).
@@ -86,6 +86,6 @@ Preset load_params_file(const QString& path);
 
 // Writes the whole file or nothing (an existing file stays as it was on failure); PresetError
 // carries the system's error text.
-void save(const QString& path, const OverlayParams& layers, const tasks::OutputOptions& output);
+void save(const QString& path, const OverlayParams& layers, const output_options::OutputOptions& output);
 
 } // namespace preset

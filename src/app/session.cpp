@@ -47,7 +47,7 @@ Session load(const QString& path) {
     return s;
 }
 
-void save(const QString& path, const OverlayParams& layers, const tasks::OutputOptions& output,
+void save(const QString& path, const OverlayParams& layers, const output_options::OutputOptions& output,
           const QByteArray& geometry) {
     QJsonObject json = preset::to_json(layers, output);
     json.insert(QStringLiteral("window"),

@@ -26,7 +26,7 @@ struct Session {
 Session load(const QString& path);
 
 // `output.out_dir` is kept as the output folder. Creates the folder of `path` when missing.
-void save(const QString& path, const OverlayParams& layers, const tasks::OutputOptions& output,
+void save(const QString& path, const OverlayParams& layers, const output_options::OutputOptions& output,
           const QByteArray& geometry);
 
 } // namespace session

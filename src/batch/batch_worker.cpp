@@ -69,13 +69,13 @@ QStringList _sources(const std::vector<run_plan::PlannedFile>& planned) {
 
 } // namespace
 
-BatchWorker::BatchWorker(QStringList files, OverlayParams params, tasks::OutputOptions opts,
+BatchWorker::BatchWorker(QStringList files, OverlayParams params, output_options::OutputOptions opts,
                          QObject* parent)
     : QThread(parent), _files(std::move(files)), _params(std::move(params)),
       _opts(std::move(opts)) {}
 
 BatchWorker::BatchWorker(std::vector<run_plan::PlannedFile> planned, OverlayParams params,
-                         tasks::OutputOptions opts, QObject* parent)
+                         output_options::OutputOptions opts, QObject* parent)
     : QThread(parent), _files(_sources(planned)), _planned(std::move(planned)),
       _params(std::move(params)), _opts(std::move(opts)) {}
 

@@ -40,11 +40,11 @@ Q_DECLARE_METATYPE(RunSummary)
 class BatchWorker : public QThread {
     Q_OBJECT
 public:
-    BatchWorker(QStringList files, OverlayParams params, tasks::OutputOptions opts,
+    BatchWorker(QStringList files, OverlayParams params, output_options::OutputOptions opts,
                 QObject* parent = nullptr);
     // A planned run (or one shard of it): every file goes to its planned target, or is skipped.
     BatchWorker(std::vector<run_plan::PlannedFile> planned, OverlayParams params,
-                tasks::OutputOptions opts, QObject* parent = nullptr);
+                output_options::OutputOptions opts, QObject* parent = nullptr);
     // Cancels and waits, so the object never dies while its thread runs.
     ~BatchWorker() override;
 
@@ -70,6 +70,6 @@ private:
     const QStringList _files;
     const std::vector<run_plan::PlannedFile> _planned; // empty unless the run was planned
     const OverlayParams _params;
-    const tasks::OutputOptions _opts;
+    const output_options::OutputOptions _opts;
     std::atomic_bool _cancel{false};
 };

@@ -79,7 +79,7 @@ using image_formats::Format;
 
 // The source read as the encoder pulls it, so a large photo is never whole in memory.
 void _render_streamed(int seq, const QString& source, std::optional<Format> format,
-                      const OverlayParams& params, const tasks::OutputOptions& opts,
+                      const OverlayParams& params, const output_options::OutputOptions& opts,
                       const Reservation& r, StagedFile& staged) {
     SourceTap tap;
     Blame blame{source, &tap};
@@ -115,7 +115,7 @@ void _render_streamed(int seq, const QString& source, std::optional<Format> form
 
 // The source decoded whole first, by the decoder that tolerates what libjpeg merely warns about.
 void _render_whole(int seq, const QString& source, const OverlayParams& params,
-                   const tasks::OutputOptions& opts, const Reservation& r, StagedFile& staged) {
+                   const output_options::OutputOptions& opts, const Reservation& r, StagedFile& staged) {
     const Blame blame{source};
     const vips::VImage whole =
         blame.at(FailureKind::Decode, [&] { return image_io::decode_image(source); });
@@ -139,7 +139,7 @@ void _render_whole(int seq, const QString& source, const OverlayParams& params,
     });
 }
 
-std::unique_ptr<StagedFile> _stage(const QString& source, const tasks::OutputOptions& opts) {
+std::unique_ptr<StagedFile> _stage(const QString& source, const output_options::OutputOptions& opts) {
     return Blame{source}.at(FailureKind::Write,
                             [&] { return std::make_unique<StagedFile>(opts.out_dir); });
 }
@@ -147,7 +147,7 @@ std::unique_ptr<StagedFile> _stage(const QString& source, const tasks::OutputOpt
 // The staged file comes first, so a folder that cannot take it fails the job before the source
 // is opened; the source's first bytes are then read once, for both routes.
 std::unique_ptr<StagedFile> _render(int seq, const QString& source, const OverlayParams& params,
-                                    const tasks::OutputOptions& opts, const Reservation& r) {
+                                    const output_options::OutputOptions& opts, const Reservation& r) {
     std::unique_ptr<StagedFile> staged = _stage(source, opts);
     const std::optional<Format> format =
         Blame{source}.at(FailureKind::Decode, [&] { return image_io::sniff_file(source); });
@@ -165,7 +165,7 @@ std::unique_ptr<StagedFile> _render(int seq, const QString& source, const Overla
 } // namespace
 
 JobOutcome run_job(int seq, const QString& source, const OverlayParams& params,
-                   const tasks::OutputOptions& opts, JobTarget& target,
+                   const output_options::OutputOptions& opts, JobTarget& target,
                    const std::atomic_bool& cancel) noexcept {
     JobOutcome outcome;
     outcome.seq = seq;

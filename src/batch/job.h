@@ -22,7 +22,7 @@ namespace job {
 // A JPEG that the strict streaming decoder refuses is read once more with the tolerant whole
 // decode (libjpeg warns harmlessly about many cameras' files); no other failure is retried.
 JobOutcome run_job(int seq, const QString& source, const OverlayParams& params,
-                   const tasks::OutputOptions& opts, JobTarget& target,
+                   const output_options::OutputOptions& opts, JobTarget& target,
                    const std::atomic_bool& cancel) noexcept;
 
 } // namespace job

@@ -9,8 +9,8 @@
 
 namespace {
 
-bool _replaces(const tasks::OutputOptions& opts) {
-    return opts.dup_policy != tasks::DUP_RENAME && opts.dup_policy != tasks::DUP_SKIP;
+bool _replaces(const output_options::OutputOptions& opts) {
+    return opts.dup_policy != output_options::DUP_RENAME && opts.dup_policy != output_options::DUP_SKIP;
 }
 
 // Anything at the name counts, a link that leads nowhere included.
@@ -20,14 +20,14 @@ bool _taken(const QString& path) {
 
 } // namespace
 
-ClaimedTarget::ClaimedTarget(QString source, const tasks::OutputOptions& opts, int seq,
+ClaimedTarget::ClaimedTarget(QString source, const output_options::OutputOptions& opts, int seq,
                              NameClaims& claims)
     : _source(std::move(source)), _opts(opts), _seq(seq), _claims(claims) {}
 
 std::optional<Reservation> ClaimedTarget::reserve() {
-    const std::optional<QString> path = tasks::resolve_output_path(_source, _opts, _seq, _claims);
+    const std::optional<QString> path = output_path::resolve_output_path(_source, _opts, _seq, _claims);
     if (!path) return std::nullopt;
-    return Reservation{*path, tasks::output_extension(_source, _opts.format), _replaces(_opts)};
+    return Reservation{*path, output_path::output_extension(_source, _opts.format), _replaces(_opts)};
 }
 
 std::optional<QString> ClaimedTarget::place(StagedFile& staged, const Reservation& r) {
@@ -36,7 +36,7 @@ std::optional<QString> ClaimedTarget::place(StagedFile& staged, const Reservatio
     QString path = r.path;
     while (!staged.place(path, r.replace)) {
         const std::optional<QString> next =
-            tasks::resolve_output_path(_source, _opts, _seq, _claims);
+            output_path::resolve_output_path(_source, _opts, _seq, _claims);
         if (!next) return std::nullopt;
         path = *next;
     }
@@ -47,7 +47,7 @@ void ClaimedTarget::release(const Reservation& r) noexcept {
     _claims.release(r.path);
 }
 
-PlannedTarget::PlannedTarget(std::optional<QString> target, const tasks::OutputOptions& opts)
+PlannedTarget::PlannedTarget(std::optional<QString> target, const output_options::OutputOptions& opts)
     : _target(std::move(target)), _replace(_replaces(opts)) {}
 
 std::optional<Reservation> PlannedTarget::reserve() {

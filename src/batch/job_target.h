@@ -33,14 +33,14 @@ public:
 // names the other jobs of the run hold (see resolve_output_path).
 class ClaimedTarget final : public JobTarget {
 public:
-    ClaimedTarget(QString source, const tasks::OutputOptions& opts, int seq, NameClaims& claims);
+    ClaimedTarget(QString source, const output_options::OutputOptions& opts, int seq, NameClaims& claims);
     std::optional<Reservation> reserve() override;
     std::optional<QString> place(StagedFile& staged, const Reservation& r) override;
     void release(const Reservation& r) noexcept override;
 
 private:
     const QString _source;
-    const tasks::OutputOptions& _opts;
+    const output_options::OutputOptions& _opts;
     const int _seq;
     NameClaims& _claims;
 };
@@ -51,7 +51,7 @@ private:
 // included) is never replaced and the job is skipped, so a shard run again finishes what is left.
 class PlannedTarget final : public JobTarget {
 public:
-    PlannedTarget(std::optional<QString> target, const tasks::OutputOptions& opts);
+    PlannedTarget(std::optional<QString> target, const output_options::OutputOptions& opts);
     std::optional<Reservation> reserve() override;
     std::optional<QString> place(StagedFile& staged, const Reservation& r) override;
     void release(const Reservation&) noexcept override {}

@@ -10,7 +10,7 @@
 #include <QFileInfo>
 #include <stdexcept>
 
-namespace tasks {
+namespace output_path {
 
 namespace {
 
@@ -100,4 +100,4 @@ std::optional<QString> resolve_output_path(const QString& src_path, const Output
                              &claims);
 }
 
-} // namespace tasks
+} // namespace output_path

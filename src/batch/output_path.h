@@ -9,7 +9,7 @@
 
 class NameClaims;
 
-namespace tasks {
+namespace output_path {
 
 // Output file for `src_path` in `out_dir`, or nullopt when the file is to be skipped. `seq` is the
 // job's 1-based sequence number ("sequence" naming pads it to four digits, never cuts it). A
@@ -38,4 +38,4 @@ QString output_extension(const QString& src_path, const QString& fmt);
 std::optional<QString> resolve_output_path(const QString& src_path, const OutputOptions& opts,
                                            int seq, NameClaims& claims);
 
-} // namespace tasks
+} // namespace output_path

@@ -55,8 +55,8 @@ QString _choice(const QString& key, const QString& value, const QStringList& all
     return value;
 }
 
-tasks::OutputOptions _options(const QMap<QString, QString>& header) {
-    using namespace tasks;
+output_options::OutputOptions _options(const QMap<QString, QString>& header) {
+    using namespace output_options;
     for (const char* key : {"out_dir", "naming", "format", "quality", "dup_policy", "params"})
         if (!header.contains(QLatin1String(key)))
             _fail(QStringLiteral("the header lacks \"%1\"").arg(QLatin1String(key)));
@@ -141,7 +141,7 @@ void _check_targets(const std::vector<PlannedFile>& files) {
 
 } // namespace
 
-Plan make_plan(const QStringList& files, OverlayParams params, tasks::OutputOptions opts) {
+Plan make_plan(const QStringList& files, OverlayParams params, output_options::OutputOptions opts) {
     opts.out_dir = _carriable(_absolute(opts.out_dir));
     for (auto& [kind, layer] : params) {
         _absolute_in_place(layer.font_path);
@@ -158,7 +158,7 @@ Plan make_plan(const QStringList& files, OverlayParams params, tasks::OutputOpti
         const int seq = int(i) + 1;
         try {
             plan.files.push_back(
-                {seq, sources[i], tasks::resolve_output_path(sources[i], plan.opts, seq, claims)});
+                {seq, sources[i], output_path::resolve_output_path(sources[i], plan.opts, seq, claims)});
         } catch (const std::runtime_error& e) {
             throw std::runtime_error((sources[i] + QStringLiteral(": ")).toStdString() + e.what());
         }
@@ -170,7 +170,7 @@ QByteArray to_text(const Plan& plan) {
     const auto field = [](const char* key, const QString& value) {
         return "# " + QByteArray(key) + '\t' + value.toUtf8() + '\n';
     };
-    const tasks::OutputOptions& o = plan.opts;
+    const output_options::OutputOptions& o = plan.opts;
     QByteArray text = MAGIC + '\n';
     text += field("out_dir", o.out_dir) + field("naming", o.naming) + field("format", o.format) +
             field("quality", QString::number(o.quality)) + field("dup_policy", o.dup_policy);

@@ -35,7 +35,7 @@ struct PlannedFile {
 };
 
 struct Plan {
-    tasks::OutputOptions opts; // out_dir absolute
+    output_options::OutputOptions opts; // out_dir absolute
     OverlayParams params;      // overlay and font paths absolute
     std::vector<PlannedFile> files;
 };
@@ -44,7 +44,7 @@ struct Plan {
 // resolver of a run, against the files on disk and against each other. Relative paths are made
 // absolute against the current folder, as the run would read them. PlanError for a path holding
 // a tab or a line break, which the text form cannot carry.
-Plan make_plan(const QStringList& files, OverlayParams params, tasks::OutputOptions opts);
+Plan make_plan(const QStringList& files, OverlayParams params, output_options::OutputOptions opts);
 
 QByteArray to_text(const Plan& plan);
 

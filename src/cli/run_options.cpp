@@ -36,21 +36,21 @@ resize_spec::Resize _resize(const QCommandLineParser& parser) {
 QStringList _expand(const QStringList& paths) {
     for (const QString& path : paths) {
         const QFileInfo info(path);
-        if (!info.exists() || (!info.isDir() && !tasks::has_supported_ext(path)))
+        if (!info.exists() || (!info.isDir() && !output_options::has_supported_ext(path)))
             std::fprintf(stderr, "tessarin-cli: ignored (%s): %s\n",
                          info.exists() ? "not a supported image" : "not found", qPrintable(path));
     }
     QStringList files;
     for (const QString& path : startup::expand_command_line(paths))
         if ((QFileInfo(path).isFile() || !QFileInfo::exists(path)) &&
-            tasks::has_supported_ext(path))
+            output_options::has_supported_ext(path))
             files << path;
     return files;
 }
 
 // The preset's output settings stand in for the options not given on the command line.
 void _take_preset_output(const QCommandLineParser& parser, const preset::OutputPart& output,
-                         tasks::OutputOptions& opts) {
+                         output_options::OutputOptions& opts) {
     if (output.naming && !parser.isSet("naming")) opts.naming = *output.naming;
     if (output.format && !parser.isSet("format")) opts.format = *output.format;
     if (output.quality && !parser.isSet("quality")) opts.quality = *output.quality;
@@ -84,7 +84,7 @@ QString choice(const QCommandLineParser& parser, const QString& option,
 }
 
 RunSetup run_setup(const QCommandLineParser& parser) {
-    using namespace tasks;
+    using namespace output_options;
     if (parser.positionalArguments().isEmpty()) throw UsageError("no PATH given");
     const QString params_path = required_value(parser, "params");
     RunSetup run;

@@ -13,7 +13,7 @@ namespace cli {
 struct RunSetup {
     QStringList files;
     OverlayParams params;
-    tasks::OutputOptions opts;
+    output_options::OutputOptions opts;
 };
 
 // --params, --out, --naming, --format, --quality, --dup, --resize.

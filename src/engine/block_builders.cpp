@@ -47,7 +47,7 @@ VImage sized_overlay(const LayerParams& p, QSize canvas_size, int default_percen
         1, engine_math::trunc_int(overlay.height() * (static_cast<double>(tw) / overlay.width())));
     // A tall, narrow overlay on a wide canvas could otherwise ask for an absurd allocation.
     if (static_cast<qint64>(tw) * th > image_io::MAX_PIXELS)
-        throw processor::RenderError(
+        throw RenderError(
             QStringLiteral("%1: the overlay would be %2 x %3 pixels, too large")
                 .arg(*p.path)
                 .arg(tw)

@@ -20,7 +20,7 @@ vips::VImage apply_opacity(const vips::VImage& layer, int opacity_percent);
 // pixels) drawn opaque in `color` with 3 + stroke pixels of clear space around the ink; bold adds
 // a 1-pixel outline in the same colour, italic shears rows right by 0.28 pixel per row. Pixel
 // size max(1, font_size); from a collection the first face. Unhinted, the glyphs keep the
-// outline's proportions instead of snapping to the pixel grid. Throws processor::RenderError
+// outline's proportions instead of snapping to the pixel grid. Throws RenderError
 // when the font cannot be loaded.
 vips::VImage render_text_layer(const QString& text, const QString& font_path, int font_size,
                                Rgb color, bool bold = false, bool italic = false,

@@ -4,8 +4,6 @@
 
 #include <stdexcept>
 
-namespace processor {
-
 // Raised when a layer cannot be built for a reason other than decoding (a font that cannot be
 // loaded, a layer too large to draw); what() names the file and the cause.
 class RenderError : public std::runtime_error {
@@ -13,4 +11,3 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-} // namespace processor

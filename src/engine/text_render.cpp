@@ -34,7 +34,7 @@ constexpr int LINE_GAP = 4;
 constexpr double ITALIC_SLOPE = 0.28;
 
 [[noreturn]] void fail(const QString& path, const QString& cause) {
-    throw processor::RenderError(QStringLiteral("%1: %2").arg(path, cause).toStdString());
+    throw RenderError(QStringLiteral("%1: %2").arg(path, cause).toStdString());
 }
 
 QString ft_message(FT_Error error);

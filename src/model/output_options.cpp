@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "model/output_options.h"
 
-namespace tasks {
+namespace output_options {
 
 QString lower_ext(const QFileInfo& info) {
     const QString name = info.fileName();
@@ -32,4 +32,4 @@ QString naming_problem(const QString& naming) {
     return {};
 }
 
-} // namespace tasks
+} // namespace output_options

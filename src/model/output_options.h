@@ -8,7 +8,7 @@
 #include <QString>
 #include <QStringList>
 
-namespace tasks {
+namespace output_options {
 
 inline const QString NAMING_SUFFIX = QStringLiteral("suffix");
 inline const QString NAMING_PREFIX = QStringLiteral("prefix");
@@ -58,4 +58,4 @@ struct OutputOptions {
 
 };
 
-} // namespace tasks
+} // namespace output_options

@@ -17,7 +17,7 @@
 #include <algorithm>
 
 namespace {
-const char* const _ENABLE_STYLE = "font-weight:600; color:#6aa3ff; background:transparent;";
+const char* const ENABLE_STYLE = "font-weight:600; color:#6aa3ff; background:transparent;";
 const char* const HINT_STYLE = "color:#8a8f96; font-size:12px; background:transparent;";
 // What the percentage boxes start from before any photo is selected.
 constexpr int TYPICAL_SHORTER_SIDE = 2000;
@@ -70,7 +70,7 @@ void BasePanel::set_rotation(int v) {
 QCheckBox* BasePanel::_make_enable_box(const QString& text, bool ticked) {
     auto* box = new QCheckBox(text, this);
     box->setChecked(ticked);
-    box->setStyleSheet(QString::fromLatin1(_ENABLE_STYLE));
+    box->setStyleSheet(QString::fromLatin1(ENABLE_STYLE));
     connect(box, &QCheckBox::stateChanged, this, &BasePanel::_emit);
     return box;
 }

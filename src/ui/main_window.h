@@ -83,7 +83,7 @@ struct SizeLimits {
     int lowest;
     int highest;
 };
-inline const std::map<OverlayKind, SizeLimits> _SIZE_LIMITS = {
+inline const std::map<OverlayKind, SizeLimits> SIZE_LIMITS = {
     {OverlayKind::TextWatermark, {8, 200}},
     {OverlayKind::ImageWatermark, {5, 200}},
     {OverlayKind::Sticker, {5, 100}},
@@ -94,7 +94,7 @@ inline const std::map<OverlayKind, SizeLimits> _SIZE_LIMITS = {
 // smaller, but never below the minimum of 1180 x 680.
 QSize opening_size(QSize room);
 // The picture as a pixmap, through its raw RGBA bytes.
-QPixmap _pil_to_qpixmap(const preview_engine::Picture& image);
+QPixmap to_qpixmap(const preview_engine::Picture& image);
 // Nearest integer, an exact half going to the even neighbour.
 int round_half_even(double v);
 
@@ -319,7 +319,7 @@ private:
     void _select_first();
     bool _select_first_when_probed = false;
 
-    tasks::OutputOptions _output_options(const QString& out_dir) const;
+    output_options::OutputOptions _output_options(const QString& out_dir) const;
     void _set_running(bool running);
     void _on_progress(int done, int total, const QString& name);
     void _on_finished(const RunSummary& summary);

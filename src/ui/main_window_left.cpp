@@ -145,7 +145,7 @@ QWidget* MainWindow::_build_output_group() {
     cmb_naming = id_combo({{"naming_suffix", "suffix"},
                            {"naming_prefix", "prefix"},
                            {"naming_sequence", "sequence"},
-                           {"naming_custom", "pattern:"}}, // as tasks::NAMING_PATTERN
+                           {"naming_custom", "pattern:"}}, // as output_options::NAMING_PATTERN
                           _output_body);
     form->addRow(i18n::tr("naming"), cmb_naming);
     _naming_pattern_row = new QWidget(_output_body);
@@ -162,7 +162,7 @@ QWidget* MainWindow::_build_output_group() {
     form->addRow(_naming_pattern_row);
     _naming_pattern_row->hide();
     connect(cmb_naming, &QComboBox::currentIndexChanged, this, [this] {
-        _naming_pattern_row->setVisible(cmb_naming->currentData() == tasks::NAMING_PATTERN);
+        _naming_pattern_row->setVisible(cmb_naming->currentData() == output_options::NAMING_PATTERN);
     });
 
     cmb_format = id_combo({{"fmt_original", "original"},

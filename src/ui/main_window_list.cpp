@@ -46,7 +46,7 @@ QStringList images_in(const QString& folder) {
     const QDir dir(folder);
     QStringList out;
     for (const QString& name : names)
-        if (tasks::has_supported_ext(name)) out << dir.filePath(name);
+        if (output_options::has_supported_ext(name)) out << dir.filePath(name);
     return out;
 }
 
@@ -111,7 +111,7 @@ void MainWindow::_check_additions(qsizetype at_least) {
         while (add.next < add.paths.size() && more()) {
             const QString& p = add.paths[add.next++];
             ++done;
-            if (!tasks::has_supported_ext(p)) continue;
+            if (!output_options::has_supported_ext(p)) continue;
             const QFileInfo info(p);
             if (info.isDir() || (add.listing == Listing::Named && !info.isFile())) continue;
             const QString path = clean_path(info);

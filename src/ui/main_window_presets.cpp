@@ -217,11 +217,11 @@ void MainWindow::_apply_layers(const OverlayParams& layers, bool report) {
 }
 
 void MainWindow::_apply_output(const preset::OutputPart& output) {
-    const tasks::OutputOptions defaults = preset::default_output();
+    const output_options::OutputOptions defaults = preset::default_output();
     const QString naming = output.naming.value_or(defaults.naming);
-    const bool custom = naming.startsWith(tasks::NAMING_PATTERN);
-    select_id(cmb_naming, custom ? tasks::NAMING_PATTERN : naming);
-    if (custom) edt_naming_pattern->setText(naming.mid(tasks::NAMING_PATTERN.size()));
+    const bool custom = naming.startsWith(output_options::NAMING_PATTERN);
+    select_id(cmb_naming, custom ? output_options::NAMING_PATTERN : naming);
+    if (custom) edt_naming_pattern->setText(naming.mid(output_options::NAMING_PATTERN.size()));
     select_id(cmb_format, output.format.value_or(defaults.format));
     spin_quality->setValue(output.quality.value_or(defaults.quality));
     select_id(cmb_dup, output.dup_policy.value_or(defaults.dup_policy));

@@ -27,7 +27,7 @@ using preview_engine::Picture;
 
 namespace main_window {
 
-QPixmap _pil_to_qpixmap(const Picture& image) {
+QPixmap to_qpixmap(const Picture& image) {
     const unsigned char* bytes = image.rgba_bytes();
     const qsizetype count = static_cast<qsizetype>(image.width()) * image.height();
     bool opaque = true;
@@ -177,7 +177,7 @@ void MainWindow::_render_preview(const QString& path, const main_window::Preview
         const Picture result = preview_engine::render(base.picture, _preview_params(path),
                                                       _preview_scale(base), {}, &geometry);
         _last_geometry = geometry;
-        preview->set_pixmap(main_window::_pil_to_qpixmap(result), geometry);
+        preview->set_pixmap(main_window::to_qpixmap(result), geometry);
     } catch (const std::exception& e) {
         preview->set_loading(false);
         log(i18n::tr("log_preview_fail", QFileInfo(path).fileName(), e));
@@ -229,8 +229,8 @@ void MainWindow::_on_canvas_drag_begin(const QString& kind_id) {
         // A layer that has no block now (switched to tiles since the last render) cannot be
         // grabbed; the release still renders afresh.
         if (!block || geometry == _last_geometry.end()) return;
-        preview->begin_edit(kind_id, main_window::_pil_to_qpixmap(without),
-                            main_window::_pil_to_qpixmap(*block), geometry->second);
+        preview->begin_edit(kind_id, main_window::to_qpixmap(without),
+                            main_window::to_qpixmap(*block), geometry->second);
     } catch (const std::exception& e) {
         log(i18n::tr("log_canvas_fail", e));
     }
@@ -249,7 +249,7 @@ void MainWindow::_on_canvas_resize(const QString& kind_id, double factor) {
         static_cast<TextPanel*>(_panel_of(*kind))->set_font_size_percent(_resize_snapshot * factor);
         return;
     }
-    const main_window::SizeLimits limits = main_window::_SIZE_LIMITS.at(*kind);
+    const main_window::SizeLimits limits = main_window::SIZE_LIMITS.at(*kind);
     // Always from the snapshot, so a stream of live factors does not pile up rounding.
     const int v = std::clamp(main_window::round_half_even(_resize_snapshot * factor), limits.lowest,
                              limits.highest);

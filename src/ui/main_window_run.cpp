@@ -49,7 +49,7 @@ void MainWindow::start_processing() {
         dialogs::warning(this, title, i18n::tr("msg_no_outdir"));
         return;
     }
-    if (!tasks::naming_problem(_output_options(out_dir).naming).isEmpty()) {
+    if (!output_options::naming_problem(_output_options(out_dir).naming).isEmpty()) {
         dialogs::warning(this, title, i18n::tr("msg_naming_pattern"));
         edt_naming_pattern->setFocus();
         return;
@@ -68,7 +68,7 @@ void MainWindow::start_processing() {
     for (const ImageRecord& record : _records)
         files << record.path;
     OverlayParams params = collect_params();
-    tasks::OutputOptions opts = _output_options(out_dir);
+    output_options::OutputOptions opts = _output_options(out_dir);
     _last_out_dir = out_dir;
     log(i18n::tr("log_start", files.size(), out_dir));
     btn_log_toggle->setChecked(true);
@@ -89,11 +89,11 @@ void MainWindow::start_processing() {
     _worker->start();
 }
 
-tasks::OutputOptions MainWindow::_output_options(const QString& out_dir) const {
-    tasks::OutputOptions opts;
+output_options::OutputOptions MainWindow::_output_options(const QString& out_dir) const {
+    output_options::OutputOptions opts;
     opts.out_dir = out_dir;
     opts.naming = cmb_naming->currentData().toString();
-    if (opts.naming == tasks::NAMING_PATTERN) opts.naming += edt_naming_pattern->text();
+    if (opts.naming == output_options::NAMING_PATTERN) opts.naming += edt_naming_pattern->text();
     opts.format = cmb_format->currentData().toString();
     opts.quality = spin_quality->value(); // also while the box is disabled
     opts.dup_policy = cmb_dup->currentData().toString();

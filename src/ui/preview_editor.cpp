@@ -7,7 +7,7 @@
 #include <QMouseEvent>
 #include <algorithm>
 
-using namespace preview;
+using namespace canvas;
 
 namespace {
 
@@ -38,7 +38,7 @@ void PreviewWidget::mouseDoubleClickEvent(QMouseEvent* event) {
     const auto kind = _topmost_at(event->position());
     // On empty space: one preview pixel per screen pixel around the pointer, and back.
     if (!kind) return _toggle_one_to_one(event->position());
-    if (std::find(_TEXT_KINDS.begin(), _TEXT_KINDS.end(), *kind) == _TEXT_KINDS.end()) return;
+    if (std::find(TEXT_KINDS.begin(), TEXT_KINDS.end(), *kind) == TEXT_KINDS.end()) return;
     _select(*kind);
     // The window answers drag_begin with the panel's text and begin_edit; both must come
     // before the editor exists, since begin_edit is refused while it is open.

@@ -10,7 +10,7 @@
 #include <map>
 #include <numbers>
 
-using namespace preview;
+using namespace canvas;
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include <cmath>
 #include <numbers>
 
-using namespace preview;
+using namespace canvas;
 
 namespace {
 
@@ -218,7 +218,7 @@ bool PreviewWidget::_hit_geom(const FrameGeometry& g, QPointF pos) const {
 }
 
 std::optional<OverlayKind> PreviewWidget::_topmost_at(QPointF pos) const {
-    for (OverlayKind kind : _HIT_ORDER)
+    for (OverlayKind kind : HIT_ORDER)
         if (const FrameGeometry* g = _geom_of(kind); g && _hit_geom(*g, pos)) return kind;
     return std::nullopt;
 }

@@ -18,7 +18,7 @@
 #include <utility>
 #include <vector>
 
-namespace preview {
+namespace canvas {
 
 inline const QColor ACCENT{76, 141, 255};
 inline const QColor FRAME_IDLE{255, 255, 255, 70};
@@ -28,10 +28,10 @@ inline constexpr int HANDLE_R = 6;         // widget pixels
 inline constexpr int ROT_HANDLE_DIST = 26; // widget pixels, from the frame's centre
 inline constexpr int HIT_TOL = 10;         // widget pixels, handles only
 // Topmost layer first: the reverse of the compositing order.
-inline constexpr std::array<OverlayKind, 4> _HIT_ORDER = {
+inline constexpr std::array<OverlayKind, 4> HIT_ORDER = {
     OverlayKind::FreeText, OverlayKind::Sticker, OverlayKind::ImageWatermark,
     OverlayKind::TextWatermark};
-inline constexpr std::array<OverlayKind, 2> _TEXT_KINDS = {OverlayKind::TextWatermark,
+inline constexpr std::array<OverlayKind, 2> TEXT_KINDS = {OverlayKind::TextWatermark,
                                                            OverlayKind::FreeText};
 
 inline constexpr double ZOOM_STEP = 1.12;
@@ -76,7 +76,7 @@ struct DragStart {
     double start_h = 0.0;
 };
 
-} // namespace preview
+} // namespace canvas
 
 class QTimer;
 class QVariantAnimation;
@@ -120,25 +120,25 @@ signals:
 public:
     // Internals, public so that the tests can check the geometry and the state directly.
     const QPixmap& _base_pm() const;
-    preview::Fit _fit() const;
-    preview::Fit _fit_at(double zoom, QPointF pan) const;
+    canvas::Fit _fit() const;
+    canvas::Fit _fit_at(double zoom, QPointF pan) const;
     // Zooms keeping the image point under `anchor` in place (centred at or below the fit).
     void _zoom_to(double zoom, QPointF anchor);
     // One pixel of the preview per screen pixel at `anchor`, or back to the fit from there.
     void _toggle_one_to_one(QPointF anchor);
-    static preview::FrameCorners _frame_corners(const preview::FrameGeometry& g, double s,
+    static canvas::FrameCorners _frame_corners(const canvas::FrameGeometry& g, double s,
                                                 double ox, double oy);
-    static QPointF _rot_handle(QPointF c, const preview::FrameGeometry& g);
+    static QPointF _rot_handle(QPointF c, const canvas::FrameGeometry& g);
     // Widget pixels a layer's frame, block, corners and handle may paint.
-    static QRect _frame_bounds(const preview::FrameGeometry& g, const preview::Fit& f);
-    bool _hit_geom(const preview::FrameGeometry& g, QPointF pos) const;
+    static QRect _frame_bounds(const canvas::FrameGeometry& g, const canvas::Fit& f);
+    bool _hit_geom(const canvas::FrameGeometry& g, QPointF pos) const;
     std::optional<OverlayKind> _topmost_at(QPointF pos) const;
-    const preview::FrameGeometry* _geom_of(OverlayKind kind) const;
-    preview::FrameGeometry* _geom_of(OverlayKind kind);
+    const canvas::FrameGeometry* _geom_of(OverlayKind kind) const;
+    canvas::FrameGeometry* _geom_of(OverlayKind kind);
     // The line at the bottom left: the edit hint when any layer is placed, else the zoom.
     QString _hint_text() const;
     // Whether the layer's rotated block reaches past the edge of a photo of `photo` pixels.
-    static bool _off_photo(const preview::FrameGeometry& g, QSize photo);
+    static bool _off_photo(const canvas::FrameGeometry& g, QSize photo);
     // The kinds whose blocks run off the shown photo, in frame order.
     std::vector<OverlayKind> _off_photo_kinds() const;
     void _deselect();
@@ -148,7 +148,7 @@ public:
 
     QPixmap _pixmap;
     // Entry order is the order in which kinds were first entered; frames are drawn in it.
-    std::vector<std::pair<OverlayKind, preview::FrameGeometry>> _geom;
+    std::vector<std::pair<OverlayKind, canvas::FrameGeometry>> _geom;
     double _zoom = 1.0;
     QPointF _pan; // widget pixels the picture is moved from the centre, only when zoomed in
     bool _panning = false;
@@ -158,8 +158,8 @@ public:
     bool _editing = false;
     QPixmap _edit_base;
     QPixmap _edit_block;
-    preview::GestureMode _mode = preview::GestureMode::None;
-    preview::DragStart _drag;
+    canvas::GestureMode _mode = canvas::GestureMode::None;
+    canvas::DragStart _drag;
     std::map<OverlayKind, QString> _text_cache;
     QPointer<QPlainTextEdit> _editor;
     std::optional<OverlayKind> _editor_kind;
@@ -189,9 +189,9 @@ private:
     bool _nudge(QKeyEvent* event);
     // The first gesture has taught what the hint says: it fades where it covers the photo.
     void _fade_hint();
-    void _start_gesture(preview::GestureMode mode, const preview::DragStart& drag);
+    void _start_gesture(canvas::GestureMode mode, const canvas::DragStart& drag);
     void _end_gesture();
-    void _paint_frames(QPainter& p, const preview::Fit& f) const;
+    void _paint_frames(QPainter& p, const canvas::Fit& f) const;
     void _paint_off_photo_hint(QPainter& p) const;
     void _paint_unreadable(QPainter& p) const;
     void _paint_busy(QPainter& p) const;

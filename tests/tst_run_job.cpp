@@ -11,7 +11,7 @@
 #include <QDir>
 #include <QTest>
 
-using namespace tasks;
+using namespace output_options;
 using testutil::run_one;
 
 Q_DECLARE_METATYPE(FailureKind)
@@ -323,4 +323,4 @@ private slots:
 };
 
 TESSARIN_TEST_MAIN(TestProcessOneFile)
-#include "tst_process_one_file.moc"
+#include "tst_run_job.moc"
