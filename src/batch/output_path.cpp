@@ -96,8 +96,7 @@ std::optional<QString> build_output_path(const QString& src_path, const QString&
         [&](const auto& claimed) { return _resolve(dir, stem, ext, dup_policy, claimed); });
 }
 
-std::optional<QString> resolve_output_path(const QString& src_path,
-                                           const output_options::OutputOptions& opts,
+std::optional<QString> resolve_output_path(const QString& src_path, const OutputOptions& opts,
                                            int seq, NameClaims& claims) {
     return build_output_path(src_path, opts.out_dir, opts.naming, opts.format, seq, opts.dup_policy,
                              &claims);
