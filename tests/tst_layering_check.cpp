@@ -31,7 +31,8 @@ Tree good_tree() {
         {u"batch/job.h"_s, u"#include \"model/params.h\"\n"_s},
         {u"batch/job.cpp"_s, u"#include \"batch/job.h\"\n#include \"engine/errors.h\"\n"_s},
         {u"preview/render.h"_s, u"#include \"model/params.h\"\n"_s},
-        {u"preview/render.cpp"_s, u"#include \"preview/render.h\"\n#include \"engine/errors.h\"\n"_s},
+        {u"preview/render.cpp"_s,
+         u"#include \"preview/render.h\"\n#include \"engine/errors.h\"\n"_s},
         {u"app/words.h"_s, u"#include \"batch/job.h\"\n"_s},
         {u"ui/window.h"_s,
          u"#include \"app/words.h\"\n#include \"preview/render.h\"\n#include <QWidget>\n"_s},
@@ -76,21 +77,17 @@ void TestLayeringCheck::check_data() {
     QTest::newRow("spaces after # on an allowed include")
         << u"ui/extra.cpp"_s << u"#  include \"app/words.h\"\n"_s << QString();
 
-    QTest::newRow("angle brackets")
-        << u"ui/extra.cpp"_s << u"#include <engine/errors.h>\n"_s
-        << u"ui/extra.cpp: ui may not use engine: engine/errors.h"_s;
+    QTest::newRow("angle brackets") << u"ui/extra.cpp"_s << u"#include <engine/errors.h>\n"_s
+                                    << u"ui/extra.cpp: ui may not use engine: engine/errors.h"_s;
     QTest::newRow("angle brackets, allowed folder")
         << u"ui/extra.cpp"_s << u"#include <base/maths.h>\n"_s
         << u"ui/extra.cpp: a project header in angle brackets"_s;
-    QTest::newRow("spaces after #")
-        << u"ui/extra.cpp"_s << u"#  include \"engine/errors.h\"\n"_s
-        << u"ui/extra.cpp: ui may not use engine"_s;
-    QTest::newRow("indent and tab")
-        << u"ui/extra.cpp"_s << u"  #\tinclude \"engine/errors.h\"\n"_s
-        << u"ui/extra.cpp: ui may not use engine"_s;
-    QTest::newRow("../engine")
-        << u"ui/extra.cpp"_s << u"#include \"../engine/errors.h\"\n"_s
-        << u"ui/extra.cpp: ui may not use engine: engine/errors.h"_s;
+    QTest::newRow("spaces after #") << u"ui/extra.cpp"_s << u"#  include \"engine/errors.h\"\n"_s
+                                    << u"ui/extra.cpp: ui may not use engine"_s;
+    QTest::newRow("indent and tab") << u"ui/extra.cpp"_s << u"  #\tinclude \"engine/errors.h\"\n"_s
+                                    << u"ui/extra.cpp: ui may not use engine"_s;
+    QTest::newRow("../engine") << u"ui/extra.cpp"_s << u"#include \"../engine/errors.h\"\n"_s
+                               << u"ui/extra.cpp: ui may not use engine: engine/errors.h"_s;
     QTest::newRow("spelled beside the file")
         << u"ui/list/extra.cpp"_s << u"#include \"image_list.h\"\n"_s
         << u"ui/list/extra.cpp: spell it \"ui/list/image_list.h\""_s;
@@ -112,14 +109,12 @@ void TestLayeringCheck::check_data() {
     QTest::newRow("the entry using more of the engine")
         << u"main.cpp"_s << u"#include \"engine/context.h\"\n#include \"engine/limits.h\"\n"_s
         << u"main.cpp: main may not use engine: engine/limits.h"_s;
-    QTest::newRow("model using batch")
-        << u"model/extra.h"_s << u"#include \"batch/job.h\"\n"_s
-        << u"model/extra.h: model may not use batch: batch/job.h"_s;
-    QTest::newRow("cli using ui")
-        << u"cli/extra.cpp"_s << u"#include \"ui/window.h\"\n"_s
-        << u"cli/extra.cpp: cli may not use ui: ui/window.h"_s;
-    QTest::newRow("new top-level folder")
-        << u"core/maths.h"_s << u"#pragma once\n"_s << u"core/: a folder the layering does not know"_s;
+    QTest::newRow("model using batch") << u"model/extra.h"_s << u"#include \"batch/job.h\"\n"_s
+                                       << u"model/extra.h: model may not use batch: batch/job.h"_s;
+    QTest::newRow("cli using ui") << u"cli/extra.cpp"_s << u"#include \"ui/window.h\"\n"_s
+                                  << u"cli/extra.cpp: cli may not use ui: ui/window.h"_s;
+    QTest::newRow("new top-level folder") << u"core/maths.h"_s << u"#pragma once\n"_s
+                                          << u"core/: a folder the layering does not know"_s;
     QTest::newRow("empty top-level folder")
         << u"widgets/"_s << QString() << u"widgets/: a folder the layering does not know"_s;
     // Counted by its folder although the file is not there (yet).

@@ -64,8 +64,8 @@ void PreviewWidget::_open_editor(OverlayKind kind) {
     ed->ensurePolished();
     // One line of the editor's own font with its frame, padding and margins: a bottom caption
     // must not leave it a sliver too low to show what is typed.
-    const double line_h = ed->fontMetrics().lineSpacing() +
-                          2.0 * (ed->document()->documentMargin() + EDITOR_CHROME);
+    const double line_h =
+        ed->fontMetrics().lineSpacing() + 2.0 * (ed->document()->documentMargin() + EDITOR_CHROME);
     const double min_h = std::max(EDITOR_MIN_H, line_h);
     const auto [x, w] = editor_span(min_x, max_x, EDITOR_MIN_W, 1.0, width());
     // Over the photo's part of the canvas, above the hint's band.
