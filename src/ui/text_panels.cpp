@@ -2,6 +2,7 @@
 #include "ui/text_panels.h"
 
 #include "app/i18n.h"
+#include "app/run_settings.h"
 #include "base/code_points.h"
 #include "base/font_match.h"
 #include "model/layer_defaults.h"
@@ -191,7 +192,8 @@ void TextPanel::_text_params(LayerParams& p) const {
 
 TextWatermarkPanel::TextWatermarkPanel(const fonts::FontList& fonts, QWidget* parent)
     : TextPanel({"enable_text", true, "lbl_content", "ph_text_content", i18n::tr("default_wm_text"),
-                 MAX_CHARS, QStringLiteral("msyh"), layer_defaults::TEXT_WATERMARK_FONT_SIZE,
+                 MAX_CHARS, run_settings::preferred_font_stem(OverlayKind::TextWatermark),
+                 layer_defaults::TEXT_WATERMARK_FONT_SIZE,
                  layer_defaults::TEXT_WATERMARK_COLOR},
                 fonts, parent) {
     connect(edt_content, &QPlainTextEdit::textChanged, this,
@@ -262,7 +264,8 @@ LayerParams TextWatermarkPanel::collect() const {
 
 FreeTextPanel::FreeTextPanel(const fonts::FontList& fonts, QWidget* parent)
     : TextPanel({"enable_free", false, "lbl_free_content", "ph_free_content", QString(), MAX_CHARS,
-                 QStringLiteral("simhei"), layer_defaults::FREE_TEXT_FONT_SIZE,
+                 run_settings::preferred_font_stem(OverlayKind::FreeText),
+                 layer_defaults::FREE_TEXT_FONT_SIZE,
                  layer_defaults::FREE_TEXT_COLOR},
                 fonts, parent) {
     connect(edt_content, &QPlainTextEdit::textChanged, this, &FreeTextPanel::_on_content_changed);
