@@ -2,24 +2,18 @@
 #include "app/run_log.h"
 
 #include "app/i18n.h"
+#include "base/file_names.h"
 
 #include <QFileInfo>
 
 namespace run_log {
-namespace {
-
-int _failed(const RunSummary& s) {
-    return s.failed + (s.run_error.isEmpty() ? 0 : 1);
-}
-
-} // namespace
 
 QString failure(const JobOutcome& outcome) {
-    return outcome.source + QStringLiteral(" :: ") + outcome.detail;
+    return file_names::shown(outcome.source) + QStringLiteral(" :: ") + outcome.detail;
 }
 
 QString line(const JobOutcome& outcome) {
-    const QString name = QFileInfo(outcome.source).fileName();
+    const QString name = QFileInfo(file_names::shown(outcome.source)).fileName();
     switch (outcome.status) {
     case JobStatus::Written:
         return i18n::tr(QStringLiteral("log_ok"), name);
@@ -34,12 +28,15 @@ QString line(const JobOutcome& outcome) {
 }
 
 QString headline(const RunSummary& s) {
-    return i18n::tr(QStringLiteral("log_done"), s.total, s.written, _failed(s));
+    return i18n::tr(QStringLiteral("log_done"), s.total, s.written, s.failed);
 }
 
 QStringList counts(const RunSummary& s) {
     QStringList lines;
-    if (s.cancelled > 0) lines << i18n::tr(QStringLiteral("log_not_processed"), s.cancelled);
+    if (s.cancelled > 0)
+        lines << i18n::tr(s.run_error.isEmpty() ? QStringLiteral("log_not_processed")
+                                                : QStringLiteral("log_not_run"),
+                          s.cancelled);
     if (s.skipped > 0) lines << i18n::tr(QStringLiteral("log_skipped_count"), s.skipped);
     return lines;
 }
@@ -55,7 +52,7 @@ QStringList failures(const RunSummary& s) {
 }
 
 QString box_text(const RunSummary& s) {
-    const QString totals = i18n::tr(QStringLiteral("dlg_done_msg"), s.total, s.written, _failed(s));
+    const QString totals = i18n::tr(QStringLiteral("dlg_done_msg"), s.total, s.written, s.failed);
     const QStringList extra = counts(s);
     return extra.isEmpty() ? totals : totals + u'\n' + extra.join(u'\n');
 }
