@@ -69,9 +69,10 @@ tsan_tests() {
 }
 
 # tessarin-cli batch on 40 photos, SIGINT while photos are in flight; exit 130 with fewer than
-# 40 files written, and no report. The delay is timed from an uncancelled run of the same batch
-# (start-up included): a random point between a quarter and three quarters of it, so that every
-# cancel lands mid-run whatever the machine's speed.
+# 40 files written, and no report. The delay is timed from an uncancelled run of the same batch:
+# once a cancelled run has written its first file (start-up varies most), the signal comes after
+# the time of a random 0.5 to 10 of that run's files, so every cancel lands mid-run even when the
+# machine's load changes between the runs.
 tsan_cli_cancel() {
     local work i pid code start full delay written
     work=$(mktemp -d)
@@ -91,16 +92,19 @@ tsan_cli_cancel() {
     full=$(( ($(date +%s%N) - start) / 1000000 ))
     echo "uncancelled CLI batch: ${full} ms"
     for i in $(seq 1 10); do
-        delay=$(python3 -c "import random; print(round($full * random.uniform(0.25, 0.75) / 1000, 3))")
+        delay=$(python3 -c "import random; print(round($full / 40 * random.uniform(0.5, 10) / 1000, 3))")
         build/tsan/tessarin-cli batch --params "$work/params.json" --out "$work/out$i" \
             "$work/in" >/dev/null 2>"$work/err" &
         pid=$!
+        while kill -0 "$pid" 2>/dev/null && [ -z "$(find "$work/out$i" -name '*.jpg' 2>/dev/null)" ]; do
+            sleep 0.05
+        done
         sleep "$delay"
         kill -INT "$pid" 2>/dev/null || true
         code=0
         wait "$pid" || code=$?
         written=$(find "$work/out$i" -name '*.jpg' 2>/dev/null | wc -l)
-        echo "cancelled CLI batch $i after ${delay} s: exit $code, $written files"
+        echo "cancelled CLI batch $i ${delay} s after its first file: exit $code, $written files"
         if [ "$code" -ne 130 ] || [ "$written" -ge 40 ]; then
             cat "$work/err" >&2
             echo "sanitize.sh: tessarin-cli batch under TSan: the cancel did not land mid-run" >&2

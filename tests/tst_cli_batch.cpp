@@ -226,8 +226,8 @@ private slots:
             0);
         QTemporaryDir out;
         // QProcess would pass the name as UTF-8 text; the shell passes its bytes.
-        const QString given = by_name ? "\"$3/plain.png\" \"$(printf '%s/caf\\351.png' \"$3\")\""
-                                      : "\"$3\"";
+        const QString given =
+            by_name ? "\"$3/plain.png\" \"$(printf '%s/caf\\351.png' \"$3\")\"" : "\"$3\"";
         QProcess p;
         p.start("sh", {"-c", "exec \"$0\" batch --params \"$1\" --out \"$2\" " + given,
                        TESSARIN_CLI, _params, out.path(), dir.path()});
@@ -248,16 +248,19 @@ private slots:
         QTest::addColumn<QString>("complaint");
         QTest::newRow("events") << "batch --events"
                                 << "cannot write the events to standard output: No space left";
-        QTest::newRow("log") << "batch" << "cannot write the log to standard output: No space left";
-        QTest::newRow("plan") << "plan" << "cannot write the plan to standard output: No space left";
+        QTest::newRow("log") << "batch"
+                             << "cannot write the log to standard output: No space left";
+        QTest::newRow("plan") << "plan"
+                              << "cannot write the plan to standard output: No space left";
     }
     void full_disk() {
         QFETCH(QString, command);
         QFETCH(QString, complaint);
         QTemporaryDir out;
         QProcess p;
-        p.start("sh", {"-c", "exec \"$0\" " + command + " --params \"$1\" --out \"$2\" \"$3\" >/dev/full",
-                       TESSARIN_CLI, _params, out.path(), src("loose.bmp")});
+        p.start("sh",
+                {"-c", "exec \"$0\" " + command + " --params \"$1\" --out \"$2\" \"$3\" >/dev/full",
+                 TESSARIN_CLI, _params, out.path(), src("loose.bmp")});
         QVERIFY(p.waitForFinished(60000));
         const QString err = QString::fromUtf8(p.readAllStandardError());
         QCOMPARE(p.exitCode(), 1);

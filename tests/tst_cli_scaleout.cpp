@@ -3,6 +3,7 @@
 #include "testutil_fixtures.h"
 
 #include "batch/run_plan.h"
+#include "imageio/vips_include.h"
 #include "testutil.h"
 
 #include <QApplication>
@@ -251,8 +252,8 @@ private slots:
     void events_when_the_run_fails() {
         QFETCH(QString, out);
         QFETCH(QString, reason);
-        const Run r = cli({"batch", "--events", "--params", "params.json", "--out", out,
-                           "in/a.jpg", "broken/fake.png", "in/missing.jpg"});
+        const Run r = cli({"batch", "--events", "--params", "params.json", "--out", out, "in/a.jpg",
+                           "broken/fake.png", "in/missing.jpg"});
         QCOMPARE(r.code, 1);
         const QList<QJsonObject> events = events_of(r.out);
         QCOMPARE(events.size(), 4);
@@ -285,6 +286,28 @@ private slots:
         QVERIFY2(r.err.contains("tab or a line break"), qPrintable(r.err));
     }
 
+    // A name that is not valid UTF-8 (Latin-1 "é") is planned in an escaped form that the shard
+    // turns back into the very bytes, for reading and for writing; a backslash survives too.
+    void name_not_utf8_through_a_plan() {
+        QTemporaryDir dir, out;
+        QVERIFY(testutil::write_fixture(dir.filePath("back\\slash.png"), 7, 8));
+        QVERIFY(testutil::write_fixture(dir.filePath("copy.png"), 9, 8));
+        const QByteArray latin1 = QFile::encodeName(dir.path()) + "/caf\xE9.png";
+        QCOMPARE(
+            ::rename(QFile::encodeName(dir.filePath("copy.png")).constData(), latin1.constData()),
+            0);
+        const QByteArray plan = make_plan({"--out", out.path(), dir.path()});
+        QVERIFY(plan.contains('\t' + QFile::encodeName(dir.path()) + "/caf\\xE9.png\t" +
+                              QFile::encodeName(out.path()) + "/caf\\xE9_processed.png\n"));
+        QVERIFY(plan.contains("/back\\\\slash_processed.png\n"));
+        testutil::write_bytes(out.filePath("plan.tsv"), plan);
+        const Run r = cli({"batch", "--plan", out.filePath("plan.tsv")});
+        QVERIFY2(r.code == 0, r.out.constData());
+        const QByteArray written = QFile::encodeName(out.path()) + "/caf\xE9_processed.png";
+        QCOMPARE(vips::VImage::new_from_file(written.constData()).width(), 9);
+        QCOMPARE(testutil::decode_written(out.filePath("back\\slash_processed.png")).width(), 7);
+    }
+
     void shard_lines_data() {
         QTest::addColumn<int>("count");
         QTest::addColumn<int>("k");
@@ -314,7 +337,7 @@ private slots:
     void bad_plans_data() {
         QTest::addColumn<QStringList>("edits"); // from, to, from, to, ...
         QTest::addColumn<QString>("complaint");
-        QTest::newRow("not a plan") << QStringList{"tessarin-plan 1", "plan 2"} << "not a plan";
+        QTest::newRow("not a plan") << QStringList{"tessarin-plan 2", "plan 3"} << "not a plan";
         QTest::newRow("option missing") << QStringList{"# quality\t90\n", ""} << "\"quality\"";
         QTest::newRow("quality 0") << QStringList{"# quality\t90", "# quality\t0"} << "quality";
         QTest::newRow("bad layers")

@@ -11,8 +11,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
-#include <QTemporaryDir>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QTest>
 
 using namespace testutil;
@@ -137,7 +137,7 @@ private slots:
         QCOMPARE(r.code, 2);
         // One line of complaint, one pointing at --help; not the whole usage.
         QVERIFY2(r.err.count('\n') == 2 && r.err.contains(QRegularExpression(
-                                                "\nTry 'tessarin-cli( [a-z]+)? --help' for the")),
+                                               "\nTry 'tessarin-cli( [a-z]+)? --help' for the")),
                  qPrintable(r.err));
     }
 

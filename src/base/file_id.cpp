@@ -26,8 +26,7 @@ std::optional<FileStamp> stamp(const QString& path) {
 
 std::optional<EntryKey> entry(const QString& path) {
     // Not cleaned: the system resolves a ".." after a symbolic link, where text cannot.
-    const QString absolute =
-        QDir::isAbsolutePath(path) ? path : QDir::currentPath() + u'/' + path;
+    const QString absolute = QDir::isAbsolutePath(path) ? path : QDir::currentPath() + u'/' + path;
     const qsizetype slash = absolute.lastIndexOf(u'/');
     const std::optional<FileId> dir = of(slash == 0 ? QStringLiteral("/") : absolute.left(slash));
     if (!dir) return std::nullopt;

@@ -6,8 +6,8 @@
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
-#include <unistd.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace file_names {
 namespace {
@@ -71,8 +71,7 @@ QByteArray encode(const QString& path) {
 }
 
 QString absolute(const QString& path) {
-    return QDir::cleanPath(QDir::isAbsolutePath(path) ? path
-                                                      : QDir::currentPath() + u'/' + path);
+    return QDir::cleanPath(QDir::isAbsolutePath(path) ? path : QDir::currentPath() + u'/' + path);
 }
 
 QString folder_of(const QString& path) {

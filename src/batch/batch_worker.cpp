@@ -69,8 +69,8 @@ QStringList _sources(const std::vector<run_plan::PlannedFile>& planned) {
 
 } // namespace
 
-BatchWorker::BatchWorker(QStringList files, OverlayParams params, output_options::OutputOptions opts,
-                         QObject* parent)
+BatchWorker::BatchWorker(QStringList files, OverlayParams params,
+                         output_options::OutputOptions opts, QObject* parent)
     : QThread(parent), _files(std::move(files)), _params(std::move(params)),
       _opts(std::move(opts)) {}
 

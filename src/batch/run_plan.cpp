@@ -204,7 +204,8 @@ Plan make_plan(const QStringList& files, OverlayParams params, output_options::O
         const int seq = int(i) + 1;
         try {
             plan.files.push_back(
-                {seq, sources[i], output_path::resolve_output_path(sources[i], plan.opts, seq, claims)});
+                {seq, sources[i],
+                 output_path::resolve_output_path(sources[i], plan.opts, seq, claims)});
         } catch (const std::runtime_error& e) {
             throw std::runtime_error((sources[i] + QStringLiteral(": ")).toStdString() + e.what());
         }
@@ -219,8 +220,8 @@ QByteArray to_text(const Plan& plan) {
     const output_options::OutputOptions& o = plan.opts;
     QByteArray text = MAGIC + '\n';
     text += field("out_dir", _escaped(o.out_dir)) + field("naming", o.naming) +
-            field("format", o.format) +
-            field("quality", QString::number(o.quality)) + field("dup_policy", o.dup_policy);
+            field("format", o.format) + field("quality", QString::number(o.quality)) +
+            field("dup_policy", o.dup_policy);
     // Absent when none, so plans made without it read as before.
     if (!o.resize.is_none()) text += field("resize", resize_spec::to_text(o.resize));
     text += "# params\t" +
@@ -258,8 +259,8 @@ Plan parse(const QByteArray& text, const QString& name) {
                       .arg(name)
                       .arg(n + 1)
                       .arg(*end_line));
-        const QString key = line.startsWith(QStringLiteral("# ")) ? line.mid(2).section(u'\t', 0, 0)
-                                                                  : QString();
+        const QString key =
+            line.startsWith(QStringLiteral("# ")) ? line.mid(2).section(u'\t', 0, 0) : QString();
         if (version_2 && key == END) {
             bool ok = false;
             const int count = line.section(u'\t', 1).toInt(&ok);

@@ -40,7 +40,7 @@ struct PlannedFile {
 
 struct Plan {
     output_options::OutputOptions opts; // out_dir absolute
-    OverlayParams params;      // overlay and font paths absolute
+    OverlayParams params;               // overlay and font paths absolute
     std::vector<PlannedFile> files;
 };
 

@@ -118,7 +118,8 @@ int cmd_batch(const QStringList& args) {
         RunSetup run = run_setup(parser);
         run.opts.keep_metadata = run.opts.keep_metadata || parser.isSet("keep-metadata");
         run.opts.strip_gps = run.opts.strip_gps || parser.isSet("strip-gps");
-        const QJsonObject start{{"total", int(run.files.size())}, {"out_dir", file_names::shown(run.opts.out_dir)}};
+        const QJsonObject start{{"total", int(run.files.size())},
+                                {"out_dir", file_names::shown(run.opts.out_dir)}};
         QList<JobOutcome> missing;
         for (const QString& path : run.missing)
             missing << missing_path(path);

@@ -48,7 +48,9 @@ public:
             _error = QString::fromLocal8Bit(std::strerror(errno != 0 ? errno : EIO));
     }
     void line(const QString& text) { line(text.toUtf8()); }
-    void event(const QJsonObject& event) { line(QJsonDocument(event).toJson(QJsonDocument::Compact)); }
+    void event(const QJsonObject& event) {
+        line(QJsonDocument(event).toJson(QJsonDocument::Compact));
+    }
     const QString& error() const { return _error; }
 
 private:
