@@ -13,6 +13,8 @@
 
 namespace output_path {
 
+using namespace output_options;
+
 namespace {
 
 using namespace output_options;
