@@ -14,6 +14,7 @@
 #include <QRegularExpression>
 #include <QTest>
 #include <cstdio>
+#include <unistd.h>
 
 namespace {
 
@@ -200,10 +201,12 @@ private slots:
         const CliRun r = run_cli(args);
         QCOMPARE(r.exit_code, 2);
         // The complaint, then one line pointing at the options, not the whole usage.
+        // (A note on a path dropped may come before.)
         const QStringList lines = r.err.split('\n', Qt::SkipEmptyParts);
-        QCOMPARE(lines.size(), 2);
-        QVERIFY2(lines[0].contains(complaint), qPrintable(r.err));
-        QCOMPARE(lines[1], "Try 'tessarin-cli batch --help' for the options.");
+        QVERIFY2(lines.size() >= 2 && lines[lines.size() - 2].contains(complaint),
+                 qPrintable(r.err));
+        QCOMPARE(lines.last(), "Try 'tessarin-cli batch --help' for the options.");
+        QVERIFY(!r.err.contains("Usage:"));
         QVERIFY(r.out.isEmpty());
         QVERIFY(!QFileInfo::exists(out.filePath("result")));
     }
@@ -239,6 +242,8 @@ private slots:
         QVERIFY(lines.contains("Finished: total 2, success 2, failed 0"));
         const QByteArray written = QFile::encodeName(out.path()) + "/caf\xE9_processed.png";
         QCOMPARE(vips::VImage::new_from_file(written.constData()).width(), 9);
+        // QTemporaryDir cannot remove what Qt cannot name.
+        QCOMPARE(::unlink(written.constData()) + ::unlink(latin1.constData()), 0);
     }
 
     // A report that cannot be written (a full disk) is an error with the system's reason; the run

@@ -306,6 +306,8 @@ private slots:
         const QByteArray written = QFile::encodeName(out.path()) + "/caf\xE9_processed.png";
         QCOMPARE(vips::VImage::new_from_file(written.constData()).width(), 9);
         QCOMPARE(testutil::decode_written(out.filePath("back\\slash_processed.png")).width(), 7);
+        // QTemporaryDir cannot remove what Qt cannot name.
+        QCOMPARE(::unlink(written.constData()) + ::unlink(latin1.constData()), 0);
     }
 
     void shard_lines_data() {

@@ -225,10 +225,10 @@ private slots:
             QVERIFY(readme.open(QIODevice::ReadOnly));
             text = QString::fromUtf8(readme.readAll());
         }
-        // The entry of a key: a manual heading "key (...)" or "a, key (...)", a README row.
+        // The entry of a key: a manual heading "key (...)" or "a, b (...)", a README row.
         const auto entry = [&](const QString& key) {
-            const QString pattern = where == "man" ? "^ +(\\w+, )?" + key + " \\(.*$"
-                                                   : "^ *\\| (`\\w+`, )?`" + key + "` \\|.*$";
+            const QString pattern = where == "man" ? "^ +(\\w+, )?" + key + "(, \\w+)? \\(.*$"
+                                                   : "^ *\\| (`\\w+`, )?`" + key + "`(, `\\w+`)? \\|.*$";
             return QRegularExpression(pattern, QRegularExpression::MultilineOption)
                 .match(text)
                 .captured();

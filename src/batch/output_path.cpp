@@ -17,8 +17,6 @@ using namespace output_options;
 
 namespace {
 
-using namespace output_options;
-
 const QStringList WRITABLE_EXT = {QStringLiteral(".jpg"), QStringLiteral(".jpeg"),
                                   QStringLiteral(".png"), QStringLiteral(".bmp"),
                                   QStringLiteral(".webp")};
