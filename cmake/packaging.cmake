@@ -30,6 +30,9 @@ window, and can share one run out over several machines.")
 # cannot read the size of WEBP and TIFF files.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-image-formats-plugins")
+# Text in Chinese, Japanese or Korean is drawn with the fallback face fontconfig finds; without a
+# CJK font there is none, and such text comes out as boxes.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-noto-cjk")
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS "bash-completion")
 
 include(CPack)

@@ -14,6 +14,7 @@
 #include <QRegularExpression>
 #include <QTest>
 #include <cstdio>
+#include <unistd.h>
 
 namespace {
 
@@ -70,17 +71,19 @@ private slots:
         params.write("{}");
     }
 
-    // A folder gives its images one level deep in name order; the sequence numbers show it.
+    // A folder gives its images one level deep in name order; the sequence numbers show it. A
+    // path that is not there fails the run, named, and takes no number.
     void folder_and_files() {
         QTemporaryDir out;
         const CliRun r =
             run_cli({"--params", _params, "--out", out.filePath("new/dir"), "--naming", "sequence",
                      "--format", "png", src("folder"), src("loose.bmp"), src("missing.png")});
-        QCOMPARE(r.exit_code, 0);
-        QCOMPARE(r.out.size(), 5);
+        QCOMPARE(r.exit_code, 1);
+        QCOMPARE(r.out.size(), 7);
         QCOMPARE(r.out.filter(QRegularExpression("^\\[OK\\] ")).size(), 4);
-        QCOMPARE(r.out.last(), "Finished: total 4, success 4, failed 0");
-        QVERIFY2(r.err.contains("missing.png"), qPrintable(r.err));
+        QCOMPARE(r.out.first(), "[Failed] " + src("missing.png") + " :: not found");
+        QCOMPARE(r.out.mid(5), (QStringList{"Finished: total 5, success 4, failed 1",
+                                            "[Failure] " + src("missing.png") + " :: not found"}));
         const QDir dir(out.filePath("new/dir"));
         const QList<int> widths = {32, 31, 30, 28}; // b.jpg, c.png, d.webp, loose.bmp
         QCOMPARE(
@@ -197,29 +200,76 @@ private slots:
             a = fill.value(a, a);
         const CliRun r = run_cli(args);
         QCOMPARE(r.exit_code, 2);
-        // The usage text follows the complaint and names every option, so look before it.
-        QVERIFY2(r.err.section("Usage:", 0, 0).contains(complaint), qPrintable(r.err));
+        // The complaint, then one line pointing at the options, not the whole usage.
+        // (A note on a path dropped may come before.)
+        const QStringList lines = r.err.split('\n', Qt::SkipEmptyParts);
+        QVERIFY2(lines.size() >= 2 && lines[lines.size() - 2].contains(complaint),
+                 qPrintable(r.err));
+        QCOMPARE(lines.last(), "Try 'tessarin-cli batch --help' for the options.");
+        QVERIFY(!r.err.contains("Usage:"));
         QVERIFY(r.out.isEmpty());
         QVERIFY(!QFileInfo::exists(out.filePath("result")));
     }
 
-    // A name that is not valid UTF-8 (Latin-1 "é") is counted and reported by a readable name,
-    // never dropped.
-    void name_not_utf8_is_reported() {
+    // A name that is not valid UTF-8 (Latin-1 "é"), listed by its folder or given by name, is
+    // processed under its own bytes; the log shows it readable.
+    void name_not_utf8_is_processed_data() {
+        QTest::addColumn<bool>("by_name");
+        QTest::newRow("in a folder") << false;
+        QTest::newRow("given by name") << true;
+    }
+    void name_not_utf8_is_processed() {
+        QFETCH(bool, by_name);
         QTemporaryDir dir;
         QVERIFY(testutil::write_fixture(dir.filePath("plain.png"), 8, 8));
         const QByteArray latin1 = QFile::encodeName(dir.path()) + "/caf\xE9.png";
-        QVERIFY(QFile::copy(dir.filePath("plain.png"), dir.filePath("copy.png")));
+        QVERIFY(testutil::write_fixture(dir.filePath("copy.png"), 9, 8));
         QCOMPARE(
             ::rename(QFile::encodeName(dir.filePath("copy.png")).constData(), latin1.constData()),
             0);
         QTemporaryDir out;
-        const CliRun r = run_cli({"--params", _params, "--out", out.path(), dir.path()});
-        QCOMPARE(r.exit_code, 1);
-        QVERIFY2(r.out.filter("[Failed] " + dir.filePath("caf\\xE9.png") + " :: ").size() == 1,
-                 qPrintable(r.out.join('\n')));
-        QCOMPARE(r.out.filter("[OK] plain.png").size(), 1);
-        QVERIFY(r.out.contains("Finished: total 2, success 1, failed 1"));
+        // QProcess would pass the name as UTF-8 text; the shell passes its bytes.
+        const QString given =
+            by_name ? "\"$3/plain.png\" \"$(printf '%s/caf\\351.png' \"$3\")\"" : "\"$3\"";
+        QProcess p;
+        p.start("sh", {"-c", "exec \"$0\" batch --params \"$1\" --out \"$2\" " + given,
+                       TESSARIN_CLI, _params, out.path(), dir.path()});
+        QVERIFY(p.waitForFinished(60000));
+        const QStringList lines =
+            QString::fromUtf8(p.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+        QVERIFY2(p.exitCode() == 0, qPrintable(lines.join('\n') + p.readAllStandardError()));
+        QVERIFY(lines.contains("[OK] caf\\xE9.png"));
+        QVERIFY(lines.contains("Finished: total 2, success 2, failed 0"));
+        const QByteArray written = QFile::encodeName(out.path()) + "/caf\xE9_processed.png";
+        QCOMPARE(vips::VImage::new_from_file(written.constData()).width(), 9);
+        // QTemporaryDir cannot remove what Qt cannot name.
+        QCOMPARE(::unlink(written.constData()) + ::unlink(latin1.constData()), 0);
+    }
+
+    // A report that cannot be written (a full disk) is an error with the system's reason; the run
+    // stops and says so rather than ending "successfully" with its record lost.
+    void full_disk_data() {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<QString>("complaint");
+        QTest::newRow("events") << "batch --events"
+                                << "cannot write the events to standard output: No space left";
+        QTest::newRow("log") << "batch"
+                             << "cannot write the log to standard output: No space left";
+        QTest::newRow("plan") << "plan"
+                              << "cannot write the plan to standard output: No space left";
+    }
+    void full_disk() {
+        QFETCH(QString, command);
+        QFETCH(QString, complaint);
+        QTemporaryDir out;
+        QProcess p;
+        p.start("sh",
+                {"-c", "exec \"$0\" " + command + " --params \"$1\" --out \"$2\" \"$3\" >/dev/full",
+                 TESSARIN_CLI, _params, out.path(), src("loose.bmp")});
+        QVERIFY(p.waitForFinished(60000));
+        const QString err = QString::fromUtf8(p.readAllStandardError());
+        QCOMPARE(p.exitCode(), 1);
+        QVERIFY2(err.startsWith("tessarin-cli: " + complaint), qPrintable(err));
     }
 
     // A read-only output folder (a mount of its own: root writes through permission bits) fails
@@ -352,6 +402,15 @@ private slots:
             const void* got_iptc = back.get_blob("iptc-data", &size);
             QVERIFY(QByteArray(static_cast<const char*>(got_iptc), qsizetype(size))
                         .contains("Jane Doe"));
+        }
+        if (written.first().endsWith(".webp")) {
+            // The container's EXIF chunk holds the TIFF header at once, no "Exif\0\0" first.
+            const QByteArray file = testutil::read_bytes(out.filePath(written.first()));
+            const qsizetype chunk = file.indexOf("EXIF");
+            QVERIFY(chunk > 0);
+            const QByteArray head = file.mid(chunk + 8, 4);
+            QVERIFY2(head == QByteArray("II*\0", 4) || head == QByteArray("MM\0*", 4),
+                     head.toHex().constData());
         }
         const void* got_icc = back.get_blob(VIPS_META_ICC_NAME, &size);
         const QByteArray profile(static_cast<const char*>(got_icc), qsizetype(size));

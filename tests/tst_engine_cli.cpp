@@ -11,6 +11,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -134,7 +135,10 @@ private slots:
         QFETCH(QStringList, args);
         const Run r = cli(args);
         QCOMPARE(r.code, 2);
-        QVERIFY(r.err.contains("Usage:"));
+        // One line of complaint, one pointing at --help; not the whole usage.
+        QVERIFY2(r.err.count('\n') == 2 && r.err.contains(QRegularExpression(
+                                               "\nTry 'tessarin-cli( [a-z]+)? --help' for the")),
+                 qPrintable(r.err));
     }
 
     void command_help() {

@@ -56,21 +56,26 @@ private slots:
                  counts.isEmpty() ? totals : totals + "\n" + counts.join('\n'));
     }
 
-    // What stopped the run itself is one more failure, listed after the files'.
-    void run_error_counts_as_a_failure() {
+    // What stopped the run itself is listed after the files' failures but counts no file: the
+    // files it never reached are "not processed", so the counts add up to the total.
+    void run_error_leaves_files_not_processed() {
         RunSummary s;
-        s.total = 2;
+        s.total = 3;
         s.failed = 1;
+        s.cancelled = 2;
         JobOutcome bad;
-        bad.source = "/in/a.jpg";
+        // A name's byte that is not UTF-8 (0xE9), kept exactly, shown as \xE9.
+        bad.source = "/in/caf" + QString(QChar(0xDCE9)) + ".jpg";
         bad.status = JobStatus::Failed;
-        bad.detail = "/in/a.jpg: the file is empty";
+        bad.detail = "the file is empty";
         s.failures << bad;
         s.run_error = "std::bad_alloc: out of memory";
-        QCOMPARE(run_log::headline(s), "Finished: total 2, success 0, failed 2");
+        QCOMPARE(run_log::headline(s), "Finished: total 3, success 0, failed 1");
+        QCOMPARE(run_log::counts(s), QStringList{"Not processed: 2"});
         QCOMPARE(run_log::failures(s),
-                 (QStringList{"[Failure] /in/a.jpg :: the file is empty",
+                 (QStringList{"[Failure] /in/caf\\xE9.jpg :: the file is empty",
                               "[Failure] Batch task error: std::bad_alloc: out of memory"}));
+        QCOMPARE(run_log::line(bad), "[Failed] /in/caf\\xE9.jpg :: the file is empty");
     }
 
     // A failed file's line names the file once; causes in fixed words are worded by the

@@ -40,7 +40,8 @@ class TestStartup : public QObject {
     QString p(const QString& rel) const { return _dir.filePath(rel); }
 
 private slots:
-    // Names that are not valid UTF-8 get a spelling that shows every byte it could not decode.
+    // Names that are not valid UTF-8 get a spelling that shows every byte it could not decode,
+    // and an exact one that gives the very bytes back.
     void readable_names_data() {
         QTest::addColumn<QByteArray>("raw");
         QTest::addColumn<QString>("shown");
@@ -51,11 +52,18 @@ private slots:
         QTest::newRow("overlong slash") << QByteArray("a\xC0\xAF.jpg") << "a\\xC0\\xAF.jpg";
         QTest::newRow("cut-off sequence") << QByteArray("a\xE2\x82") << "a\\xE2\\x82";
         QTest::newRow("surrogate") << QByteArray("\xED\xA0\x80") << "\\xED\\xA0\\x80";
+        // U+10380 is the pair D800 DF80: its low half is no escaped byte.
+        QTest::newRow("utf-8 beside a raw byte")
+            << QByteArray("\xF0\x90\x8E\x80\x80") << "\U00010380\\x80";
     }
     void readable_names() {
         QFETCH(QByteArray, raw);
         QFETCH(QString, shown);
         QCOMPARE(file_names::readable(raw), shown);
+        const QString exact = file_names::decode(raw);
+        QCOMPARE(file_names::encode(exact), raw);
+        QCOMPARE(file_names::shown(exact), shown);
+        QCOMPARE(exact == QString::fromUtf8(raw), shown == QString::fromUtf8(raw));
     }
 
     void initTestCase() {

@@ -3,6 +3,7 @@
 
 #include "app/i18n.h"
 #include "app/i18n_detail.h"
+#include "base/file_names.h"
 
 #include <QFileInfo>
 #include <QHash>
@@ -11,10 +12,6 @@
 
 namespace run_log {
 namespace {
-
-int _failed(const RunSummary& s) {
-    return s.failed + (s.run_error.isEmpty() ? 0 : 1);
-}
 
 // Causes given in fixed words; their English catalogue texts are those words, with "{n}" for
 // what varies.
@@ -91,11 +88,11 @@ QString reason(const JobOutcome& outcome) {
 }
 
 QString failure(const JobOutcome& outcome) {
-    return outcome.source + QStringLiteral(" :: ") + reason(outcome);
+    return file_names::shown(outcome.source) + QStringLiteral(" :: ") + reason(outcome);
 }
 
 QString line(const JobOutcome& outcome) {
-    const QString name = QFileInfo(outcome.source).fileName();
+    const QString name = QFileInfo(file_names::shown(outcome.source)).fileName();
     switch (outcome.status) {
     case JobStatus::Written:
         return i18n::tr(QStringLiteral("log_ok"), name);
@@ -110,12 +107,15 @@ QString line(const JobOutcome& outcome) {
 }
 
 QString headline(const RunSummary& s) {
-    return i18n::tr(QStringLiteral("log_done"), s.total, s.written, _failed(s));
+    return i18n::tr(QStringLiteral("log_done"), s.total, s.written, s.failed);
 }
 
 QStringList counts(const RunSummary& s) {
     QStringList lines;
-    if (s.cancelled > 0) lines << i18n::tr(QStringLiteral("log_not_processed"), s.cancelled);
+    if (s.cancelled > 0)
+        lines << i18n::tr(s.run_error.isEmpty() ? QStringLiteral("log_not_processed")
+                                                : QStringLiteral("log_not_run"),
+                          s.cancelled);
     if (s.skipped > 0) lines << i18n::tr(QStringLiteral("log_skipped_count"), s.skipped);
     return lines;
 }
@@ -131,7 +131,7 @@ QStringList failures(const RunSummary& s) {
 }
 
 QString box_text(const RunSummary& s) {
-    const QString totals = i18n::tr(QStringLiteral("dlg_done_msg"), s.total, s.written, _failed(s));
+    const QString totals = i18n::tr(QStringLiteral("dlg_done_msg"), s.total, s.written, s.failed);
     const QStringList extra = counts(s);
     return extra.isEmpty() ? totals : totals + u'\n' + extra.join(u'\n');
 }

@@ -22,11 +22,13 @@ QString failure(const JobOutcome& outcome);
 // "[Failed] <source> :: <reason>"; empty for a job that never started.
 QString line(const JobOutcome& outcome);
 
-// "Finished: total T, success S, failed F"; what stopped the run itself counts as a failure.
+// "Finished: total T, success S, failed F"; F counts files, so that T is S + F + the skipped and
+// the not processed ones; what stopped the run itself is listed by failures().
 QString headline(const RunSummary& summary);
 
 // What a run that did not simply end adds to its summary: "Cancelled: N not processed" when it
-// was cancelled before every file began, "Skipped (name exists): N" when files were skipped.
+// was cancelled before every file began ("Not processed: N" when the run itself failed),
+// "Skipped (name exists): N" when files were skipped.
 // Empty for a run that ended normally with nothing skipped.
 QStringList counts(const RunSummary& summary);
 

@@ -41,18 +41,18 @@ std::optional<QString> info_text(const QStringList& args) {
     return std::nullopt;
 }
 
-QStringList expand_command_line(const QStringList& args) {
+QStringList expand_command_line(const QStringList& args, file_names::Spelling spelling) {
     QStringList out;
     for (const QString& arg : args) {
-        const QFileInfo info(arg);
-        if (!info.exists()) continue;
-        if (!info.isDir()) {
+        const file_names::Kind kind = file_names::kind(arg);
+        if (kind == file_names::Kind::Missing) continue;
+        if (kind != file_names::Kind::Folder) {
             out << arg;
             continue;
         }
         // QDir's own name sort folds case on some platforms; code-point order is wanted here.
         // QDir also drops names that are not valid UTF-8; they are kept, readable, to fail by name.
-        QStringList names = file_names::entries(arg);
+        QStringList names = file_names::entries(arg, spelling);
         std::sort(names.begin(), names.end(), code_point_less);
         const QDir dir(arg);
         for (const QString& name : names)

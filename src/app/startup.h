@@ -2,6 +2,8 @@
 // Start-up helpers that need no widgets.
 #pragma once
 
+#include "base/file_names.h"
+
 #include <QString>
 #include <QStringList>
 #include <optional>
@@ -23,7 +25,8 @@ std::optional<QString> info_text(const QStringList& args);
 // Paths for the image list from command-line arguments: arguments naming nothing on disk are
 // dropped; a folder contributes all its entries (files and sub-folders, one level) ordered by
 // name in plain code-point order, a file itself. A folder that cannot be listed contributes
-// nothing.
-QStringList expand_command_line(const QStringList& args);
+// nothing. Entries whose names are not valid UTF-8 come in `spelling` (file_names).
+QStringList expand_command_line(const QStringList& args,
+                                file_names::Spelling spelling = file_names::Spelling::Readable);
 
 } // namespace startup

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "batch/job_target.h"
 
+#include "base/file_names.h"
 #include "batch/name_claims.h"
 #include "batch/output_path.h"
 #include "batch/staged_file.h"
@@ -15,7 +16,7 @@ bool _replaces(const output_options::OutputOptions& opts) {
 
 // Anything at the name counts, a link that leads nowhere included.
 bool _taken(const QString& path) {
-    return QFileInfo(path).exists() || QFileInfo(path).isSymLink();
+    return file_names::exists_or_link(path);
 }
 
 } // namespace

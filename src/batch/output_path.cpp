@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "batch/output_path.h"
 
+#include "base/file_names.h"
 #include "batch/name_claims.h"
 #include "imageio/photo_facts.h"
 #include "model/output_options.h"
@@ -64,8 +65,7 @@ template <typename Claimed>
 std::optional<QString> _resolve(const QDir& dir, const QString& stem, const QString& ext,
                                 const QString& dup_policy, const Claimed& claimed) {
     const auto taken = [&](const QString& p) {
-        const QFileInfo info(p);
-        return claimed(p) || info.exists() || info.isSymLink();
+        return claimed(p) || file_names::exists_or_link(p);
     };
     const QString path = dir.filePath(stem + ext);
     if (dup_policy == DUP_SKIP && taken(path)) return std::nullopt;
@@ -96,7 +96,7 @@ std::optional<QString> build_output_path(const QString& src_path, const QString&
         [&](const auto& claimed) { return _resolve(dir, stem, ext, dup_policy, claimed); });
 }
 
-std::optional<QString> resolve_output_path(const QString& src_path, const OutputOptions& opts,
+std::optional<QString> resolve_output_path(const QString& src_path, const output_options::OutputOptions& opts,
                                            int seq, NameClaims& claims) {
     return build_output_path(src_path, opts.out_dir, opts.naming, opts.format, seq, opts.dup_policy,
                              &claims);

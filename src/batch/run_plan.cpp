@@ -2,6 +2,7 @@
 #include "batch/run_plan.h"
 
 #include "base/file_id.h"
+#include "base/file_names.h"
 #include "batch/name_claims.h"
 #include "batch/output_path.h"
 #include "model/params_json.h"
@@ -18,15 +19,17 @@ namespace run_plan {
 
 namespace {
 
-const QByteArray MAGIC = QByteArrayLiteral("# tessarin-plan 1");
+const QByteArray MAGIC_1 = QByteArrayLiteral("# tessarin-plan 1");
+const QByteArray MAGIC = QByteArrayLiteral("# tessarin-plan 2");
 const QString SKIP = QStringLiteral("SKIP");
+const QString END = QStringLiteral("end");
 
 [[noreturn]] void _fail(const QString& what) {
     throw PlanError(what.toStdString());
 }
 
 QString _absolute(const QString& path) {
-    return QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+    return file_names::absolute(path);
 }
 
 // The text form separates fields by tabs and records by line ends.
@@ -35,6 +38,46 @@ QString _carriable(const QString& path) {
         _fail(
             QStringLiteral("%1: a name holding a tab or a line break cannot be planned").arg(path));
     return path;
+}
+
+// A path as a version 2 plan writes it: "\\" for a backslash, "\xHH" for a byte of the name that
+// is not valid UTF-8 (an escape of file_names' exact spelling), everything else as it is.
+QString _escaped(const QString& path) {
+    QString out;
+    for (qsizetype i = 0; i < path.size(); ++i) {
+        const QChar c = path[i];
+        if (c == u'\\')
+            out += QStringLiteral("\\\\");
+        else if (c.unicode() >= 0xDC80 && c.unicode() <= 0xDCFF &&
+                 (i == 0 || !path[i - 1].isHighSurrogate()))
+            out += QStringLiteral("\\x") +
+                   QString::number(c.unicode() - 0xDC00, 16).rightJustified(2, u'0').toUpper();
+        else
+            out += c;
+    }
+    return out;
+}
+
+QString _unescaped(const QString& field) {
+    QString out;
+    for (qsizetype i = 0; i < field.size(); ++i) {
+        if (field[i] != u'\\') {
+            out += field[i];
+            continue;
+        }
+        if (field.mid(i + 1, 1) == u"\\") {
+            out += u'\\';
+            ++i;
+            continue;
+        }
+        bool ok = false;
+        const uint byte = field.mid(i + 2, 2).toUInt(&ok, 16);
+        if (field.mid(i + 1, 1) != u"x" || field.mid(i + 2, 2).size() != 2 || !ok || byte < 0x80)
+            _fail(QStringLiteral("a backslash must be written \\\\, a byte from 80 as \\xHH"));
+        out += file_names::decode(QByteArray(1, char(byte)));
+        i += 3;
+    }
+    return out;
 }
 
 void _absolute_in_place(std::optional<QString>& path) {
@@ -105,17 +148,20 @@ OverlayParams _params(const QString& json) {
     }
 }
 
-PlannedFile _file_line(const QStringList& fields, const QString& out_dir) {
+PlannedFile _file_line(const QStringList& fields, const QString& out_dir, bool escaped) {
     if (fields.size() != 3) _fail(QStringLiteral("expected sequence, source and target"));
+    const auto path = [escaped](const QString& field) {
+        return escaped ? _unescaped(field) : field;
+    };
     PlannedFile file;
     bool ok = false;
     file.seq = fields[0].toInt(&ok);
     if (!ok || file.seq < 1) _fail(QStringLiteral("the sequence number must be 1 or more"));
-    file.source = fields[1];
+    file.source = path(fields[1]);
     if (!QDir::isAbsolutePath(file.source)) _fail(QStringLiteral("the source must be absolute"));
     if (fields[2] == SKIP) return file;
-    const QString target = QDir::cleanPath(fields[2]);
-    if (!QDir::isAbsolutePath(target) || QFileInfo(target).absolutePath() != out_dir)
+    const QString target = QDir::cleanPath(path(fields[2]));
+    if (!QDir::isAbsolutePath(target) || file_names::folder_of(target) != out_dir)
         _fail(QStringLiteral("the target must lie directly in %1").arg(out_dir));
     file.target = target;
     return file;
@@ -167,7 +213,8 @@ Plan make_plan(const QStringList& files, OverlayParams params, output_options::O
         const int seq = int(i) + 1;
         try {
             plan.files.push_back(
-                {seq, sources[i], output_path::resolve_output_path(sources[i], plan.opts, seq, claims)});
+                {seq, sources[i],
+                 output_path::resolve_output_path(sources[i], plan.opts, seq, claims)});
         } catch (const std::runtime_error& e) {
             throw std::runtime_error((sources[i] + QStringLiteral(": ")).toStdString() + e.what());
         }
@@ -181,8 +228,9 @@ QByteArray to_text(const Plan& plan) {
     };
     const output_options::OutputOptions& o = plan.opts;
     QByteArray text = MAGIC + '\n';
-    text += field("out_dir", o.out_dir) + field("naming", o.naming) + field("format", o.format) +
-            field("quality", QString::number(o.quality)) + field("dup_policy", o.dup_policy);
+    text += field("out_dir", _escaped(o.out_dir)) + field("naming", o.naming) +
+            field("format", o.format) + field("quality", QString::number(o.quality)) +
+            field("dup_policy", o.dup_policy);
     // Absent when none, so plans made without it read as before.
     if (!o.resize.is_none()) text += field("resize", resize_spec::to_text(o.resize));
     if (o.keep_metadata) text += field("keep_metadata", QStringLiteral("true"));
@@ -191,19 +239,23 @@ QByteArray to_text(const Plan& plan) {
             QJsonDocument(params_json::params_to_json(plan.params)).toJson(QJsonDocument::Compact) +
             '\n';
     for (const PlannedFile& f : plan.files)
-        text += QString::number(f.seq).toUtf8() + '\t' + f.source.toUtf8() + '\t' +
-                f.target.value_or(SKIP).toUtf8() + '\n';
-    return text;
+        text += QString::number(f.seq).toUtf8() + '\t' + _escaped(f.source).toUtf8() + '\t' +
+                (f.target ? _escaped(*f.target) : SKIP).toUtf8() + '\n';
+    // A plan cut short at a line end still ends in a whole line; this one says it is all there.
+    return text + "# " + END.toUtf8() + '\t' + QByteArray::number(qsizetype(plan.files.size())) +
+           '\n';
 }
 
 Plan parse(const QByteArray& text, const QString& name) {
     QList<QByteArray> lines = text.split('\n');
     if (lines.first().endsWith('\r')) lines.first().chop(1);
-    if (lines.first() != MAGIC)
+    if (lines.first() != MAGIC && lines.first() != MAGIC_1)
         _fail(QStringLiteral("%1: not a plan (the first line must be \"%2\")")
                   .arg(name, QString::fromLatin1(MAGIC)));
+    const bool version_2 = lines.first() == MAGIC;
     QMap<QString, QString> header;
     QList<std::pair<int, QStringList>> file_lines;
+    std::optional<int> end_line; // version 2: where the closing line is
     for (qsizetype n = 1; n < lines.size(); ++n) {
         // The system cuts a path at a NUL: it would be checked as one file and used as another.
         if (lines[n].contains('\0'))
@@ -213,13 +265,37 @@ Plan parse(const QByteArray& text, const QString& name) {
         QString line = QString::fromUtf8(lines[n]);
         if (line.endsWith(u'\r')) line.chop(1);
         if (line.isEmpty()) continue;
-        if (line.startsWith(QStringLiteral("# ")))
-            header.insert(line.mid(2).section(u'\t', 0, 0), line.section(u'\t', 1));
-        else
+        if (end_line)
+            _fail(QStringLiteral("%1, line %2: nothing may follow the closing line (line %3)")
+                      .arg(name)
+                      .arg(n + 1)
+                      .arg(*end_line));
+        const QString key =
+            line.startsWith(QStringLiteral("# ")) ? line.mid(2).section(u'\t', 0, 0) : QString();
+        if (version_2 && key == END) {
+            bool ok = false;
+            const int count = line.section(u'\t', 1).toInt(&ok);
+            if (!ok || count != file_lines.size())
+                _fail(QStringLiteral("%1, line %2: the closing line counts %3 entries, the plan "
+                                     "holds %4")
+                          .arg(name)
+                          .arg(n + 1)
+                          .arg(line.section(u'\t', 1))
+                          .arg(file_lines.size()));
+            end_line = int(n) + 1;
+        } else if (!key.isNull()) {
+            header.insert(key, line.section(u'\t', 1));
+        } else {
             file_lines.append({int(n) + 1, line.split(u'\t')});
+        }
     }
+    if (version_2 && !end_line)
+        _fail(QStringLiteral("%1: the plan is cut short (its closing line \"# end\" is missing)")
+                  .arg(name));
     Plan plan;
     try {
+        if (version_2 && header.contains("out_dir"))
+            header["out_dir"] = _unescaped(header["out_dir"]);
         plan.opts = _options(header);
         plan.params = _params(header["params"]);
     } catch (const PlanError& e) {
@@ -227,7 +303,7 @@ Plan parse(const QByteArray& text, const QString& name) {
     }
     for (const auto& [number, fields] : file_lines) {
         try {
-            plan.files.push_back(_file_line(fields, plan.opts.out_dir));
+            plan.files.push_back(_file_line(fields, plan.opts.out_dir, version_2));
         } catch (const PlanError& e) {
             _fail(QStringLiteral("%1, line %2: %3").arg(name).arg(number).arg(e.what()));
         }

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // tessarin-cli batch: the window's batch run driven from a script, or one shard of a planned run.
 #include "app/i18n.h"
+#include "base/file_names.h"
 #include "batch/batch_worker.h"
 #include "batch/run_plan.h"
 #include "cli/cli_support.h"
@@ -51,9 +52,12 @@ const char* const USAGE =
     "together are the whole run. A planned target found on disk is replaced under overwrite and\n"
     "left alone (the file counts as skipped) under rename and skip.\n"
     "--events prints one JSON object per line instead of the log: start, one per file (done,\n"
-    "skipped or failed with the reason), finish with the counts.\n"
-    "Exit code 0 when no file failed, 1 when one did; 130, 143 or 129 when stopped by SIGINT,\n"
-    "SIGTERM or SIGHUP (running files finish, no new one starts; a second signal ends at once).\n";
+    "skipped or failed with the reason), finish with the counts, the failed sources and the\n"
+    "shard. A PATH that does not exist counts as a failed file. File names that are not valid\n"
+    "UTF-8 are processed under their own bytes and shown with such bytes as \\xHH.\n"
+    "Exit code 0 when no file failed, 1 when one did or when the log or events could not be\n"
+    "written; 130, 143 or 129 when stopped by SIGINT, SIGTERM or SIGHUP (running files finish,\n"
+    "no new one starts; a second signal ends at once).\n";
 
 struct Shard {
     int k = 1;
@@ -89,7 +93,7 @@ int _planned_batch(const QCommandLineParser& parser, bool events) {
     }
     std::vector<run_plan::PlannedFile> mine = run_plan::shard(plan.files, shard.k, shard.n);
     const QJsonObject start{{"total", int(mine.size())},
-                            {"out_dir", plan.opts.out_dir},
+                            {"out_dir", file_names::shown(plan.opts.out_dir)},
                             {"shard", QStringLiteral("%1/%2").arg(shard.k).arg(shard.n)}};
     // The flags switch on what a plan made without them leaves off.
     plan.opts.keep_metadata = plan.opts.keep_metadata || parser.isSet("keep-metadata");
@@ -116,9 +120,13 @@ int cmd_batch(const QStringList& args) {
         if (parser.isSet("shard")) throw UsageError("--shard needs --plan");
 
         RunSetup run = run_setup(parser);
-        const QJsonObject start{{"total", int(run.files.size())}, {"out_dir", run.opts.out_dir}};
+        const QJsonObject start{{"total", int(run.files.size())},
+                                {"out_dir", file_names::shown(run.opts.out_dir)}};
+        QList<JobOutcome> missing;
+        for (const QString& path : run.missing)
+            missing << missing_path(path);
         BatchWorker worker(run.files, std::move(run.params), run.opts);
-        return run_and_report(worker, events, start);
+        return run_and_report(worker, events, start, missing);
     });
 }
 

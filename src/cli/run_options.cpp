@@ -3,10 +3,10 @@
 
 #include "app/preset.h"
 #include "app/startup.h"
+#include "base/file_names.h"
 #include "cli/cli_support.h"
 #include "cli/settings_file.h"
 
-#include <QFileInfo>
 #include <cstdio>
 
 namespace cli {
@@ -30,22 +30,30 @@ resize_spec::Resize _resize(const QCommandLineParser& parser) {
     }
 }
 
-// Files as given, folders by their supported entries in name order; a given path that is missing
-// or not a supported image is dropped with a note on stderr. An entry a folder lists that cannot
-// be reached (its name is not valid UTF-8, or it vanished) stays: the run counts it and reports it
-// failed by name.
-QStringList _expand(const QStringList& paths) {
+// Files as given, folders by their supported entries in name order; a given file that is not a
+// supported image is dropped with a note on stderr. A given path that is missing goes to
+// `missing`, and an entry a folder lists that cannot be reached (it vanished) stays in the list:
+// the run counts both as failed and names them.
+QStringList _expand(const QStringList& paths, QStringList& missing) {
+    using file_names::Kind;
+    QStringList present;
     for (const QString& path : paths) {
-        const QFileInfo info(path);
-        if (!info.exists() || (!info.isDir() && !output_options::has_supported_ext(path)))
-            std::fprintf(stderr, "tessarin-cli: ignored (%s): %s\n",
-                         info.exists() ? "not a supported image" : "not found", qPrintable(path));
+        const Kind kind = file_names::kind(path);
+        if (kind == Kind::Missing)
+            missing << path;
+        else if (kind != Kind::Folder && !output_options::has_supported_ext(path))
+            std::fprintf(stderr, "tessarin-cli: ignored (not a supported image): %s\n",
+                         qPrintable(file_names::shown(path)));
+        else
+            present << path;
     }
     QStringList files;
-    for (const QString& path : startup::expand_command_line(paths))
-        if ((QFileInfo(path).isFile() || !QFileInfo::exists(path)) &&
+    for (const QString& path : startup::expand_command_line(present, file_names::Spelling::Exact)) {
+        const Kind kind = file_names::kind(path);
+        if ((kind == Kind::File || kind == Kind::Missing) &&
             output_options::has_supported_ext(path))
             files << path;
+    }
     return files;
 }
 
@@ -104,8 +112,9 @@ RunSetup run_setup(const QCommandLineParser& parser) {
     _take_preset_output(parser, file.output, run.opts);
     run.opts.keep_metadata = run.opts.keep_metadata || parser.isSet("keep-metadata");
     run.opts.strip_gps = run.opts.strip_gps || parser.isSet("strip-gps");
-    run.files = _expand(parser.positionalArguments());
-    if (run.files.isEmpty()) throw UsageError("none of the paths holds a supported image");
+    run.files = _expand(parser.positionalArguments(), run.missing);
+    if (run.files.isEmpty() && run.missing.isEmpty())
+        throw UsageError("none of the paths holds a supported image");
     // Checked once the command line is known good, before any photo is read.
     run.params = resolved_layers(std::move(file.layers), params_path);
     return run;

@@ -12,6 +12,7 @@ namespace cli {
 
 struct RunSetup {
     QStringList files;
+    QStringList missing; // paths given by name that do not exist: failed files of the run
     OverlayParams params;
     output_options::OutputOptions opts;
 };
@@ -24,9 +25,10 @@ void add_run_options(QCommandLineParser& parser);
 QStringList run_option_names();
 
 // Reads the options and expands the positional PATHs (files as given, folders by their supported
-// entries one level deep in name order; what is dropped is noted on stderr), then resolves the
-// layers (cli/settings_file). UsageError for a missing or wrong option, an unreadable parameter
-// file, a file a layer needs, or no image at all.
+// entries one level deep in name order; a file that is not an image is dropped with a note on
+// stderr, a missing path goes to `missing`), then resolves the layers (cli/settings_file).
+// UsageError for a missing or wrong option, an unreadable parameter file, a file a layer needs,
+// or no image and no missing path at all.
 RunSetup run_setup(const QCommandLineParser& parser);
 
 // The option's value, or allowed.first() when it is not set; UsageError when not allowed.

@@ -59,6 +59,31 @@ QByteArray _drop_webp_metadata(const QByteArray& in) {
     return out;
 }
 
+// libvips 8.14 writes the WEBP's EXIF chunk as a JPEG's APP1 payload, "Exif\0\0" first; the
+// container wants the TIFF header at once, and readers warn of the prefix.
+QByteArray _bare_webp_exif(const QByteArray& in) {
+    static const QByteArray PREFIX("Exif\0\0", 6);
+    if (in.size() < 12 || !in.startsWith("RIFF") || in.mid(8, 4) != "WEBP") return in;
+    QByteArray out = in.left(12);
+    for (qsizetype at = 12; at + 8 <= in.size();) {
+        const qsizetype length = qsizetype(_le32(in.constData() + at + 4));
+        const qsizetype chunk = 8 + (length + 1) / 2 * 2;
+        const QByteArray payload = in.mid(at + 8, length);
+        if (in.mid(at, 4) == "EXIF" && payload.startsWith(PREFIX)) {
+            const QByteArray bare = payload.mid(PREFIX.size());
+            QByteArray head("EXIF\0\0\0\0", 8);
+            _put_le32(head.data() + 4, quint32(bare.size()));
+            out += head + bare;
+            if (bare.size() % 2) out += '\0';
+        } else {
+            out += in.mid(at, chunk);
+        }
+        at += chunk;
+    }
+    _put_le32(out.data() + 4, quint32(out.size() - 8));
+    return out;
+}
+
 quint32 _be32(const char* p) {
     return quint32(quint8(p[0])) << 24 | quint32(quint8(p[1])) << 16 | quint32(quint8(p[2])) << 8 |
            quint32(quint8(p[3]));
@@ -156,7 +181,7 @@ QByteArray encode_image(const vips::VImage& rgba, const QString& ext, int qualit
     if (ext == QLatin1String(".webp")) {
         const QByteArray webp =
             _vips_encode(rgba, ".webp", vips::VImage::option()->set("Q", quality), keep_metadata);
-        return keep_metadata ? webp : _drop_webp_metadata(webp);
+        return keep_metadata ? _bare_webp_exif(webp) : _drop_webp_metadata(webp);
     }
     if (ext == QLatin1String(".bmp")) return _bmp_encode(rgb);
     throw std::runtime_error("no encoder for " + ext.toStdString());

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "imageio/image_io.h"
 
+#include "base/file_names.h"
 #include "imageio/bmp_check.h"
 #include "imageio/colour_profile.h"
 #include "imageio/image_formats.h"
@@ -172,8 +173,9 @@ Reduced as_seen(const Reduced& decoded) {
 }
 
 Reduced decode(const QString& path, int fit_side) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) fail(path, file.errorString());
+    QFile file;
+    if (const QString error = file_names::open_for_reading(file, path); !error.isEmpty())
+        fail(path, error);
     const QByteArray data = file.readAll();
     if (file.error() != QFileDevice::NoError) fail(path, file.errorString());
     file.close();
@@ -211,8 +213,9 @@ VImage decode_image(const QString& path) {
 }
 
 std::optional<Format> sniff_file(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) fail(path, file.errorString());
+    QFile file;
+    if (const QString error = file_names::open_for_reading(file, path); !error.isEmpty())
+        fail(path, error);
     const QByteArray leading = file.read(12);
     if (file.error() != QFileDevice::NoError) fail(path, file.errorString());
     return image_formats::sniff(leading);
@@ -222,7 +225,7 @@ VImage open_sequential(const QString& path, std::optional<Format> format) {
     if (!format || *format == Format::Png || *format == Format::Bmp) return decode_image(path);
     try {
         const VImage image = image_formats::open_lazily(
-            *format, vips::VSource::new_from_file(QFile::encodeName(path).constData()),
+            *format, vips::VSource::new_from_file(file_names::encode(path).constData()),
             VIPS_FAIL_ON_WARNING, 1, true);
         check_pixels(path, image.width(), image.height());
         // Turning needs the whole picture at once.
@@ -253,7 +256,7 @@ Reduced open_resized(const QString& path, const resize_spec::Resize& resize,
         try {
             const auto open = [&](double shrink) {
                 return image_formats::open_lazily(
-                    *format, vips::VSource::new_from_file(QFile::encodeName(path).constData()),
+                    *format, vips::VSource::new_from_file(file_names::encode(path).constData()),
                     VIPS_FAIL_ON_WARNING, shrink, true);
             };
             VImage image = open(1);

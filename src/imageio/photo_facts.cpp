@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "imageio/photo_facts.h"
 
+#include "base/file_names.h"
 #include "imageio/image_formats.h"
 #include "imageio/image_header.h"
 #include "imageio/tiff_bytes.h"
@@ -88,8 +89,8 @@ tokens::PhotoFacts of_image(const vips::VImage& image) {
 }
 
 tokens::PhotoFacts read(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) return {};
+    QFile file;
+    if (!file_names::open_for_reading(file, path).isEmpty()) return {};
     const std::optional<image_formats::Format> format = image_formats::sniff(file.read(16));
     file.close();
     if (!format) return {};
@@ -97,7 +98,7 @@ tokens::PhotoFacts read(const QString& path) {
     if (*format != image_formats::Format::Bmp) {
         try {
             const vips::VImage header = image_formats::open_lazily(
-                *format, vips::VSource::new_from_file(QFile::encodeName(path).constData()),
+                *format, vips::VSource::new_from_file(file_names::encode(path).constData()),
                 VIPS_FAIL_ON_NONE);
             facts = of_image(header);
         } catch (const vips::VError&) {

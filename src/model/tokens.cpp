@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "model/tokens.h"
 
+#include "base/file_id.h"
+
 #include <QDateTime>
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -47,7 +49,10 @@ TokenValues values_for(const QString& path, int seq, const PhotoFacts& facts) {
     v.ext = dot > 0 ? file.mid(dot + 1) : QString();
     v.seq = seq;
     std::optional<QDateTime> when = exif_time(facts.taken);
-    if (!when && info.exists()) when = info.lastModified();
+    // By the path's bytes: a name that is not valid UTF-8 has its time too.
+    if (!when)
+        if (const std::optional<file_id::FileStamp> stamp = file_id::stamp(path))
+            when = QDateTime::fromMSecsSinceEpoch(stamp->mtime_ns / 1'000'000);
     if (when) {
         v.date = when->toString(QStringLiteral("yyyy-MM-dd"));
         v.time = when->toString(QStringLiteral("HH:mm"));
