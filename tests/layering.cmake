@@ -14,9 +14,17 @@ set(allowed_cli base model imageio engine batch preview app cli)
 # Folders whose headers the window includes: they must not reach libvips.
 set(vips_free_headers base model batch preview app ui)
 
+# The window's parts live in subfolders of ui and count as ui.
+include(${SRC}/ui/parts.cmake)
 set(faults "")
 foreach(folder base model imageio engine batch preview app ui cli)
     file(GLOB files ${SRC}/${folder}/*.h ${SRC}/${folder}/*.cpp)
+    if(folder STREQUAL "ui")
+        foreach(part IN LISTS TESSARIN_UI_PARTS)
+            file(GLOB part_files ${SRC}/ui/${part}/*.h ${SRC}/ui/${part}/*.cpp)
+            list(APPEND files ${part_files})
+        endforeach()
+    endif()
     foreach(file IN LISTS files)
         file(STRINGS ${file} includes REGEX "^#include [\"<]")
         foreach(line IN LISTS includes)

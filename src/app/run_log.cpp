@@ -54,8 +54,10 @@ QStringList failures(const RunSummary& s) {
     return lines;
 }
 
-QString box_text(const RunSummary& s) {
-    const QString totals = i18n::tr(QStringLiteral("dlg_done_msg"), s.total, s.written, _failed(s));
+QString box_text(const RunSummary& s, bool cancelled) {
+    const QString key = cancelled || s.cancelled > 0 ? QStringLiteral("dlg_cancelled_msg")
+                                                     : QStringLiteral("dlg_done_msg");
+    const QString totals = i18n::tr(key, s.total, s.written, _failed(s));
     const QStringList extra = counts(s);
     return extra.isEmpty() ? totals : totals + u'\n' + extra.join(u'\n');
 }
