@@ -332,7 +332,7 @@ private slots:
         w.resize(1366, 800);
         w.show();
         QVERIFY(QTest::qWaitForWindowActive(&w));
-        const QStringList files = images(2, "delete");
+        const QStringList files = {image("delete_a.png", 1500, 1000), image("delete_b.png", 1500, 1000)};
         w.images->add(files);
         QVERIFY(testutil::settle(w));
         const LayerGeometry g = w.previews->last_geometry().at(OverlayKind::TextWatermark);

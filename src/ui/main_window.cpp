@@ -107,6 +107,7 @@ QWidget* MainWindow::_build_left() {
     output = new OutputSettingsBox(column);
     v->addWidget(output);
     left_scroll->setWidget(column);
+    column->setAutoFillBackground(false); // let the themed viewport show through
     outer->addWidget(left_scroll);
     return left;
 }
