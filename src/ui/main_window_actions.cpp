@@ -5,6 +5,7 @@
 
 #include "app/i18n.h"
 #include "app/preset.h"
+#include "app/run_settings.h"
 #include "ui/dialogs.h"
 #include "ui/image_list/image_list.h"
 #include "ui/layers/layer_editor.h"
@@ -135,10 +136,13 @@ bool MainWindow::load_preset_file(const QString& path) {
         return false;
     }
     session->set_preset_dir(QFileInfo(path).absolutePath());
+    for (const preset::Unknown& u : loaded.unknown)
+        log(i18n::tr(u.layer_kind ? "log_preset_unknown_kind" : "log_preset_unknown_key", u.field));
     for (const preset::Adjustment& a : loaded.adjustments)
         log(a.cut ? i18n::tr("log_preset_cut", a.field, a.used)
                   : i18n::tr("log_preset_clamped", a.field, a.given, a.used));
-    layers->apply(loaded.layers);
+    // What the file leaves out means what it means to a run, not the panels' starting values.
+    layers->apply(run_settings::spelled_out(loaded.layers));
     output->apply(loaded.output);
     log(i18n::tr("log_preset_loaded", path));
     // The panels stayed silent while they were set: one refresh for the whole preset.

@@ -2,6 +2,7 @@
 #include "ui/layers/layer_editor.h"
 
 #include "app/i18n.h"
+#include "app/run_settings.h"
 #include "ui/color_button.h"
 #include "ui/image_panels.h"
 #include "ui/position_grid.h"

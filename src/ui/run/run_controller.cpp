@@ -4,6 +4,7 @@
 #include "app/i18n.h"
 #include "app/run_log.h"
 #include "app/run_progress.h"
+#include "app/run_settings.h"
 #include "batch/batch_worker.h"
 #include "batch/staged_file.h"
 #include "ui/desktop_notice.h"
@@ -51,6 +52,15 @@ bool RunController::start(const QStringList& files, OverlayParams layers) {
     if (!output_options::naming_problem(opts.naming).isEmpty()) {
         dialogs::warning(_window, title, i18n::tr("msg_naming_pattern"));
         _output->edt_naming_pattern->setFocus();
+        return false;
+    }
+    // Every file the layers need, once, rather than each photo failing or going out without it.
+    try {
+        layers = run_settings::resolve(layers);
+    } catch (const run_settings::SettingsError& e) {
+        dialogs::warning(_window, title,
+                         e.missing.path.isEmpty() ? i18n::tr("msg_layer_no_font")
+                                                  : i18n::tr("msg_layer_file", e.missing.path));
         return false;
     }
     if (const QString error = make_folder(opts.out_dir); !error.isEmpty()) {
