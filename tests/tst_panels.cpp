@@ -9,6 +9,7 @@
 #include "ui/color_button.h"
 #include "ui/dialogs.h"
 #include "ui/image_panels.h"
+#include "ui/layers/layer_editor.h"
 #include "ui/main_window.h"
 #include "ui/position_grid.h"
 #include "ui/text_panels.h"
@@ -674,19 +675,19 @@ private slots:
 
     void window_stacks_panels_and_marks_enabled_layers() {
         MainWindow w;
-        const QList<QWidget*> panels{w.panel_text, w.panel_image, w.panel_sticker, w.panel_free};
+        const QList<QWidget*> panels{w.layers->panel_text, w.layers->panel_image, w.layers->panel_sticker, w.layers->panel_free};
         for (int i = 0; i < panels.size(); ++i)
-            QCOMPARE(static_cast<QScrollArea*>(w.stack->widget(i))->widget(), panels[i]);
+            QCOMPARE(static_cast<QScrollArea*>(w.layers->stack->widget(i))->widget(), panels[i]);
         const auto texts = [&] {
             QStringList t;
-            for (QPushButton* b : w._menu_buttons)
+            for (QPushButton* b : w.layers->menu_buttons)
                 t << b->text();
             return t;
         };
         QCOMPARE(texts(), (QStringList{"Text Watermark  ●", "Image Watermark", "Sticker Overlay",
                                        "Free Text"}));
-        w.panel_free->edt_content->insertPlainText("hi"); // enables itself
-        w.panel_text->chk_enable->setChecked(false);
+        w.layers->panel_free->edt_content->insertPlainText("hi"); // enables itself
+        w.layers->panel_text->chk_enable->setChecked(false);
         QCOMPARE(texts(), (QStringList{"Text Watermark", "Image Watermark", "Sticker Overlay",
                                        "Free Text  ●"}));
     }
@@ -701,12 +702,12 @@ private slots:
         QFETCH(QString, lang);
         i18n::use_language(lang);
         MainWindow w;
-        const OverlayParams params{{OverlayKind::TextWatermark, w.panel_text->collect()},
-                                   {OverlayKind::ImageWatermark, w.panel_image->collect()},
-                                   {OverlayKind::Sticker, w.panel_sticker->collect()},
-                                   {OverlayKind::FreeText, w.panel_free->collect()}};
+        const OverlayParams params{{OverlayKind::TextWatermark, w.layers->panel_text->collect()},
+                                   {OverlayKind::ImageWatermark, w.layers->panel_image->collect()},
+                                   {OverlayKind::Sticker, w.layers->panel_sticker->collect()},
+                                   {OverlayKind::FreeText, w.layers->panel_free->collect()}};
         // The machine's fonts lack the preferred ones: the notice still gets real glyphs.
-        const LayerParams notice = w.panel_text->collect();
+        const LayerParams notice = w.layers->panel_text->collect();
         QVERIFY(notice.font_path && fonts::covers_text(*notice.font_path, *notice.content));
         QTemporaryDir dir;
         QFile file(dir.filePath("params.json"));

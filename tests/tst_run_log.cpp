@@ -21,14 +21,23 @@ private slots:
         QTest::addColumn<int>("failed");
         QTest::addColumn<int>("cancelled");
         QTest::addColumn<QStringList>("counts");
-        QTest::newRow("ended normally") << 9 << 0 << 1 << 0 << QStringList{};
+        QTest::addColumn<bool>("user_cancelled"); // Cancel was pressed
+        QTest::addColumn<QString>("first_line");
+        const QString finished = "Batch processing finished.";
+        const QString stopped = "Batch processing cancelled.";
+        QTest::newRow("ended normally") << 9 << 0 << 1 << 0 << QStringList{} << false << finished;
         QTest::newRow("skip run") << 464 << 56 << 0 << 0
-                                  << QStringList{"Skipped (name exists): 56"};
+                                  << QStringList{"Skipped (name exists): 56"} << false << finished;
         QTest::newRow("cancelled")
-            << 56 << 0 << 0 << 464 << QStringList{"Cancelled: 464 not processed"};
+            << 56 << 0 << 0 << 464 << QStringList{"Cancelled: 464 not processed"} << true
+            << stopped;
         QTest::newRow("cancelled after skips")
             << 50 << 6 << 0 << 464
-            << QStringList{"Cancelled: 464 not processed", "Skipped (name exists): 6"};
+            << QStringList{"Cancelled: 464 not processed", "Skipped (name exists): 6"} << true
+            << stopped;
+        // Every file had begun when Cancel came: nothing is left out, yet the run was stopped.
+        QTest::newRow("cancelled with all files begun")
+            << 3 << 0 << 0 << 0 << QStringList{} << true << stopped;
     }
     void summary() {
         QFETCH(int, written);
@@ -36,14 +45,16 @@ private slots:
         QFETCH(int, failed);
         QFETCH(int, cancelled);
         QFETCH(QStringList, counts);
+        QFETCH(bool, user_cancelled);
+        QFETCH(QString, first_line);
         RunSummary s;
         s.written = written;
         s.skipped = skipped;
         s.failed = failed;
         s.cancelled = cancelled;
         s.total = written + skipped + failed + cancelled;
-        const QString totals = QString("Batch processing finished.\n\nTotal: %1\nSuccess: %2\n"
-                                       "Failed: %3")
+        const QString totals = QString("%1\n\nTotal: %2\nSuccess: %3\nFailed: %4")
+                                   .arg(first_line)
                                    .arg(s.total)
                                    .arg(written)
                                    .arg(failed);
@@ -52,8 +63,29 @@ private slots:
                                            .arg(written)
                                            .arg(failed));
         QCOMPARE(run_log::counts(s), counts);
-        QCOMPARE(run_log::box_text(s),
+        QCOMPARE(run_log::box_text(s, user_cancelled),
                  counts.isEmpty() ? totals : totals + "\n" + counts.join('\n'));
+    }
+
+    // The summary box's first line says how the run ended, in either language.
+    void box_first_line_data() {
+        QTest::addColumn<QString>("lang");
+        QTest::addColumn<bool>("cancelled");
+        QTest::addColumn<QString>("first_line");
+        QTest::newRow("en finished") << "en" << false << "Batch processing finished.";
+        QTest::newRow("en cancelled") << "en" << true << "Batch processing cancelled.";
+        QTest::newRow("zh finished") << "zh" << false << QString::fromUtf8("批量处理结束。");
+        QTest::newRow("zh cancelled") << "zh" << true << QString::fromUtf8("批量处理已取消。");
+    }
+    void box_first_line() {
+        QFETCH(QString, lang);
+        QFETCH(bool, cancelled);
+        QFETCH(QString, first_line);
+        i18n::use_language(lang);
+        RunSummary s;
+        s.total = s.written = 2;
+        QCOMPARE(run_log::box_text(s, cancelled).section('\n', 0, 0), first_line);
+        i18n::use_language("en");
     }
 
     // What stopped the run itself is listed after the files' failures but counts no file: the

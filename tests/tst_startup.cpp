@@ -106,6 +106,26 @@ private slots:
         QCOMPARE(startup::expand_command_line(args), expected);
     }
 
+    // A restart hands the list over in its order, with the photo on show selected.
+    void restart_hands_over_the_list_data() {
+        QTest::addColumn<QStringList>("paths");
+        QTest::addColumn<QString>("selected");
+        QTest::newRow("list and selection") << QStringList{p("y.png"), p("a.jpg")} << p("a.jpg");
+        QTest::newRow("nothing selected") << QStringList{p("y.png")} << QString();
+        QTest::newRow("empty list") << QStringList{} << QString();
+        // Listed in the order shown, which need not be the order of names.
+        QTest::newRow("sorted list kept")
+            << QStringList{p("pics/b.png"), p("pics/A.jpg")} << p("pics/b.png");
+    }
+    void restart_hands_over_the_list() {
+        QFETCH(QStringList, paths);
+        QFETCH(QString, selected);
+        const QStringList args = startup::restart_arguments(paths, selected);
+        QCOMPARE(startup::info_text(args), std::nullopt);
+        QCOMPARE(startup::expand_command_line(args), paths);
+        QCOMPARE(startup::selected_on_command_line(args), selected);
+    }
+
     void splash_absent_is_harmless() {
         splash::install(nullptr);
         splash::_splash_text("Loading workspace...");

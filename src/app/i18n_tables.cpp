@@ -38,6 +38,8 @@ Entries make_english_entries() {
              u"Preview is a canvas: drag to move, corners to scale, top dot to rotate, double-click to edit text."_s},
         {u"lang_switch_title"_s, u"Language"_s},
         {u"lang_switch_msg"_s, u"Language changed. Restart now to apply?"_s},
+        {u"lang_switch_note"_s, u"The change applies after the restart; until then this window "
+            u"keeps the language it opened with."_s},
         {u"status_none"_s, u"None"_s},
         {u"statusbar_fmt"_s, u"Images: {0}    |    Preview: {1}"_s},
 
@@ -67,6 +69,7 @@ Entries make_english_entries() {
         {u"fmt_png"_s, u"Convert to PNG"_s},
         {u"fmt_webp"_s, u"Convert to WEBP"_s},
         {u"jpeg_quality"_s, u"JPEG Quality"_s},
+        {u"webp_quality"_s, u"WEBP Quality"_s},
         {u"dup_policy"_s, u"If Name Exists"_s},
         {u"dup_rename"_s, u"Auto Rename"_s},
         {u"dup_overwrite"_s, u"Overwrite"_s},
@@ -238,6 +241,11 @@ Entries make_english_entries() {
                             u"Total: {0}\n"
                             u"Success: {1}\n"
                             u"Failed: {2}"_s},
+        {u"dlg_cancelled_msg"_s, u"Batch processing cancelled.\n"
+                                 u"\n"
+                                 u"Total: {0}\n"
+                                 u"Success: {1}\n"
+                                 u"Failed: {2}"_s},
         {u"btn_open_output"_s, u"Open Folder"_s},
         // Presets menu beside Help
         {u"tb_presets"_s, u"Presets"_s},
@@ -262,6 +270,9 @@ Entries make_english_entries() {
         {u"log_preset_unknown_key"_s, u"[Preset] Unknown setting, left out: {0}"_s},
         {u"log_session_unreadable"_s, u"Last session's settings not restored: {0}"_s},
         {u"log_reset_defaults"_s, u"Settings reset to defaults"_s},
+        {u"dlg_reset_title"_s, u"Reset to Defaults"_s},
+        {u"dlg_reset_msg"_s, u"Set every layer and every output setting, the output folder "
+            u"included, back to its default?\n\nUndo brings them back."_s},
         // Edit menu, folding output settings, clearing, unreadable files
         {u"tb_edit"_s, u"Edit"_s},
         {u"menu_undo"_s, u"Undo"_s},
@@ -295,6 +306,7 @@ Entries make_chinese_entries() {
                               u"预览图即画布：拖动移动 · 四角缩放 · 顶部圆点旋转 · 双击改文字。"_s},
         {u"lang_switch_title"_s, u"语言切换"_s},
         {u"lang_switch_msg"_s, u"语言已切换，重启软件后生效。是否立即重启？"_s},
+        {u"lang_switch_note"_s, u"重启之前，本窗口仍沿用打开时的语言。"_s},
         {u"status_none"_s, u"无"_s},
         {u"statusbar_fmt"_s, u"图片：{0} 张    |    当前预览：{1}"_s},
 
@@ -322,6 +334,7 @@ Entries make_chinese_entries() {
         {u"fmt_png"_s, u"统一转 PNG"_s},
         {u"fmt_webp"_s, u"统一转 WEBP"_s},
         {u"jpeg_quality"_s, u"JPEG 质量"_s},
+        {u"webp_quality"_s, u"WEBP 质量"_s},
         {u"dup_policy"_s, u"重名处理"_s},
         {u"dup_rename"_s, u"自动重命名"_s},
         {u"dup_overwrite"_s, u"直接覆盖"_s},
@@ -487,6 +500,11 @@ Entries make_chinese_entries() {
                             u"总张数：{0}\n"
                             u"成功：{1}\n"
                             u"失败：{2}"_s},
+        {u"dlg_cancelled_msg"_s, u"批量处理已取消。\n"
+                                 u"\n"
+                                 u"总张数：{0}\n"
+                                 u"成功：{1}\n"
+                                 u"失败：{2}"_s},
         {u"btn_open_output"_s, u"打开文件夹"_s},
         // Presets menu beside Help
         {u"tb_presets"_s, u"预设"_s},
@@ -511,6 +529,8 @@ Entries make_chinese_entries() {
         {u"log_preset_unknown_key"_s, u"[预设] 未知的设置项，已忽略：{0}"_s},
         {u"log_session_unreadable"_s, u"未恢复上次的设置：{0}"_s},
         {u"log_reset_defaults"_s, u"已恢复默认设置"_s},
+        {u"dlg_reset_title"_s, u"恢复默认设置"_s},
+        {u"dlg_reset_msg"_s, u"将所有图层和输出设置（包括输出目录）恢复为默认值？\n\n可用撤销恢复。"_s},
         // Edit menu, folding output settings, clearing, unreadable files
         {u"tb_edit"_s, u"编辑"_s},
         {u"menu_undo"_s, u"撤销"_s},

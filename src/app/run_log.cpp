@@ -130,8 +130,10 @@ QStringList failures(const RunSummary& s) {
     return lines;
 }
 
-QString box_text(const RunSummary& s) {
-    const QString totals = i18n::tr(QStringLiteral("dlg_done_msg"), s.total, s.written, s.failed);
+QString box_text(const RunSummary& s, bool cancelled) {
+    const QString key = cancelled || s.cancelled > 0 ? QStringLiteral("dlg_cancelled_msg")
+                                                     : QStringLiteral("dlg_done_msg");
+    const QString totals = i18n::tr(key, s.total, s.written, s.failed);
     const QStringList extra = counts(s);
     return extra.isEmpty() ? totals : totals + u'\n' + extra.join(u'\n');
 }

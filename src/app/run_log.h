@@ -35,7 +35,8 @@ QStringList counts(const RunSummary& summary);
 // "[Failure] <source> :: <reason>" per failed file, then what stopped the run, if anything.
 QStringList failures(const RunSummary& summary);
 
-// The text of the window's summary box: the run's totals, then counts().
-QString box_text(const RunSummary& summary);
+// The text of the window's summary box: the run's totals, under a first line that says whether
+// the run finished or was cancelled, then counts().
+QString box_text(const RunSummary& summary, bool cancelled);
 
 } // namespace run_log

@@ -44,15 +44,17 @@ Session load(const QString& path) {
     if (!window.isObject()) fail(path, QStringLiteral("window: expected an object"));
     s.out_dir = text_of(window.toObject(), "out_dir", path);
     s.geometry = QByteArray::fromBase64(text_of(window.toObject(), "geometry", path).toLatin1());
+    s.preset_dir = text_of(window.toObject(), "preset_dir", path);
     return s;
 }
 
 void save(const QString& path, const OverlayParams& layers, const output_options::OutputOptions& output,
-          const QByteArray& geometry) {
+          const QByteArray& geometry, const QString& preset_dir) {
     QJsonObject json = preset::to_json(layers, output);
-    json.insert(QStringLiteral("window"),
-                QJsonObject{{"out_dir", output.out_dir},
-                            {"geometry", QString::fromLatin1(geometry.toBase64())}});
+    QJsonObject window{{"out_dir", output.out_dir},
+                       {"geometry", QString::fromLatin1(geometry.toBase64())}};
+    if (!preset_dir.isEmpty()) window.insert(QStringLiteral("preset_dir"), preset_dir);
+    json.insert(QStringLiteral("window"), window);
     if (!QDir().mkpath(QFileInfo(path).absolutePath()))
         fail(path, QStringLiteral("cannot create its folder"));
     QSaveFile file(path);

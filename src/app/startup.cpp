@@ -33,17 +33,43 @@ std::optional<QString> info_text(const QStringList& args) {
                 "Usage: tessarin [IMAGE-OR-FOLDER...]\n"
                 "Opens the Tessarin Batch window. Image files given here are added to the image\n"
                 "list; a folder adds its images, one level deep, in name order.\n"
-                "  -h, --help  show this text\n"
-                "  --version   show the program version\n"
-                "  --          every argument after it is a path\n"
+                "  -h, --help       show this text\n"
+                "  --version        show the program version\n"
+                "  --select FILE    show this image of the list first\n"
+                "  --               every argument after it is a path\n"
                 "tessarin-cli runs the same engine and batch without a window.\n");
     }
     return std::nullopt;
 }
 
+QStringList restart_arguments(const QStringList& paths, const QString& selected) {
+    QStringList args;
+    if (!selected.isEmpty()) args << QStringLiteral("--select") << selected;
+    // Every path after "--", so that a file named like an option stays a file.
+    return args << QStringLiteral("--") << paths;
+}
+
+QString selected_on_command_line(const QStringList& args) {
+    for (qsizetype i = 0; i + 1 < args.size(); ++i) {
+        if (args[i] == QLatin1String("--")) break;
+        if (args[i] == QLatin1String("--select")) return args[i + 1];
+    }
+    return {};
+}
+
 QStringList expand_command_line(const QStringList& args, file_names::Spelling spelling) {
     QStringList out;
-    for (const QString& arg : args) {
+    bool options = true;
+    for (qsizetype i = 0; i < args.size(); ++i) {
+        const QString& arg = args[i];
+        if (options && arg == QLatin1String("--")) {
+            options = false;
+            continue;
+        }
+        if (options && arg == QLatin1String("--select")) {
+            ++i;
+            continue;
+        }
         const file_names::Kind kind = file_names::kind(arg);
         if (kind == file_names::Kind::Missing) continue;
         if (kind != file_names::Kind::Folder) {

@@ -26,7 +26,15 @@ std::optional<QString> info_text(const QStringList& args);
 // dropped; a folder contributes all its entries (files and sub-folders, one level) ordered by
 // name in plain code-point order, a file itself. A folder that cannot be listed contributes
 // nothing. Entries whose names are not valid UTF-8 come in `spelling` (file_names).
+// "--select FILE" (before any "--") names no path of the list; it is skipped here.
 QStringList expand_command_line(const QStringList& args,
                                 file_names::Spelling spelling = file_names::Spelling::Readable);
+
+// The arguments that start the window again with `paths` listed in this order and `selected`
+// (when not empty) shown first.
+QStringList restart_arguments(const QStringList& paths, const QString& selected);
+
+// The image to show first: the FILE of "--select FILE" before any "--"; empty without one.
+QString selected_on_command_line(const QStringList& args);
 
 } // namespace startup

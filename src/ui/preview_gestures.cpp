@@ -184,6 +184,13 @@ void PreviewWidget::_end_gesture() {
 
 void PreviewWidget::keyPressEvent(QKeyEvent* event) {
     if (_nudge(event)) return;
+    // On the canvas Delete acts on the layer; without one it falls to the window (the photo).
+    if ((event->key() == Qt::Key_Delete || event->key() == Qt::Key_Backspace) && _selected &&
+        !_editor && _mode == GestureMode::None) {
+        event->accept();
+        emit sig_switch_off(kind_id(*_selected));
+        return;
+    }
     if (event->key() == Qt::Key_Space) {
         event->accept();
         if (!event->isAutoRepeat() && !_pixmap.isNull()) {

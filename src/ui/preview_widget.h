@@ -115,6 +115,8 @@ signals:
     // An arrow key with a layer selected: move it by (dx, dy) pixels of the photo (10 with
     // Shift held, else 1).
     void sig_nudge(const QString& kind, int dx, int dy);
+    // Delete with a layer selected: switch that layer off.
+    void sig_switch_off(const QString& kind);
 
 public:
     // Internals, public so that the tests can check the geometry and the state directly.
