@@ -3,6 +3,7 @@
 #include "ui/main_window.h"
 
 #include "app/i18n.h"
+#include "model/output_formats.h"
 #include "ui/dialogs.h"
 #include "ui/elided_line_edit.h"
 #include "ui/image_panels.h"
@@ -165,11 +166,9 @@ QWidget* MainWindow::_build_output_group() {
         _naming_pattern_row->setVisible(cmb_naming->currentData() == output_options::NAMING_PATTERN);
     });
 
-    cmb_format = id_combo({{"fmt_original", "original"},
-                           {"fmt_jpeg", "jpeg"},
-                           {"fmt_png", "png"},
-                           {"fmt_webp", "webp"}},
-                          _output_body);
+    cmb_format = new QComboBox(_output_body);
+    for (const output_formats::OutputFormat& f : output_formats::all())
+        cmb_format->addItem(i18n::tr(f.label), f.id);
     connect(cmb_format, &QComboBox::currentIndexChanged, this, &MainWindow::_on_format_changed);
     form->addRow(i18n::tr("out_format"), cmb_format);
 
@@ -308,6 +307,10 @@ void MainWindow::_show_resize(const resize_spec::Resize& resize) {
 }
 
 void MainWindow::_on_format_changed() {
-    const QString format = cmb_format->currentData().toString();
-    spin_quality->setEnabled(format == QLatin1String("jpeg") || format == QLatin1String("webp"));
+    const output_formats::OutputFormat* chosen =
+        output_formats::find(cmb_format->currentData().toString());
+    spin_quality->setEnabled(chosen && chosen->quality);
+    const bool carries = !chosen || chosen->metadata;
+    chk_keep_metadata->setEnabled(carries);
+    chk_strip_gps->setEnabled(carries && chk_keep_metadata->isChecked());
 }
