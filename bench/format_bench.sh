@@ -12,7 +12,7 @@ here=$(cd "$(dirname "$0")/.." && pwd)
 cli=${1:-$here/build/release/tessarin-cli}
 photos=(/usr/share/backgrounds/mate/nature/Garden.jpg
         /usr/share/backgrounds/mate/nature/LadyBird.jpg
-        /usr/share/backgrounds/mate/abstract/Elephants_3840x2160.jpg)
+        /usr/share/backgrounds/mate/nature/GreenMeadow.jpg)
 for f in "$cli" "${photos[@]}"; do
     [ -e "$f" ] || { echo "missing: $f (build first; TESSARIN_BENCH=1 scripts/setup.sh)" >&2; exit 2; }
 done
@@ -75,22 +75,23 @@ fidelity() {
     awk -v p="$psnr" -v s="$ssim_sum" -v n="$n" 'BEGIN {printf "PSNR %.2f dB  SSIM %.4f", p / n, s / n}'
 }
 
-run() { # format quality
+run() { # format quality [--quiet]
     rm -rf "$work/out"
     /usr/bin/time -o "$work/t" -f "%e %U %S %M" \
         "$cli" batch --params "$work/none.json" --out "$work/out" --format "$1" --quality "$2" \
         "$work/in" >/dev/null
     read -r wall user sys peak <"$work/t"
     bytes=$(cat "$work"/out/* | wc -c)
+    [ "${3:-}" = --quiet ] && return
     printf '%-5s Q%-3s wall %6.2f s  cpu %6.2f s  %9d bytes  %s  peak %d MiB\n' \
         "$1" "$2" "$wall" "$(awk -v u="$user" -v s="$sys" 'BEGIN {print u + s}')" "$bytes" \
         "$(fidelity "$work/out")" $((peak / 1024))
 }
 
 for ref in "$work"/ref/*.v; do luma_stats "$ref" "$work/stats/$(basename "${ref%.v}")"; done
-run jpeg 90 >/dev/null # warms the page cache
+run jpeg 90 --quiet # warms the page cache
 run jpeg 90
 run jpeg 75
 run webp 90
-for q in 90 70 50; do run avif "$q"; done
-for q in 90 80 70; do run jxl "$q"; done
+for q in 80 60; do run avif "$q"; done
+for q in 90 75; do run jxl "$q"; done

@@ -69,6 +69,8 @@ private slots:
         QTest::newRow("convert to jpeg") << "jpeg" << true;
         QTest::newRow("convert to png") << "png" << false;
         QTest::newRow("convert to webp") << "webp" << true;
+        QTest::newRow("convert to avif") << "avif" << true;
+        QTest::newRow("convert to jpeg xl") << "jxl" << true;
     }
     void quality_enabled_for_lossy_formats() {
         QFETCH(QString, format);
@@ -82,6 +84,8 @@ private slots:
         w.cmb_format->setCurrentIndex(w.cmb_format->findData(format));
         QCOMPARE(w.spin_quality->isEnabled(), enabled);
         QCOMPARE(w.spin_quality->value(), 55);
+        // JPEG XL outputs carry no EXIF or XMP.
+        QCOMPARE(w.chk_keep_metadata->isEnabled(), format != "jxl");
     }
 
     void output_ids_in_order() {
@@ -93,7 +97,7 @@ private slots:
             return out;
         };
         QCOMPARE(ids(w.cmb_naming), (QStringList{"suffix", "prefix", "sequence", "pattern:"}));
-        QCOMPARE(ids(w.cmb_format), (QStringList{"original", "jpeg", "png", "webp"}));
+        QCOMPARE(ids(w.cmb_format), (QStringList{"original", "jpeg", "png", "webp", "avif", "jxl"}));
         QCOMPARE(ids(w.cmb_dup), (QStringList{"rename", "overwrite", "skip"}));
         QCOMPARE(w.cmb_naming->currentIndex(), 0);
         QCOMPARE(w.cmb_dup->currentText(), QString("Auto Rename"));
