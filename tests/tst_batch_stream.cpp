@@ -73,7 +73,7 @@ class TestBatchStream : public QObject {
     // What the batch wrote before it streamed: the fully decoded source composited in memory.
     QByteArray whole_image_bytes(const QString& source, const OverlayParams& params,
                                  const QString& format) {
-        const QString ext = output_path::output_extension(source, format);
+        const QString ext = output_extension(source, format);
         const VImage composite = processor::process_image(image_io::decode_image(source), params);
         return image_encode::encode_image(composite, ext, 90);
     }
