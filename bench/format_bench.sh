@@ -5,11 +5,15 @@
 # luma) of the outputs against the decoded sources. JPEG at quality 90 is the reference; the
 # other formats are run at several qualities so that the one matching JPEG's SSIM can be read off.
 # Needs the TESSARIN_BENCH=1 packages (scripts/setup.sh) and a release build.
-# Usage: bench/format_bench.sh [path/to/tessarin-cli]
+# Usage: bench/format_bench.sh [path/to/tessarin-cli [FORMAT:QUALITY...]]
+#   (default runs: jpeg:90 jpeg:75 webp:90 avif:80 avif:60 jxl:90 jxl:75)
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")/.." && pwd)
 cli=${1:-$here/build/release/tessarin-cli}
+shift $(($# > 0 ? 1 : 0))
+runs=("${@:-jpeg:90 jpeg:75 webp:90 avif:80 avif:60 jxl:90 jxl:75}")
+[ $# -eq 0 ] && read -r -a runs <<<"${runs[0]}"
 photos=(/usr/share/backgrounds/mate/nature/Garden.jpg
         /usr/share/backgrounds/mate/nature/LadyBird.jpg
         /usr/share/backgrounds/mate/nature/GreenMeadow.jpg)
@@ -90,8 +94,4 @@ run() { # format quality [--quiet]
 
 for ref in "$work"/ref/*.v; do luma_stats "$ref" "$work/stats/$(basename "${ref%.v}")"; done
 run jpeg 90 --quiet # warms the page cache
-run jpeg 90
-run jpeg 75
-run webp 90
-for q in 80 60; do run avif "$q"; done
-for q in 90 75; do run jxl "$q"; done
+for r in "${runs[@]}"; do run "${r%%:*}" "${r##*:}"; done
