@@ -4,6 +4,7 @@
 #include "app/preset.h"
 #include "app/startup.h"
 #include "cli/cli_support.h"
+#include "cli/settings_file.h"
 #include "model/output_formats.h"
 
 #include <QFileInfo>
@@ -73,6 +74,7 @@ void add_run_options(QCommandLineParser& parser) {
     const QStringList values = {"file", "folder", "rule", "format", "N", "policy", "spec"};
     for (qsizetype i = 0; i < names.size(); ++i)
         parser.addOption({names[i], "", values[i]});
+    parser.addOptions({{"keep-metadata", ""}, {"strip-gps", ""}, {"lang", "", "code"}});
 }
 
 QString choice(const QCommandLineParser& parser, const QString& option,
@@ -99,22 +101,14 @@ RunSetup run_setup(const QCommandLineParser& parser) {
     run.opts.dup_policy = choice(parser, "dup", {DUP_RENAME, DUP_OVERWRITE, DUP_SKIP});
     run.opts.quality = _quality(parser);
     if (parser.isSet("resize")) run.opts.resize = _resize(parser);
-    try {
-        preset::Preset file = preset::load_params_file(params_path);
-        for (const preset::Adjustment& a : file.adjustments) {
-            const QString note =
-                a.cut ? QStringLiteral("%1 characters cut to %2").arg(a.given, a.used)
-                      : QStringLiteral("%1 is out of range, %2 used").arg(a.given, a.used);
-            std::fprintf(stderr, "tessarin-cli: %s: %s: %s\n", qPrintable(params_path),
-                         qPrintable(a.field), qPrintable(note));
-        }
-        run.params = std::move(file.layers);
-        _take_preset_output(parser, file.output, run.opts);
-    } catch (const params_json::ParamsError& e) {
-        throw UsageError(e.what());
-    }
+    preset::Preset file = read_params_file(params_path);
+    _take_preset_output(parser, file.output, run.opts);
+    run.opts.keep_metadata = run.opts.keep_metadata || parser.isSet("keep-metadata");
+    run.opts.strip_gps = run.opts.strip_gps || parser.isSet("strip-gps");
     run.files = _expand(parser.positionalArguments());
     if (run.files.isEmpty()) throw UsageError("none of the paths holds a supported image");
+    // Checked once the command line is known good, before any photo is read.
+    run.params = resolved_layers(std::move(file.layers), params_path);
     return run;
 }
 
