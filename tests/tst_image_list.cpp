@@ -2,6 +2,7 @@
 // The image list, driven through the window's own operations: what an addition keeps, the
 // question above 500 images, drops, sorts, selection, removal and clearing.
 #include "app/i18n.h"
+#include "model/output_options.h"
 #include "testutil.h"
 #include "testutil_boxes.h"
 #include "testutil_window.h"
@@ -21,6 +22,7 @@
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSet>
 #include <QStatusBar>
 #include <QTest>
 #include <QTimer>
@@ -100,7 +102,8 @@ private slots:
     void what_an_addition_keeps_data() {
         QTest::addColumn<QStringList>("files"); // created before the call ("-" prefix: not)
         QTest::addColumn<QStringList>("expected");
-        QTest::newRow(".tif refused") << QStringList{"k/x.tif"} << QStringList{};
+        QTest::newRow(".tif and the phone formats") << QStringList{"k/x.tif", "k/y.HEIC", "k/z.avif", "k/w.jxl"}
+                                                    << QStringList{"x.tif", "y.HEIC", "z.avif", "w.jxl"};
         QTest::newRow(".tiff in any case") << QStringList{"k/a.TIFF", "k/b.TiFf", "k/c.tiff"}
                                            << QStringList{"a.TIFF", "b.TiFf", "c.tiff"};
         QTest::newRow("dot-only name has no extension") << QStringList{"k/.png"} << QStringList{};
@@ -309,7 +312,14 @@ private slots:
         };
         w.add_images_dialog();
         QCOMPARE(title, QString("Select images"));
-        QCOMPARE(filter, QString("Images (*.jpg *.jpeg *.png *.bmp *.webp *.tiff *.gif)"));
+        // The filter offers exactly the extensions a listing takes.
+        QStringList offered = filter.section(u'(', 1).chopped(1).split(u' ');
+        for (QString& p : offered)
+            p.remove(0, 1);
+        QCOMPARE(filter.section(u'(', 0, 0), QString("Images "));
+        QCOMPARE(QSet<QString>(offered.begin(), offered.end()),
+                 QSet<QString>(output_options::SUPPORTED_INPUT_EXT.begin(),
+                               output_options::SUPPORTED_INPUT_EXT.end()));
         QCOMPARE(names(w), (QStringList{"c.png", "a.png"}));
     }
 

@@ -264,7 +264,7 @@ private slots:
         QTest::newRow("truncated jpeg") << QByteArray("\xFF\xD8\xFF garbage") << "";
         QTest::newRow("empty file") << QByteArray() << "the file is empty";
         QTest::newRow("text named jpg")
-            << QByteArray("just some words\n") << "not a JPEG, PNG, BMP, WEBP, TIFF or GIF image";
+            << QByteArray("just some words\n") << "not a JPEG, PNG, BMP, WEBP, TIFF, GIF, HEIF, AVIF or JPEG XL image";
     }
     void unreadable_file_shows_a_notice() {
         QFETCH(QByteArray, bytes);

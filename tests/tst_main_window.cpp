@@ -5,26 +5,27 @@
 #include "ui/dialogs.h"
 #include "ui/elided_line_edit.h"
 #include "ui/layers/layer_editor.h"
-#include "ui/output/output_settings_box.h"
-#include "ui/run/log_panel.h"
 #include "ui/main_window.h"
+#include "ui/output/output_settings_box.h"
 #include "ui/preview_widget.h"
 #include "ui/qt_translations.h"
+#include "ui/run/log_panel.h"
 #include "ui/text_panels.h"
 #include "ui/theme.h"
 
 #include <QAction>
 #include <QActionGroup>
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
+#include <QCursor>
 #include <QFile>
 #include <QGroupBox>
+#include <QLabel>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QCursor>
-#include <QLabel>
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -74,12 +75,22 @@ private slots:
         QTest::addColumn<QString>("format");
         QTest::addColumn<bool>("enabled");
         QTest::addColumn<QString>("label");
-        QTest::newRow("keep original") << "en" << "original" << false << "JPEG Quality";
-        QTest::newRow("convert to jpeg") << "en" << "jpeg" << true << "JPEG Quality";
-        QTest::newRow("convert to png") << "en" << "png" << false << "JPEG Quality";
-        QTest::newRow("convert to webp") << "en" << "webp" << true << "WEBP Quality";
-        QTest::newRow("zh jpeg") << "zh" << "jpeg" << true << QString::fromUtf8("JPEG 质量");
-        QTest::newRow("zh webp") << "zh" << "webp" << true << QString::fromUtf8("WEBP 质量");
+        QTest::newRow("keep original") << "en"
+                                       << "original" << false << "JPEG Quality";
+        QTest::newRow("convert to jpeg") << "en"
+                                         << "jpeg" << true << "JPEG Quality";
+        QTest::newRow("convert to png") << "en"
+                                        << "png" << false << "JPEG Quality";
+        QTest::newRow("convert to webp") << "en"
+                                         << "webp" << true << "WEBP Quality";
+        QTest::newRow("convert to avif") << "en"
+                                         << "avif" << true << "AVIF Quality";
+        QTest::newRow("convert to jpeg xl") << "en"
+                                            << "jxl" << true << "JPEG XL Quality";
+        QTest::newRow("zh jpeg") << "zh"
+                                 << "jpeg" << true << QString::fromUtf8("JPEG 质量");
+        QTest::newRow("zh webp") << "zh"
+                                 << "webp" << true << QString::fromUtf8("WEBP 质量");
     }
     void quality_enabled_for_lossy_formats() {
         QFETCH(QString, lang);
@@ -97,6 +108,8 @@ private slots:
         QCOMPARE(w.output->spin_quality->isEnabled(), enabled);
         QCOMPARE(w.output->spin_quality->value(), 55);
         QCOMPARE(w.output->lbl_quality->text(), label);
+        // JPEG XL outputs carry no EXIF or XMP.
+        QCOMPARE(w.output->chk_keep_metadata->isEnabled(), format != "jxl");
     }
 
     void output_ids_in_order() {
@@ -107,8 +120,10 @@ private slots:
                 out << c->itemData(i).toString();
             return out;
         };
-        QCOMPARE(ids(w.output->cmb_naming), (QStringList{"suffix", "prefix", "sequence", "pattern:"}));
-        QCOMPARE(ids(w.output->cmb_format), (QStringList{"original", "jpeg", "png", "webp"}));
+        QCOMPARE(ids(w.output->cmb_naming),
+                 (QStringList{"suffix", "prefix", "sequence", "pattern:"}));
+        QCOMPARE(ids(w.output->cmb_format),
+                 (QStringList{"original", "jpeg", "png", "webp", "avif", "jxl"}));
         QCOMPARE(ids(w.output->cmb_dup), (QStringList{"rename", "overwrite", "skip"}));
         QCOMPARE(w.output->cmb_naming->currentIndex(), 0);
         QCOMPARE(w.output->cmb_dup->currentText(), QString("Auto Rename"));
@@ -201,12 +216,16 @@ private slots:
         QTest::addColumn<QString>("title");
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("start");
-        QTest::newRow("to Chinese") << "en" << "zh" << QString::fromUtf8("语言切换")
-                                    << QString::fromUtf8("语言已切换，重启软件后生效。是否立即重启？\n\n"
-                                                         "重启之前，本窗口仍沿用打开时的语言。")
-                                    << "Start Processing";
+        QTest::newRow("to Chinese")
+            << "en"
+            << "zh" << QString::fromUtf8("语言切换")
+            << QString::fromUtf8("语言已切换，重启软件后生效。是否立即重启？\n\n"
+                                 "重启之前，本窗口仍沿用打开时的语言。")
+            << "Start Processing";
         QTest::newRow("to English")
-            << "zh" << "en" << "Language"
+            << "zh"
+            << "en"
+            << "Language"
             << "Language changed. Restart now to apply?\n\nThe change applies after the restart; "
                "until then this window keeps the language it opened with."
             << QString::fromUtf8("开始处理");
@@ -344,7 +363,8 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&w));
         if (!w.output->edt_outdir->isHidden()) w.output->btn_output_fold->click();
         // Room for a good part of a panel, not three rows: at least eight rows of controls.
-        QTRY_VERIFY2(w.layers->stack->height() >= 8 * w.layers->panel_text->spin_size->sizeHint().height(),
+        QTRY_VERIFY2(w.layers->stack->height() >=
+                         8 * w.layers->panel_text->spin_size->sizeHint().height(),
                      qPrintable(QString::number(w.layers->stack->height())));
     }
 

@@ -65,6 +65,15 @@ private slots:
                                      << DUP_RENAME << none << "new_a.png";
         QTest::newRow("jpeg to webp") << "/in/a.jpg" << NAMING_SUFFIX << FORMAT_WEBP << 1
                                       << DUP_RENAME << none << "a_processed.webp";
+        QTest::newRow("heic to avif") << "/in/a.HEIC" << NAMING_SUFFIX << FORMAT_AVIF << 1
+                                      << DUP_RENAME << none << "a_processed.avif";
+        QTest::newRow("png to jpeg xl") << "/in/a.png" << NAMING_SUFFIX << FORMAT_JXL << 1
+                                        << DUP_RENAME << none << "a_processed.jxl";
+        // Formats that are read but not written become JPEG under "original".
+        for (const char* ext : {"heic", "heif", "avif", "jxl", "tif", "jfif", "jpe"})
+            QTest::addRow("%s becomes jpeg", ext)
+                << QStringLiteral("/in/p.%1").arg(QLatin1String(ext)) << NAMING_SUFFIX
+                << FORMAT_ORIGINAL << 1 << DUP_RENAME << none << "p_processed.jpg";
         QTest::newRow("only the last dot") << "/in/a.b.c.png" << NAMING_SUFFIX << FORMAT_ORIGINAL
                                            << 1 << DUP_RENAME << none << "a.b.c_processed.png";
         QTest::newRow("no extension") << "/in/raw" << NAMING_SUFFIX << FORMAT_ORIGINAL << 1
@@ -298,7 +307,15 @@ private slots:
         QTest::newRow("jpg") << "/a/b.jpg" << true;
         QTest::newRow("upper case") << "/a/B.JPEG" << true;
         QTest::newRow("tiff") << "/a/b.tiff" << true;
-        QTest::newRow("tif is not on the list") << "/a/b.tif" << false;
+        QTest::newRow("tif") << "/a/b.tif" << true;
+        QTest::newRow("TIF") << "/a/b.TIF" << true;
+        QTest::newRow("heic") << "/a/IMG_0001.HEIC" << true;
+        QTest::newRow("heif") << "/a/b.heif" << true;
+        QTest::newRow("avif") << "/a/b.avif" << true;
+        QTest::newRow("jxl") << "/a/b.jxl" << true;
+        QTest::newRow("jfif") << "/a/b.jfif" << true;
+        QTest::newRow("jpe") << "/a/b.jpe" << true;
+        QTest::newRow("mov beside a heic") << "/a/IMG_0001.MOV" << false;
         QTest::newRow("gif") << "/a/b.Gif" << true;
         QTest::newRow("svg") << "/a/b.svg" << false;
         QTest::newRow("no extension") << "/a/jpg" << false;

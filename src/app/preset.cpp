@@ -2,6 +2,7 @@
 #include "app/preset.h"
 
 #include "base/code_points.h"
+#include "model/output_formats.h"
 #include "model/relative_size.h"
 
 #include <QJsonArray>
@@ -176,8 +177,7 @@ OutputPart read_output(const QJsonValue& json, std::vector<Adjustment>& adjustme
         [](const QString& key) { return OUTPUT_KEYS.contains(key); }, false, unknown);
     OutputPart part;
     part.naming = read_naming(output);
-    part.format =
-        read_choice(output, "format", {FORMAT_ORIGINAL, FORMAT_JPEG, FORMAT_PNG, FORMAT_WEBP});
+    part.format = read_choice(output, "format", output_formats::ids());
     part.dup_policy = read_choice(output, "dup_policy", {DUP_RENAME, DUP_OVERWRITE, DUP_SKIP});
     part.keep_metadata = read_flag(output, "keep_metadata");
     part.strip_gps = read_flag(output, "strip_gps");

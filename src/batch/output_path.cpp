@@ -4,6 +4,7 @@
 #include "base/file_names.h"
 #include "batch/name_claims.h"
 #include "imageio/photo_facts.h"
+#include "model/output_formats.h"
 #include "model/output_options.h"
 #include "model/tokens.h"
 
@@ -54,9 +55,8 @@ QString _output_stem(const QFileInfo& src, const QString& naming, int seq) {
 }
 
 QString _output_ext(const QFileInfo& src, const QString& fmt) {
-    if (fmt == FORMAT_JPEG) return QStringLiteral(".jpg");
-    if (fmt == FORMAT_PNG) return QStringLiteral(".png");
-    if (fmt == FORMAT_WEBP) return QStringLiteral(".webp");
+    if (const output_formats::OutputFormat* f = output_formats::find(fmt); f && !f->ext.isEmpty())
+        return f->ext;
     const QString ext = lower_ext(src);
     return WRITABLE_EXT.contains(ext) ? ext : QStringLiteral(".jpg");
 }

@@ -5,6 +5,7 @@
 #include "base/file_names.h"
 #include "batch/name_claims.h"
 #include "batch/output_path.h"
+#include "model/output_formats.h"
 #include "model/params_json.h"
 
 #include <QDir>
@@ -117,8 +118,7 @@ output_options::OutputOptions _options(const QMap<QString, QString>& header) {
     opts.naming = header["naming"];
     if (const QString problem = naming_problem(opts.naming); !problem.isEmpty())
         _fail(QStringLiteral("naming: ") + problem);
-    opts.format = _choice("format", header["format"],
-                          {FORMAT_ORIGINAL, FORMAT_JPEG, FORMAT_PNG, FORMAT_WEBP});
+    opts.format = _choice("format", header["format"], output_formats::ids());
     opts.dup_policy =
         _choice("dup_policy", header["dup_policy"], {DUP_RENAME, DUP_OVERWRITE, DUP_SKIP});
     bool ok = false;

@@ -19,7 +19,7 @@ namespace {
 const char* const USAGE =
     "Usage: tessarin-cli plan --params P.json --out DIR\n"
     "                         [--naming suffix|prefix|sequence|pattern:P]\n"
-    "                         [--format original|jpeg|png|webp] [--quality N]\n"
+    "                         [--format original|jpeg|png|webp|avif|jxl] [--quality N]\n"
     "                         [--dup rename|overwrite|skip] [--resize SPEC]\n"
     "                         [--keep-metadata [--strip-gps]] [--lang en|zh] PATH... > PLAN.tsv\n"
     "Takes the options and paths of tessarin-cli batch, expands the paths as batch does and\n"

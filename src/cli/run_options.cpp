@@ -6,6 +6,7 @@
 #include "base/file_names.h"
 #include "cli/cli_support.h"
 #include "cli/settings_file.h"
+#include "model/output_formats.h"
 
 #include <cstdio>
 
@@ -104,7 +105,7 @@ RunSetup run_setup(const QCommandLineParser& parser) {
     if (const QString problem = naming_problem(run.opts.naming); !problem.isEmpty())
         throw UsageError(("--naming: " + problem).toStdString());
     run.opts.format =
-        choice(parser, "format", {FORMAT_ORIGINAL, FORMAT_JPEG, FORMAT_PNG, FORMAT_WEBP});
+        choice(parser, "format", output_formats::ids());
     run.opts.dup_policy = choice(parser, "dup", {DUP_RENAME, DUP_OVERWRITE, DUP_SKIP});
     run.opts.quality = _quality(parser);
     if (parser.isSet("resize")) run.opts.resize = _resize(parser);

@@ -133,7 +133,12 @@ Reduced decode_checked(const QString& path, Format format, const QByteArray& dat
         if (shrink > 1)
             header = image_formats::open_lazily(format, memory_source(data), jpeg_level, shrink);
     }
-    return {header.copy_memory(), full_size};
+    VImage out = header.copy_memory();
+    // libvips 8.14's HEIF loader hands out metadata that lives only as long as the loader. Set
+    // again, the EXIF brings back its orientation tag, which the HEIF loader had dropped.
+    vips_glue::copy_kept_metadata(header, out);
+    out.set(VIPS_META_ORIENTATION, image_formats::orientation(header));
+    return {out, full_size};
 }
 
 // libjpeg reports corrupt entropy data only as a warning, so JPEG is first read failing on any
@@ -182,7 +187,9 @@ Reduced decode(const QString& path, int fit_side) {
     if (data.isEmpty()) fail(path, QStringLiteral("the file is empty"));
 
     const std::optional<Format> format = image_formats::sniff(data);
-    if (!format) fail(path, QStringLiteral("not a JPEG, PNG, BMP, WEBP, TIFF or GIF image"));
+    if (!format)
+        fail(path, QStringLiteral(
+                       "not a JPEG, PNG, BMP, WEBP, TIFF, GIF, HEIF, AVIF or JPEG XL image"));
     try {
         if (*format == Format::Bmp || *format == Format::Png) {
             const VImage image = decode_with_qt(path, data, *format);

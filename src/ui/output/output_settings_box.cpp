@@ -2,6 +2,7 @@
 #include "ui/output/output_settings_box.h"
 
 #include "app/i18n.h"
+#include "model/output_formats.h"
 #include "ui/dialogs.h"
 #include "ui/elided_line_edit.h"
 #include "ui/token_menu.h"
@@ -38,6 +39,8 @@ void select_id(QComboBox* combo, const QString& id) {
 // JPEG's own label wherever the quality is not another format's.
 QString quality_label(const QString& format) {
     if (format == QLatin1String("webp")) return i18n::tr("webp_quality");
+    if (format == QLatin1String("avif")) return i18n::tr("avif_quality");
+    if (format == QLatin1String("jxl")) return i18n::tr("jxl_quality");
     return i18n::tr("jpeg_quality");
 }
 
@@ -102,14 +105,13 @@ OutputSettingsBox::OutputSettingsBox(QWidget* parent) : QGroupBox(i18n::tr("grp_
     form->addRow(_naming_pattern_row);
     _naming_pattern_row->hide();
     connect(cmb_naming, &QComboBox::currentIndexChanged, this, [this] {
-        _naming_pattern_row->setVisible(cmb_naming->currentData() == output_options::NAMING_PATTERN);
+        _naming_pattern_row->setVisible(cmb_naming->currentData() ==
+                                        output_options::NAMING_PATTERN);
     });
 
-    cmb_format = id_combo({{"fmt_original", "original"},
-                           {"fmt_jpeg", "jpeg"},
-                           {"fmt_png", "png"},
-                           {"fmt_webp", "webp"}},
-                          _body);
+    cmb_format = new QComboBox(_body);
+    for (const output_formats::OutputFormat& f : output_formats::all())
+        cmb_format->addItem(i18n::tr(f.label), f.id);
     connect(cmb_format, &QComboBox::currentIndexChanged, this,
             &OutputSettingsBox::_on_format_changed);
     form->addRow(i18n::tr("out_format"), cmb_format);
@@ -121,9 +123,8 @@ OutputSettingsBox::OutputSettingsBox(QWidget* parent) : QGroupBox(i18n::tr("grp_
     lbl_quality = new QLabel(i18n::tr("jpeg_quality"), _body);
     form->addRow(lbl_quality, spin_quality);
 
-    cmb_dup =
-        id_combo({{"dup_rename", "rename"}, {"dup_overwrite", "overwrite"}, {"dup_skip", "skip"}},
-                 _body);
+    cmb_dup = id_combo(
+        {{"dup_rename", "rename"}, {"dup_overwrite", "overwrite"}, {"dup_skip", "skip"}}, _body);
     form->addRow(i18n::tr("dup_policy"), cmb_dup);
 
     auto* metadata = new QVBoxLayout;
@@ -282,6 +283,10 @@ void OutputSettingsBox::_show_resize(const resize_spec::Resize& resize) {
 
 void OutputSettingsBox::_on_format_changed() {
     const QString format = cmb_format->currentData().toString();
-    spin_quality->setEnabled(format == QLatin1String("jpeg") || format == QLatin1String("webp"));
+    const output_formats::OutputFormat* chosen = output_formats::find(format);
+    spin_quality->setEnabled(chosen && chosen->quality);
     lbl_quality->setText(quality_label(format));
+    const bool carries = !chosen || chosen->metadata;
+    chk_keep_metadata->setEnabled(carries);
+    chk_strip_gps->setEnabled(carries && chk_keep_metadata->isChecked());
 }
