@@ -311,14 +311,14 @@ private slots:
         MainWindow w;
         const QString file = testutil::write_bytes(path("unknown.json"), json);
         QVERIFY(w.load_preset_file(file));
-        const QStringList lines = w.log_box->toPlainText().split('\n');
+        const QStringList lines = w.log_panel->log_box->toPlainText().split('\n');
         QCOMPARE(lines.mid(0, 5),
                  (QStringList{"[Preset] Unknown setting, left out: comment",
                               "[Preset] Unknown layer kind, left out: layers.halo",
                               "[Preset] Unknown setting, left out: layers.text_watermark.glow",
                               "[Preset] Unknown setting, left out: output.out_dir",
                               "[Preset] Unknown setting, left out: output.threads"}));
-        QCOMPARE(w.panel_text->spin_size->value(), 40);
+        QCOMPARE(w.layers->panel_text->spin_size->value(), 40);
     }
 
     void files_by_shape_data() {

@@ -5,6 +5,7 @@
 // window.
 #include "testutil_engine.h"
 #include "testutil_fixtures.h"
+#include "testutil_window.h"
 
 #include "app/i18n.h"
 #include "app/run_settings.h"
@@ -12,8 +13,12 @@
 #include "model/params_json.h"
 #include "testutil.h"
 #include "ui/dialogs.h"
+#include "ui/image_list/image_list.h"
 #include "ui/image_panels.h"
+#include "ui/layers/layer_editor.h"
 #include "ui/main_window.h"
+#include "ui/output/output_settings_box.h"
+#include "ui/run/log_panel.h"
 #include "ui/text_panels.h"
 
 #include <QApplication>
@@ -96,8 +101,8 @@ private slots:
         MainWindow w;
         const OverlayParams filled = run_settings::with_defaults(
             layers_of(R"({"text_watermark": {"content": "x"}, "free_text": {"content": "y"}})"));
-        const std::optional<QString> text = w.panel_text->collect().font_path;
-        const std::optional<QString> free = w.panel_free->collect().font_path;
+        const std::optional<QString> text = w.layers->panel_text->collect().font_path;
+        const std::optional<QString> free = w.layers->panel_free->collect().font_path;
         QVERIFY(text && free);
         QCOMPARE(filled.at(OverlayKind::TextWatermark).font_path, text);
         QCOMPARE(filled.at(OverlayKind::FreeText).font_path, free);
@@ -256,12 +261,13 @@ private slots:
             boxes << box.windowTitle() + "|" + box.text();
             return int(QMessageBox::Ok);
         };
-        w._add_files({_inputs[1]});
+        w.images->add({_inputs[1]});
+        QVERIFY(testutil::settle(w));
         const QString gone = path("gone-sticker.png");
-        w.panel_sticker->edt_path->setText(gone);
-        w.panel_sticker->chk_enable->setChecked(true);
+        w.layers->panel_sticker->edt_path->setText(gone);
+        w.layers->panel_sticker->chk_enable->setChecked(true);
         QTemporaryDir out;
-        w.edt_outdir->setText(out.filePath("made"));
+        w.output->edt_outdir->setText(out.filePath("made"));
         w.start_processing();
         QCOMPARE(boxes, QList<QString>{"Cannot Start|An enabled layer needs a file that cannot "
                                        "be read:\n" + gone});
@@ -309,8 +315,9 @@ private slots:
 
         MainWindow w;
         QVERIFY(w.load_preset_file(preset));
-        w._add_files(_inputs);
-        w.edt_outdir->setText(window.path());
+        w.images->add(_inputs);
+        QVERIFY(testutil::settle(w));
+        w.output->edt_outdir->setText(window.path());
         int boxes = 0;
         dialogs::seam().exec_box = [&boxes](QMessageBox&) {
             ++boxes;
