@@ -12,6 +12,8 @@
 
 namespace output_path {
 
+using namespace output_options;
+
 namespace {
 
 const QStringList WRITABLE_EXT = {QStringLiteral(".jpg"), QStringLiteral(".jpeg"),

@@ -35,7 +35,7 @@ QString output_extension(const QString& src_path, const QString& fmt);
 // The name the job of `src_path` with sequence number `seq` writes to in a run with `opts`. Every
 // name a run writes to is resolved here; whatever must predict those names calls this too, with
 // claims built from the run's inputs.
-std::optional<QString> resolve_output_path(const QString& src_path, const OutputOptions& opts,
+std::optional<QString> resolve_output_path(const QString& src_path, const output_options::OutputOptions& opts,
                                            int seq, NameClaims& claims);
 
 } // namespace output_path
