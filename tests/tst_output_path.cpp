@@ -117,6 +117,10 @@ private slots:
         QTest::newRow("pattern, missing value left out")
             << "/in/a.png"
             << "pattern:{name} {lens}" << FORMAT_ORIGINAL << 1 << DUP_RENAME << none << "a.png";
+        QTest::newRow("pattern, separator goes with a missing value")
+            << "/in/a.png"
+            << "pattern:{name}{\"_\"lens}{\"_\"seq:2\"x\"}" << FORMAT_ORIGINAL << 3 << DUP_RENAME
+            << none << "a_03x.png";
         QTest::newRow("pattern, rename applies") << "/in/a.jpg"
                                                  << "pattern:{name}" << FORMAT_ORIGINAL << 1
                                                  << DUP_RENAME << QStringList{"a.jpg"} << "a_1.jpg";
@@ -150,6 +154,8 @@ private slots:
                                << "path separator (/)";
         QTest::newRow("backslash") << "pattern:a\\b"
                                    << "path separator (\\)";
+        QTest::newRow("slash inside a quoted text") << "pattern:{name}{\"/\"lens}"
+                                                    << "path separator (/)";
         QTest::newRow("tab") << "pattern:a\tb"
                              << "control character";
     }

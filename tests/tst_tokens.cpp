@@ -158,6 +158,29 @@ private slots:
                                           << "IMG_0042\n2023-07-14";
         QTest::newRow("non-BMP around a token") << "😀{seq}😀"
                                                 << "😀7😀";
+        // Quoted texts go with the token's value: shown beside a value, dropped without one.
+        QTest::newRow("separator before a value") << "{date}{\" · \"camera}"
+                                                  << "2023-07-14 · Canon EOS R5";
+        QTest::newRow("separator before no value") << "{date}{\" · \"lens}"
+                                                   << "2023-07-14";
+        QTest::newRow("text after a value") << "{camera\", \"}{lens\", \"}{year}"
+                                            << "Canon EOS R5, 2023";
+        QTest::newRow("both sides, no value") << "[{\"(\"lens\")\"}]"
+                                              << "[]";
+        QTest::newRow("both sides, a value") << "{\"(\"seq\")\"}"
+                                             << "(7)";
+        QTest::newRow("braces inside quotes are text") << "{\"{x}\"name}"
+                                                       << "{x}IMG_0042";
+        QTest::newRow("escaped quoted token") << "{{\" · \"camera}}"
+                                              << "{\" · \"camera}";
+        QTest::newRow("quotes around an unknown name") << "{\"-\"nom}"
+                                                       << "{\"-\"nom}";
+        QTest::newRow("quotes without a name") << "{\"-\"}"
+                                               << "{\"-\"}";
+        QTest::newRow("unclosed quote") << "{\" · camera}"
+                                        << "{\" · camera}";
+        QTest::newRow("quote outside braces") << "\"{name}\""
+                                              << "\"IMG_0042\"";
     }
     void expansion() {
         QFETCH(QString, text);
@@ -172,8 +195,8 @@ private slots:
             if (name != u"n") return std::nullopt;
             return QStringLiteral("<%1>").arg(arg ? arg->toString() : QStringLiteral("-"));
         };
-        QCOMPARE(tokens::expand(QStringLiteral("{n} {n:4} {n:} {m:2}"), resolve),
-                 QStringLiteral("<-> <4> <> {m:2}"));
+        QCOMPARE(tokens::expand(QStringLiteral("{n} {n:4} {n:} {m:2} {\"_\"n:3\"_\"}"), resolve),
+                 QStringLiteral("<-> <4> <> {m:2} _<3>_"));
     }
 
     void camera_names_data() {

@@ -62,9 +62,25 @@ TokenValues values_for(const QString& path, int seq, const PhotoFacts& facts) {
     return v;
 }
 
+namespace {
+
+// A quoted text at `j` ("…", no quote inside): its text, with `j` moved past it; nullopt (and `j`
+// unmoved) when none starts there or it is not closed.
+std::optional<QStringView> quoted(QStringView text, qsizetype& j) {
+    if (j >= text.size() || text[j] != u'"') return std::nullopt;
+    const qsizetype close = text.indexOf(u'"', j + 1);
+    if (close < 0) return std::nullopt;
+    const QStringView inner = text.sliced(j + 1, close - j - 1);
+    j = close + 1;
+    return inner;
+}
+
+} // namespace
+
 QString expand(const QString& text, const Resolver& resolve) {
     QString out;
     out.reserve(text.size());
+    const QStringView view(text);
     const qsizetype n = text.size();
     for (qsizetype i = 0; i < n; ++i) {
         const QChar c = text[i];
@@ -77,25 +93,34 @@ QString expand(const QString& text, const Resolver& resolve) {
             out += c;
             continue;
         }
+        // {"before"name:arg"after"}: the quoted texts appear only beside a value.
         qsizetype j = i + 1;
+        const std::optional<QStringView> before = quoted(view, j);
+        const qsizetype name_begin = j;
         while (j < n && is_name_char(text[j]))
             ++j;
         const qsizetype name_end = j;
         std::optional<qsizetype> arg_begin;
+        qsizetype arg_end = j;
         if (j < n && text[j] == u':') {
             arg_begin = ++j;
-            while (j < n && text[j] != u'}' && text[j] != u'{')
+            while (j < n && text[j] != u'}' && text[j] != u'{' && text[j] != u'"')
                 ++j;
+            arg_end = j;
         }
+        const std::optional<QStringView> after = quoted(view, j);
         std::optional<QString> value;
-        if (name_end > i + 1 && j < n && text[j] == u'}') {
-            const QStringView view(text);
+        if (name_end > name_begin && j < n && text[j] == u'}') {
             std::optional<QStringView> arg;
-            if (arg_begin) arg = view.sliced(*arg_begin, j - *arg_begin);
-            value = resolve(view.sliced(i + 1, name_end - i - 1), arg);
+            if (arg_begin) arg = view.sliced(*arg_begin, arg_end - *arg_begin);
+            value = resolve(view.sliced(name_begin, name_end - name_begin), arg);
         }
         if (value) {
-            out += *value;
+            if (!value->isEmpty()) {
+                if (before) out += *before;
+                out += *value;
+                if (after) out += *after;
+            }
             i = j;
         } else {
             out += c; // not a token: the brace is text, and scanning goes on after it

@@ -55,7 +55,9 @@ using Resolver =
     std::function<std::optional<QString>(QStringView name, std::optional<QStringView> arg)>;
 
 // `text` with every {name} or {name:arg} replaced through `resolve`; {{ and }} give literal
-// braces; an unknown token, a lone brace and an unclosed token stay as written.
+// braces; an unknown token, a lone brace and an unclosed token stay as written. A token may carry
+// quoted texts before and after its name, {" · "camera"!"}, that appear only when its value is
+// not empty; a quoted text holds no double quote.
 QString expand(const QString& text, const Resolver& resolve);
 
 // The text of the token `name` (without braces and argument), or nullopt when it is none.
