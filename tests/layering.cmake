@@ -1,7 +1,8 @@
 # SPDX-License-Identifier: MIT
 cmake_minimum_required(VERSION 3.25)
-# Fails when a file includes a header of a folder its folder may not use, or when a header the
-# window sees pulls in libvips. Run as: cmake -DSRC=<src dir> -P layering.cmake
+# Fails when a file includes a header of a folder its folder may not use, when a header the
+# window sees pulls in libvips, or when exiv2 is included anywhere but imageio's .cpp files.
+# Run as: cmake -DSRC=<src dir> -P layering.cmake
 set(allowed_base base)
 set(allowed_model base model)
 set(allowed_imageio base model imageio)
@@ -24,6 +25,9 @@ foreach(folder base model imageio engine batch preview app ui cli)
                 if(NOT CMAKE_MATCH_1 IN_LIST allowed_${folder})
                     string(APPEND faults "${file}: ${folder} may not use ${CMAKE_MATCH_1}: ${line}\n")
                 endif()
+            endif()
+            if(line MATCHES "exiv2" AND (NOT folder STREQUAL "imageio" OR file MATCHES "\\.h$"))
+                string(APPEND faults "${file}: exiv2 is included outside imageio's sources: ${line}\n")
             endif()
             if(line MATCHES "vips" AND folder IN_LIST vips_free_headers AND file MATCHES "\\.h$")
                 string(APPEND faults "${file}: a header the window sees includes libvips: ${line}\n")

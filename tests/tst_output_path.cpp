@@ -254,7 +254,8 @@ private slots:
                  0);
         NameClaims claims({out.filePath(input)});
         const OutputOptions opts{out.path(), NAMING_SUFFIX, FORMAT_ORIGINAL, 90, dup};
-        const std::optional<QString> path = resolve_output_path("/in/a.jpg", opts, 1, claims);
+        const std::optional<QString> path =
+            output_path::resolve_output_path("/in/a.jpg", opts, 1, claims);
         if (expected.isEmpty())
             QVERIFY2(!path, qPrintable(path.value_or(QString())));
         else

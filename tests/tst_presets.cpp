@@ -194,6 +194,10 @@ private slots:
                                                << "output.keep_metadata";
         QTest::newRow("strip_gps as number") << R"({"output": {"strip_gps": 1}})"_ba
                                              << "output.strip_gps";
+        QTest::newRow("copyright as number") << R"({"output": {"copyright": 2026}})"_ba
+                                             << "output.copyright";
+        QTest::newRow("artist with a line break") << R"({"output": {"artist": "Ana\nLima"}})"_ba
+                                                  << "output.artist";
     }
     void bad_fields_raise() {
         QFETCH(QByteArray, json);

@@ -16,7 +16,7 @@ struct RunSetup {
     output_options::OutputOptions opts;
 };
 
-// --params, --out, --naming, --format, --quality, --dup, --resize.
+// --params, --out, --naming, --format, --quality, --dup, --resize, --copyright, --artist.
 void add_run_options(QCommandLineParser& parser);
 
 // The option names add_run_options adds.

@@ -42,6 +42,10 @@ bool has_supported_ext(const QString& path);
 // text and no path separator or control character. Empty when it is usable.
 QString naming_problem(const QString& naming);
 
+// Why `text` cannot be a copyright or artist entry (it holds a control character, a line break
+// among them). Empty when it is usable.
+QString credit_problem(const QString& text);
+
 // Built by whoever starts a run; nobody changes it while the run lasts.
 struct OutputOptions {
     QString out_dir;
@@ -55,7 +59,10 @@ struct OutputOptions {
     // JPEG, PNG and WEBP outputs.
     bool keep_metadata = false;
     bool strip_gps = false; // with keep_metadata: the location is not kept
-
+    // Written into every output that carries metadata (EXIF Copyright and Artist, XMP dc:rights
+    // and dc:creator), kept metadata or not; empty: not written.
+    QString copyright;
+    QString artist;
 };
 
 } // namespace output_options

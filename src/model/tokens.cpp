@@ -13,19 +13,22 @@ bool is_name_char(QChar c) {
            c == u'_';
 }
 
-// "YYYY:MM:DD HH:MM:SS" as EXIF stores it; cameras without a clock write blanks or zeros.
-std::optional<QDateTime> exif_time(const QString& text) {
-    static const QRegularExpression form(
-        QStringLiteral(R"(^\s*(\d{4}):(\d{2}):(\d{2})[ T](\d{2}):(\d{2})(?::(\d{2}))?)"));
+} // namespace
+
+std::optional<Taken> taken_time(const QString& text) {
+    static const QRegularExpression form(QStringLiteral(
+        R"(^\s*(\d{4})[:-](\d{2})[:-](\d{2})(?:[ T](\d{2}):(\d{2})(?::(\d{2}))?)?)"));
     const QRegularExpressionMatch m = form.match(text);
     if (!m.hasMatch()) return std::nullopt;
-    const QDate date(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt());
-    const QTime time(m.captured(4).toInt(), m.captured(5).toInt(), m.captured(6).toInt());
-    if (!date.isValid() || !time.isValid()) return std::nullopt;
-    return QDateTime(date, time);
+    Taken taken;
+    taken.date = QDate(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt());
+    if (!taken.date.isValid()) return std::nullopt;
+    if (m.hasCaptured(4)) {
+        taken.time = QTime(m.captured(4).toInt(), m.captured(5).toInt(), m.captured(6).toInt());
+        if (!taken.time->isValid()) return std::nullopt;
+    }
+    return taken;
 }
-
-} // namespace
 
 QString camera_name(const QString& make, const QString& model) {
     const QString mk = make.trimmed(), md = model.trimmed();
@@ -46,12 +49,15 @@ TokenValues values_for(const QString& path, int seq, const PhotoFacts& facts) {
     v.name = dot > 0 ? file.left(dot) : file;
     v.ext = dot > 0 ? file.mid(dot + 1) : QString();
     v.seq = seq;
-    std::optional<QDateTime> when = exif_time(facts.taken);
-    if (!when && info.exists()) when = info.lastModified();
+    std::optional<Taken> when = taken_time(facts.taken);
+    if (!when && info.exists()) {
+        const QDateTime modified = info.lastModified();
+        when = Taken{modified.date(), modified.time()};
+    }
     if (when) {
-        v.date = when->toString(QStringLiteral("yyyy-MM-dd"));
-        v.time = when->toString(QStringLiteral("HH:mm"));
-        v.year = when->toString(QStringLiteral("yyyy"));
+        v.date = when->date.toString(QStringLiteral("yyyy-MM-dd"));
+        if (when->time) v.time = when->time->toString(QStringLiteral("HH:mm"));
+        v.year = when->date.toString(QStringLiteral("yyyy"));
     }
     v.camera = camera_name(facts.make, facts.model);
     v.lens = facts.lens.trimmed();
