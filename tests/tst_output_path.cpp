@@ -253,7 +253,11 @@ private slots:
                         QFile::encodeName(out.filePath("hard.jpg")).constData()),
                  0);
         NameClaims claims({out.filePath(input)});
-        const OutputOptions opts{out.path(), NAMING_SUFFIX, FORMAT_ORIGINAL, 90, dup};
+        OutputOptions opts;
+        opts.out_dir = out.path();
+        opts.naming = NAMING_SUFFIX;
+        opts.format = FORMAT_ORIGINAL;
+        opts.dup_policy = dup;
         const std::optional<QString> path =
             output_path::resolve_output_path("/in/a.jpg", opts, 1, claims);
         if (expected.isEmpty())

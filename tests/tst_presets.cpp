@@ -61,6 +61,8 @@ output_options::OutputOptions window_output(MainWindow& w) {
                     double(w.spin_resize->value())};
     o.keep_metadata = w.chk_keep_metadata->isChecked();
     o.strip_gps = w.chk_strip_gps->isChecked();
+    o.copyright = w.edt_copyright->text();
+    o.artist = w.edt_artist->text();
     return o;
 }
 
@@ -106,6 +108,7 @@ void change_everything(MainWindow& w, const QString& logo) {
     w.panel_free->chk_shadow->setChecked(true);
     w.panel_free->cmb_unit->setCurrentIndex(1);
     w.panel_free->spin_size_percent->setValue(4.5);
+    w.panel_free->spin_margin_percent->setValue(3.25);
     w.panel_free->color->set_value({0, 200, 100});
     w.panel_free->set_custom_pos(0.1, 0.2);
     select_id(w.cmb_naming, "sequence");
@@ -116,6 +119,8 @@ void change_everything(MainWindow& w, const QString& logo) {
     w.spin_resize->setValue(1080);
     w.chk_keep_metadata->setChecked(true);
     w.chk_strip_gps->setChecked(true);
+    w.edt_copyright->setText("© 2026 Studio North");
+    w.edt_artist->setText("Ana Lima");
 }
 
 // Answers the next message box and reports its title and text.
@@ -697,6 +702,9 @@ private slots:
             QVERIFY2(testutil::read_bytes(window_out.filePath(name)) ==
                          testutil::read_bytes(cli_out.filePath(name)),
                      qPrintable(name));
+        // The credits of Output Settings are in them.
+        const vips::VImage written = testutil::decode_written(window_out.filePath(names.first()));
+        QVERIFY(QString::fromUtf8(written.get_string("exif-ifd0-Artist")).startsWith("Ana Lima ("));
     }
 
     // The window's settings, output folder and size come back at the next start; "Reset to

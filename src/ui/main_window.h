@@ -150,6 +150,8 @@ public:
     QSpinBox* spin_resize = nullptr;
     QCheckBox* chk_keep_metadata = nullptr;
     QCheckBox* chk_strip_gps = nullptr; // enabled while metadata is kept
+    QLineEdit* edt_copyright = nullptr;
+    QLineEdit* edt_artist = nullptr;
     PreviewWidget* preview = nullptr;
     QProgressBar* progress = nullptr;
     QLabel* lbl_run_status = nullptr; // the last finished file, rate and time left of a run

@@ -21,12 +21,15 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QRegularExpressionValidator>
 #include <QScrollArea>
 #include <QSpinBox>
 #include <QStackedWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <cmath>
+#include <utility>
 
 namespace {
 
@@ -193,6 +196,20 @@ QWidget* MainWindow::_build_output_group() {
     metadata->addWidget(chk_keep_metadata);
     metadata->addWidget(chk_strip_gps);
     form->addRow(i18n::tr("out_metadata"), metadata);
+    // One row for both: the column is narrow, and Output Settings open only where they fit.
+    auto* credits = new QHBoxLayout;
+    credits->setSpacing(4);
+    // A control character would break a plan's line; the command line refuses it likewise.
+    static const QRegularExpression printable(QStringLiteral("[^\\p{Cc}]*"));
+    for (auto [edit, placeholder] :
+         {std::pair{&edt_copyright, "ph_copyright"}, std::pair{&edt_artist, "ph_artist"}}) {
+        *edit = new QLineEdit(_output_body);
+        (*edit)->setPlaceholderText(i18n::tr(placeholder));
+        (*edit)->setToolTip(i18n::tr("tip_credits"));
+        (*edit)->setValidator(new QRegularExpressionValidator(printable, *edit));
+        credits->addWidget(*edit, 1);
+    }
+    form->addRow(i18n::tr("lbl_credits"), credits);
     auto* resize_row = new QHBoxLayout;
     resize_row->setSpacing(4); // the column is narrow in English
     cmb_resize = id_combo({{"resize_none", "none"},

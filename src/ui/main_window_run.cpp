@@ -100,6 +100,8 @@ output_options::OutputOptions MainWindow::_output_options(const QString& out_dir
     opts.resize = _resize_choice();
     opts.keep_metadata = chk_keep_metadata->isChecked();
     opts.strip_gps = chk_strip_gps->isChecked();
+    opts.copyright = edt_copyright->text();
+    opts.artist = edt_artist->text();
     return opts;
 }
 
