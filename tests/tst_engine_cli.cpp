@@ -143,22 +143,26 @@ private slots:
         QVERIFY(r.out.startsWith("Usage: tessarin-cli render"));
     }
 
-    // Every failure exits with 1, names its cause on stderr and leaves an existing output alone.
+    // Every failure names its cause on stderr and leaves an existing output alone; settings that
+    // cannot be used (the parameter file, a font it names) exit with 2 before the image is read,
+    // the work itself with 1.
     void failures_data() {
         QTest::addColumn<QString>("case_name");
         QTest::addColumn<QString>("named");
+        QTest::addColumn<int>("code");
         QTest::newRow("fake input image") << "fake"
-                                          << "fake.jpg";
+                                          << "fake.jpg" << 1;
         QTest::newRow("missing params file") << "no params"
-                                             << "absent.json";
+                                             << "absent.json" << 2;
         QTest::newRow("broken font") << "font"
-                                     << "broken.ttf";
+                                     << "free_text.font_path: not a font: " << 2;
         QTest::newRow("unwritable folder") << "folder"
-                                           << "no/such/folder";
+                                           << "no/such/folder" << 1;
     }
     void failures() {
         QFETCH(QString, case_name);
         QFETCH(QString, named);
+        QFETCH(int, code);
         QString input = _photo, params = _params, out = path("kept.png");
         const QByteArray old_bytes("previous result");
         write_text(out, old_bytes);
@@ -172,7 +176,7 @@ private slots:
                                .toUtf8());
         if (case_name == "folder") out = path("no/such/folder/out.png");
         const Run r = cli({"render", "--params", params, input, out});
-        QCOMPARE(r.code, 1);
+        QCOMPARE(r.code, code);
         QVERIFY2(r.err.contains(named), qPrintable(r.err));
         QCOMPARE(read_bytes(path("kept.png")), old_bytes);
     }

@@ -17,6 +17,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDialog>
 #include <QDir>
 #include <QDoubleSpinBox>
 #include <QFile>
@@ -66,6 +67,14 @@ QString text_of(int n, QList<int> wide_at = {}) {
     for (int i = 1; i <= n; ++i)
         s += wide_at.contains(i) ? QStringLiteral("\U0001F600") : QString(QChar(u'a' + i % 26));
     return s;
+}
+
+// The grid's cells shown as chosen.
+QStringList lit_cells(const PositionGrid& grid) {
+    QStringList lit;
+    for (const QString& key : PositionGrid::GRID_ORDER)
+        if (grid.buttons[key]->isChecked()) lit << key;
+    return lit;
 }
 
 } // namespace
@@ -354,9 +363,17 @@ private slots:
         QFETCH(QString, ink);
         ColorButton b(rgb);
         QCOMPARE(b.text(), text);
-        QCOMPARE(b.styleSheet(), "background-color:" + text + "; color:" + ink +
-                                     "; border:1px solid #888; padding:0px; font-size:11px;");
         QCOMPARE(b.size(), QSize(52, 26));
+        b.ensurePolished();
+        QCOMPARE(b.palette().color(QPalette::Button), QColor(text));
+        QCOMPARE(b.palette().color(QPalette::ButtonText), QColor(ink));
+        // The colour dialog is the button's child; the swatch's look must stay on the button.
+        QDialog dialog(&b);
+        auto* ok = new QPushButton(QStringLiteral("OK"), &dialog);
+        dialog.ensurePolished();
+        ok->ensurePolished();
+        QVERIFY(ok->palette().color(QPalette::Button) != QColor(text));
+        QVERIFY(dialog.palette().color(QPalette::Window) != QColor(text));
     }
 
     void color_button_pick_data() {
@@ -415,7 +432,8 @@ private slots:
         QCOMPARE(panel.pos_mode(), QStringLiteral("custom"));
         QCOMPARE(panel.custom_pos(), std::make_pair(1.0, 0.0));
         QCOMPARE(spy.count(), 0);
-        QVERIFY(panel.position->buttons["br"]->isChecked()); // the grid keeps its cell
+        QCOMPARE(lit_cells(*panel.position), QStringList()); // the layer sits in no cell
+        QCOMPARE(panel.position->value(), QStringLiteral("br"));
         QVERIFY(!panel.lbl_free_pos->isHidden());
         QCOMPARE(panel.lbl_free_pos->text(), QStringLiteral("Free position: 100%, 0%"));
         panel.set_custom_pos(0.384, 0.455);
@@ -429,6 +447,18 @@ private slots:
         QCOMPARE(*p.position, QStringLiteral("br"));
         QCOMPARE(*p.custom_pos, std::make_pair(0.384, 0.455));
         QVERIFY(panel.lbl_free_pos->isHidden());
+        QCOMPARE(lit_cells(*panel.position), QStringList{"br"});
+
+        // Free again, another cell: that one lights; a cell set meanwhile waits unlit.
+        panel.set_custom_pos(0.2, 0.2);
+        panel.position->set_value("bc");
+        QCOMPARE(lit_cells(*panel.position), QStringList());
+        panel.position->buttons["tl"]->click();
+        QCOMPARE(lit_cells(*panel.position), QStringList{"tl"});
+        QCOMPARE(*panel.collect().position, QStringLiteral("tl"));
+        panel.set_placement("grid", 0.5, 0.5);
+        panel.position->set_value("bc");
+        QCOMPARE(lit_cells(*panel.position), QStringList{"bc"});
     }
 
     void silent_setters_emit_nothing_data() {
@@ -495,11 +525,16 @@ private slots:
         image.slider_opacity->setValue(5);
         QCOMPARE(image.lbl_scale->text(), QStringLiteral("120"));
         QCOMPARE(image_spy.count(), 2);
-        // Tiling disables nothing: placement is still edited and sent.
-        QVERIFY(text.position->isEnabled() && text.spin_margin->isEnabled());
+        // A tiled notice has no place: position and margin are off, their values still sent.
+        QVERIFY(!text.position->isEnabled() && !text.spin_margin->isEnabled());
+        QVERIFY(!text.spin_margin_percent->isEnabled());
+        QVERIFY(text.spin_spacing->isEnabled() && text.spin_rotation->isEnabled());
         const LayerParams p = text.collect();
         QCOMPARE(*p.tile, true);
         QCOMPARE(*p.margin, 5);
+        QCOMPARE(*p.position, QStringLiteral("br"));
+        text.chk_tile->setChecked(false);
+        QVERIFY(text.position->isEnabled() && text.spin_margin->isEnabled());
         QCOMPARE(*p.font_path, _fonts[1].path);
         QCOMPARE(*free.collect().bold, true);
     }
@@ -604,6 +639,8 @@ private slots:
         QVERIFY(!panel.lbl_glyphs->isHidden());
         QCOMPARE(panel.lbl_glyphs->text(),
                  QStringLiteral("The font has no 版权: drawn with %1").arg(_fonts[1].name));
+        // Drawn all the same: a notice, not the warning's red.
+        QCOMPARE(panel.lbl_glyphs->property("cssClass").toString(), QStringLiteral("dim"));
         panel.cmb_font->setCurrentIndex(1);
         QVERIFY(panel.lbl_glyphs->isHidden());
         panel.cmb_font->setCurrentIndex(0);
@@ -626,7 +663,9 @@ private slots:
         StickerPanel sticker;
         QCOMPARE(std::make_pair(text.spin_size->minimum(), text.spin_size->maximum()),
                  std::make_pair(8, 200));
-        QCOMPARE(text.spin_size->suffix(), QStringLiteral(" pt"));
+        // In pixels, as the unit switch says.
+        QCOMPARE(text.spin_size->suffix(), QStringLiteral(" px"));
+        QCOMPARE(text.cmb_unit->currentText(), QStringLiteral("px"));
         QCOMPARE(text.spin_rotation->suffix(), QStringLiteral(" °"));
         QCOMPARE(std::make_pair(text.spin_rotation->minimum(), text.spin_rotation->maximum()),
                  std::make_pair(-180, 180));

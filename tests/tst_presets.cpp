@@ -289,18 +289,40 @@ private slots:
         QCOMPARE(p.adjustments[0].field, "output.quality");
     }
 
-    // Members a newer or hand-edited file may hold are skipped; the rest still loads.
-    void unknown_members_ignored() {
-        const preset::Preset p = preset::from_json(parse(R"({
-            "comment": "shoot of May", "version": 7,
+    // Members nobody reads are left out and named by their path; the rest still loads. The
+    // window says in its log what it left out (the CLI refuses such a file: tst_run_settings).
+    void unknown_members_reported() {
+        const QByteArray json = R"({
+            "comment": "shoot of May",
             "layers": {"halo": {"size": 3},
                        "text_watermark": {"bold": true, "font_size": 40, "glow": 2}},
-            "output": {"out_dir": "/elsewhere", "format": "png", "threads": 8}})"));
+            "output": {"out_dir": "/elsewhere", "format": "png", "threads": 8}})";
+        const preset::Preset p = preset::from_json(parse(json));
         QCOMPARE(params_json::params_to_json(p.layers),
                  parse(R"({"text_watermark": {"font_size": 40}})"));
         QCOMPARE(p.output.format, std::optional(u"png"_s));
         QVERIFY(!p.output.naming && !p.output.quality && !p.output.dup_policy);
         QVERIFY(p.adjustments.empty());
+        QStringList unknown;
+        for (const preset::Unknown& u : p.unknown)
+            unknown << u.message();
+        // "bold" is a key of the free text, which the engine ignores for the text watermark.
+        QCOMPARE(unknown, (QStringList{"comment: unknown key", "layers.halo: unknown layer kind",
+                                       "layers.text_watermark.glow: unknown key",
+                                       "output.out_dir: unknown key",
+                                       "output.threads: unknown key"}));
+
+        MainWindow w;
+        const QString file = testutil::write_bytes(path("unknown.json"), json);
+        QVERIFY(w.load_preset_file(file));
+        const QStringList lines = w.log_box->toPlainText().split('\n');
+        QCOMPARE(lines.mid(0, 5),
+                 (QStringList{"[Preset] Unknown setting, left out: comment",
+                              "[Preset] Unknown layer kind, left out: layers.halo",
+                              "[Preset] Unknown setting, left out: layers.text_watermark.glow",
+                              "[Preset] Unknown setting, left out: output.out_dir",
+                              "[Preset] Unknown setting, left out: output.threads"}));
+        QCOMPARE(w.panel_text->spin_size->value(), 40);
     }
 
     void files_by_shape_data() {
@@ -325,6 +347,14 @@ private slots:
             << ""
             << "sticker.shade: unknown key"
             << R"({"sticker": {"scale_percent": 100}})"_ba;
+        QTest::newRow("preset with a misspelt layer kind")
+            << R"({"layers": {"text_watermrk": {}, "sticker": {"scale_percent": 40}}})"_ba
+            << ""
+            << "layers.text_watermrk: unknown layer kind"
+            << R"({"sticker": {"scale_percent": 40}})"_ba;
+        QTest::newRow("session file")
+            << R"({"layers": {"sticker": {}}, "window": {"out_dir": "/x"}})"_ba << "" << ""
+            << R"({"sticker": {}})"_ba;
     }
     void files_by_shape() {
         QFETCH(QByteArray, bytes);
@@ -512,7 +542,9 @@ private slots:
         QVERIFY(b.log_box->toPlainText().endsWith("Preset loaded: " + file));
     }
 
-    // What the file leaves out takes the panels' and output settings' values at start.
+    // What the file leaves out means what it means to a run: a layer it lacks is switched off, a
+    // layer it has is on, and its keys take the engine's defaults, which are the panels' values
+    // at start; the output settings take theirs.
     void missing_fields_take_the_defaults() {
         MainWindow fresh;
         MainWindow w;
@@ -525,7 +557,13 @@ private slots:
         QJsonObject layers = expected["layers"].toObject();
         QJsonObject sticker = layers["sticker"].toObject();
         sticker["scale_percent"] = 70;
+        sticker["enabled"] = true;
         layers["sticker"] = sticker;
+        for (const QString kind : {"text_watermark", "image_watermark", "free_text"}) {
+            QJsonObject off = layers[kind].toObject();
+            off["enabled"] = false;
+            layers[kind] = off;
+        }
         expected["layers"] = layers;
         QJsonObject output = expected["output"].toObject();
         output["format"] = "png";
@@ -652,7 +690,7 @@ private slots:
         const QString file = path("cli.json");
         testutil::write_bytes(file, R"({"layers": {"text_watermark": {"enabled": false},
                                         "sticker": {"scale_percent": 300}},
-                             "output": {"naming": "prefix", "format": "png", "out_dir": "/x"}})");
+                             "output": {"naming": "prefix", "format": "png"}})");
         QTemporaryDir out;
         const CliRun r = run_cli(QStringList{"batch", "--params", file, "--out", out.path()} +
                                  flags + QStringList{input});

@@ -9,6 +9,8 @@
 #include <QApplication>
 #include <QTest>
 
+Q_DECLARE_METATYPE(FailureKind)
+
 class TestRunLog : public QObject {
     Q_OBJECT
 
@@ -67,8 +69,64 @@ private slots:
         s.run_error = "std::bad_alloc: out of memory";
         QCOMPARE(run_log::headline(s), "Finished: total 2, success 0, failed 2");
         QCOMPARE(run_log::failures(s),
-                 (QStringList{"[Failure] /in/a.jpg :: /in/a.jpg: the file is empty",
+                 (QStringList{"[Failure] /in/a.jpg :: the file is empty",
                               "[Failure] Batch task error: std::bad_alloc: out of memory"}));
+    }
+
+    // A failed file's line names the file once; causes in fixed words are worded by the
+    // catalogue, any other keeps its own words after the failed step's.
+    void failure_line_data() {
+        QTest::addColumn<QString>("lang");
+        QTest::addColumn<FailureKind>("kind");
+        QTest::addColumn<QString>("detail");
+        QTest::addColumn<QString>("line");
+        const QString src = "/in/a b.jpg";
+        QTest::newRow("decoder names the file")
+            << "en" << FailureKind::Decode << src + ": truncated PNG data"
+            << "[Failed] /in/a b.jpg :: truncated PNG data";
+        QTest::newRow("libvips' words")
+            << "en" << FailureKind::Decode << src + ": VipsJpeg: Premature end of JPEG file"
+            << "[Failed] /in/a b.jpg :: VipsJpeg: Premature end of JPEG file";
+        QTest::newRow("Chinese, fixed words")
+            << "zh" << FailureKind::Decode << src + ": truncated PNG data"
+            << "[失败] /in/a b.jpg :: PNG 数据不完整";
+        QTest::newRow("Chinese, words with values")
+            << "zh" << FailureKind::Decode
+            << src + ": the image is too large (20000 x 20000 pixels, at most 178956970 allowed)"
+            << "[失败] /in/a b.jpg :: 图片过大（20000 × 20000 像素，最多允许 178956970）";
+        QTest::newRow("Chinese, not an image")
+            << "zh" << FailureKind::Decode
+            << src + ": not a JPEG, PNG, BMP, WEBP, TIFF or GIF image"
+            << "[失败] /in/a b.jpg :: 不是支持的图片格式";
+        QTest::newRow("Chinese, libvips' words")
+            << "zh" << FailureKind::Decode << src + ": VipsJpeg: Premature end of JPEG file"
+            << "[失败] /in/a b.jpg :: 无法读取图片：VipsJpeg: Premature end of JPEG file";
+        // Another file's name stays; only its cause is worded.
+        QTest::newRow("Chinese, the font's cause")
+            << "zh" << FailureKind::Render << "/f/x.ttf: font file not found"
+            << "[失败] /in/a b.jpg :: /f/x.ttf: 找不到字体文件";
+        QTest::newRow("Chinese, the system's words")
+            << "zh" << FailureKind::Write << "No space left on device"
+            << "[失败] /in/a b.jpg :: 无法写入输出文件：No space left on device";
+        // Only a prefix that is the source itself is dropped.
+        QTest::newRow("another file of the same stem")
+            << "en" << FailureKind::Render << "/in/a b.jpg.png: corrupt PNG header"
+            << "[Failed] /in/a b.jpg :: /in/a b.jpg.png: corrupt PNG header";
+    }
+    void failure_line() {
+        QFETCH(QString, lang);
+        QFETCH(FailureKind, kind);
+        QFETCH(QString, detail);
+        QFETCH(QString, line);
+        JobOutcome bad;
+        bad.source = "/in/a b.jpg";
+        bad.status = JobStatus::Failed;
+        bad.kind = kind;
+        bad.detail = detail;
+        i18n::use_language(lang);
+        const QString got = run_log::line(bad);
+        i18n::use_language(i18n::LANG_EN);
+        QCOMPARE(got, line);
     }
 
     // The progress row's words: rate and time left only once a few files have finished.

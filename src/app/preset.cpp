@@ -10,6 +10,7 @@
 #include <QStringList>
 #include <algorithm>
 #include <cmath>
+#include <functional>
 
 namespace preset {
 namespace {
@@ -87,10 +88,22 @@ void check_choice(const QString& field, const std::optional<QString>& value,
         fail(field, QStringLiteral("expected one of %1").arg(allowed.join(u'|')));
 }
 
-OverlayParams read_layers(const QJsonValue& json, std::vector<Adjustment>& adjustments) {
+// Members of `json` outside `known`, as Unknown entries under `prefix`.
+void note_unknown(const QJsonObject& json, const QString& prefix,
+                  const std::function<bool(const QString&)>& known, bool layer_kind,
+                  std::vector<Unknown>& unknown) {
+    for (auto it = json.begin(); it != json.end(); ++it)
+        if (!known(it.key())) unknown.push_back({prefix + it.key(), layer_kind});
+}
+
+OverlayParams read_layers(const QJsonValue& json, std::vector<Adjustment>& adjustments,
+                          std::vector<Unknown>& unknown) {
     if (json.isUndefined() || json.isNull()) return {};
     if (!json.isObject()) fail(QStringLiteral("layers"), QStringLiteral("expected an object"));
     const QJsonObject all = json.toObject();
+    note_unknown(
+        all, QStringLiteral("layers."),
+        [](const QString& key) { return kind_from_id(key).has_value(); }, true, unknown);
     QJsonObject fitted;
     for (OverlayKind kind : ALL_KINDS) {
         const QString name = kind_id(kind);
@@ -98,6 +111,9 @@ OverlayParams read_layers(const QJsonValue& json, std::vector<Adjustment>& adjus
         if (layer.isUndefined() || layer.isNull()) continue;
         if (!layer.isObject())
             fail(QStringLiteral("layers.") + name, QStringLiteral("expected an object"));
+        // A key of another kind is known: the engine ignores it for this one, as the panel does.
+        note_unknown(layer.toObject(), QStringLiteral("layers.") + name + u'.',
+                     params_json::is_record_key, false, unknown);
         fitted.insert(
             name, fit_layer(QStringLiteral("layers.") + name, kind, layer.toObject(), adjustments));
     }
@@ -154,11 +170,20 @@ std::optional<bool> read_flag(const QJsonObject& output, const char* key) {
     return v.toBool();
 }
 
-OutputPart read_output(const QJsonValue& json, std::vector<Adjustment>& adjustments) {
+const QStringList OUTPUT_KEYS = {"naming",        "format",    "quality", "dup_policy",
+                                 "keep_metadata", "strip_gps", "resize"};
+// "window" is the session's own part (app/session).
+const QStringList TOP_KEYS = {"layers", "output", "window"};
+
+OutputPart read_output(const QJsonValue& json, std::vector<Adjustment>& adjustments,
+                       std::vector<Unknown>& unknown) {
     using namespace output_options;
     if (json.isUndefined() || json.isNull()) return {};
     if (!json.isObject()) fail(QStringLiteral("output"), QStringLiteral("expected an object"));
     const QJsonObject output = json.toObject();
+    note_unknown(
+        output, QStringLiteral("output."),
+        [](const QString& key) { return OUTPUT_KEYS.contains(key); }, false, unknown);
     OutputPart part;
     part.naming = read_naming(output);
     part.format =
@@ -270,10 +295,18 @@ bool is_preset(const QJsonObject& json) {
     return json.contains(QLatin1String("layers")) || json.contains(QLatin1String("output"));
 }
 
+QString Unknown::message() const {
+    return field + (layer_kind ? QStringLiteral(": unknown layer kind")
+                               : QStringLiteral(": unknown key"));
+}
+
 Preset from_json(const QJsonObject& json) {
     Preset p;
-    p.layers = read_layers(json.value(QLatin1String("layers")), p.adjustments);
-    p.output = read_output(json.value(QLatin1String("output")), p.adjustments);
+    note_unknown(
+        json, QString(), [](const QString& key) { return TOP_KEYS.contains(key); }, false,
+        p.unknown);
+    p.layers = read_layers(json.value(QLatin1String("layers")), p.adjustments, p.unknown);
+    p.output = read_output(json.value(QLatin1String("output")), p.adjustments, p.unknown);
     return p;
 }
 
@@ -302,8 +335,10 @@ Preset load(const QString& path) {
 Preset load_params_file(const QString& path) {
     const QJsonObject json = params_json::read_object(path);
     try {
-        if (is_preset(json)) return from_json(json);
-        return {params_json::params_from_json(json), {}, {}};
+        if (!is_preset(json)) return {params_json::params_from_json(json), {}, {}, {}};
+        Preset p = from_json(json);
+        if (!p.unknown.empty()) throw PresetError(p.unknown.front().message().toStdString());
+        return p;
     } catch (const params_json::ParamsError& e) {
         fail_in_file(path, e);
     }

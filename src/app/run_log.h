@@ -10,11 +10,16 @@
 
 namespace run_log {
 
-// "<source> :: <detail>": the failure as the log's failure list names it.
+// The cause of a failed job in the interface's language, without the source's own name: causes
+// given in fixed words are worded by the catalogue; any other is kept as it came, after the
+// failed step's word where the language has one.
+QString reason(const JobOutcome& outcome);
+
+// "<source> :: <reason>": the failure as the log's failure list names it.
 QString failure(const JobOutcome& outcome);
 
 // The log line of a finished job: "[OK] name", "[Skipped] Name exists: name" or
-// "[Failed] <source> :: <detail>"; empty for a job that never started.
+// "[Failed] <source> :: <reason>"; empty for a job that never started.
 QString line(const JobOutcome& outcome);
 
 // "Finished: total T, success S, failed F"; what stopped the run itself counts as a failure.
@@ -25,7 +30,7 @@ QString headline(const RunSummary& summary);
 // Empty for a run that ended normally with nothing skipped.
 QStringList counts(const RunSummary& summary);
 
-// "[Failure] <source> :: <detail>" per failed file, then what stopped the run, if anything.
+// "[Failure] <source> :: <reason>" per failed file, then what stopped the run, if anything.
 QStringList failures(const RunSummary& summary);
 
 // The text of the window's summary box: the run's totals, then counts().

@@ -55,6 +55,13 @@ QString _choice(const QString& key, const QString& value, const QStringList& all
     return value;
 }
 
+// A switch of the header: "true" or "false", off when absent.
+bool _flag(const QMap<QString, QString>& header, const char* key) {
+    const QString value = header.value(QLatin1String(key), QStringLiteral("false"));
+    return _choice(QLatin1String(key), value, {QStringLiteral("true"), QStringLiteral("false")}) ==
+           QStringLiteral("true");
+}
+
 output_options::OutputOptions _options(const QMap<QString, QString>& header) {
     using namespace output_options;
     for (const char* key : {"out_dir", "naming", "format", "quality", "dup_policy", "params"})
@@ -88,6 +95,8 @@ output_options::OutputOptions _options(const QMap<QString, QString>& header) {
             _fail(QStringLiteral("resize: ") + QString::fromUtf8(e.what()));
         }
     }
+    opts.keep_metadata = _flag(header, "keep_metadata");
+    opts.strip_gps = _flag(header, "strip_gps");
     return opts;
 }
 
@@ -182,6 +191,8 @@ QByteArray to_text(const Plan& plan) {
             field("quality", QString::number(o.quality)) + field("dup_policy", o.dup_policy);
     // Absent when none, so plans made without it read as before.
     if (!o.resize.is_none()) text += field("resize", resize_spec::to_text(o.resize));
+    if (o.keep_metadata) text += field("keep_metadata", QStringLiteral("true"));
+    if (o.strip_gps) text += field("strip_gps", QStringLiteral("true"));
     if (!o.copyright.isEmpty()) text += field("copyright", o.copyright);
     if (!o.artist.isEmpty()) text += field("artist", o.artist);
     text += "# params\t" +

@@ -7,6 +7,7 @@
 #include "cli/commands.h"
 #include "cli/run_options.h"
 #include "cli/run_report.h"
+#include "cli/settings_file.h"
 
 #include <QJsonObject>
 #include <QRegularExpression>
@@ -43,8 +44,14 @@ const char* const USAGE =
     "--copyright TEXT and --artist TEXT are written into every JPEG, PNG and WEBP output (EXIF\n"
     "Copyright and Artist, XMP dc:rights and dc:creator), with or without --keep-metadata;\n"
     "a preset's \"copyright\" and \"artist\" stand in for them.\n"
-    "With --plan (made by tessarin-cli plan) the layers, options and output names come from the\n"
-    "plan; --shard K/N processes its lines K, K+N, K+2N, ... (1 <= K <= N), so that N shards\n"
+    "A text layer without \"font_path\" is drawn with the text panel's default font. A file\n"
+    "an enabled layer needs (logo, sticker, font) that cannot be read, and a member of P.json\n"
+    "that names no layer kind, key or setting, are errors (exit 2) before any image is read.\n"
+    "Characters a layer's font lacks are named in one warning per layer and drawn with the\n"
+    "fallback face named there.\n"
+    "With --plan (made by tessarin-cli plan) the layers, every output option and the output\n"
+    "names come from the plan (--keep-metadata and --strip-gps switch on what it leaves off);\n"
+    "--shard K/N processes its lines K, K+N, K+2N, ... (1 <= K <= N), so that N shards\n"
     "together are the whole run. A planned target found on disk is replaced under overwrite and\n"
     "left alone (the file counts as skipped) under rename and skip.\n"
     "--events prints one JSON object per line instead of the log: start, one per file (done,\n"
@@ -88,9 +95,11 @@ int _planned_batch(const QCommandLineParser& parser, bool events) {
     const QJsonObject start{{"total", int(mine.size())},
                             {"out_dir", plan.opts.out_dir},
                             {"shard", QStringLiteral("%1/%2").arg(shard.k).arg(shard.n)}};
-    plan.opts.keep_metadata = parser.isSet("keep-metadata");
-    plan.opts.strip_gps = parser.isSet("strip-gps");
-    BatchWorker worker(std::move(mine), std::move(plan.params), plan.opts);
+    // The flags switch on what a plan made without them leaves off.
+    plan.opts.keep_metadata = plan.opts.keep_metadata || parser.isSet("keep-metadata");
+    plan.opts.strip_gps = plan.opts.strip_gps || parser.isSet("strip-gps");
+    OverlayParams params = resolved_layers(std::move(plan.params), parser.value("plan"));
+    BatchWorker worker(std::move(mine), std::move(params), plan.opts);
     return run_and_report(worker, events, start);
 }
 
@@ -100,12 +109,7 @@ int cmd_batch(const QStringList& args) {
     return run_reporting(QString::fromLatin1(USAGE), [&] {
         QCommandLineParser parser;
         add_run_options(parser);
-        parser.addOptions({{"lang", "", "code"},
-                           {"events", ""},
-                           {"plan", "", "file"},
-                           {"shard", "", "K/N"},
-                           {"keep-metadata", ""},
-                           {"strip-gps", ""}});
+        parser.addOptions({{"events", ""}, {"plan", "", "file"}, {"shard", "", "K/N"}});
         if (args.contains(QStringLiteral("--help"))) throw HelpRequested{};
         if (!parser.parse(QStringList{"batch"} + args))
             throw UsageError(parser.errorText().toStdString());
@@ -116,8 +120,6 @@ int cmd_batch(const QStringList& args) {
         if (parser.isSet("shard")) throw UsageError("--shard needs --plan");
 
         RunSetup run = run_setup(parser);
-        run.opts.keep_metadata = run.opts.keep_metadata || parser.isSet("keep-metadata");
-        run.opts.strip_gps = run.opts.strip_gps || parser.isSet("strip-gps");
         const QJsonObject start{{"total", int(run.files.size())}, {"out_dir", run.opts.out_dir}};
         BatchWorker worker(run.files, std::move(run.params), run.opts);
         return run_and_report(worker, events, start);

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 // tessarin-cli plan: resolves a batch run's output names ahead of time, for shards.
+#include "app/i18n.h"
 #include "batch/run_plan.h"
 #include "cli/cli_support.h"
 #include "cli/commands.h"
@@ -15,11 +16,14 @@ const char* const USAGE =
     "                         [--naming suffix|prefix|sequence|pattern:P]\n"
     "                         [--format original|jpeg|png|webp] [--quality N]\n"
     "                         [--dup rename|overwrite|skip] [--resize SPEC]\n"
-    "                         [--copyright TEXT] [--artist TEXT] PATH... > PLAN.tsv\n"
+    "                         [--copyright TEXT] [--artist TEXT]\n"
+    "                         [--keep-metadata [--strip-gps]] [--lang en|zh] PATH... > PLAN.tsv\n"
     "Takes the options and paths of tessarin-cli batch, expands the paths as batch does and\n"
     "resolves every output name against the files in DIR and against each other, as one run\n"
-    "would, sequence numbers included. Prints the plan: a header with the layers and options,\n"
-    "then one line per file: sequence number, source, target or SKIP, separated by tabs.\n"
+    "would, sequence numbers included. Prints the plan: a header with the layers (a text layer's\n"
+    "default font filled in) and every output option, then one line per file: sequence number,\n"
+    "source, target or SKIP, separated by tabs. A file a layer needs (logo, sticker, font) that\n"
+    "cannot be read is an error (exit 2) before anything is printed.\n"
     "Nothing is written to DIR. Run the plan with tessarin-cli batch --plan PLAN.tsv --shard "
     "K/N.\n";
 
@@ -32,6 +36,8 @@ int cmd_plan(const QStringList& args) {
         if (args.contains(QStringLiteral("--help"))) throw HelpRequested{};
         if (!parser.parse(QStringList{"plan"} + args))
             throw UsageError(parser.errorText().toStdString());
+        if (parser.isSet("lang"))
+            i18n::use_language(choice(parser, "lang", {i18n::LANG_EN, i18n::LANG_ZH}));
         RunSetup run = run_setup(parser);
         const QByteArray text = run_plan::to_text(
             run_plan::make_plan(run.files, std::move(run.params), std::move(run.opts)));

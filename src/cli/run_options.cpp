@@ -4,6 +4,7 @@
 #include "app/preset.h"
 #include "app/startup.h"
 #include "cli/cli_support.h"
+#include "cli/settings_file.h"
 
 #include <QFileInfo>
 #include <cstdio>
@@ -75,6 +76,7 @@ void add_run_options(QCommandLineParser& parser) {
                                 "policy", "spec",   "text", "text"};
     for (qsizetype i = 0; i < names.size(); ++i)
         parser.addOption({names[i], "", values[i]});
+    parser.addOptions({{"keep-metadata", ""}, {"strip-gps", ""}, {"lang", "", "code"}});
 }
 
 QString choice(const QCommandLineParser& parser, const QString& option,
@@ -108,22 +110,14 @@ RunSetup run_setup(const QCommandLineParser& parser) {
         if (const QString problem = credit_problem(run.opts.*field); !problem.isEmpty())
             throw UsageError(QStringLiteral("--%1 %2").arg(option, problem).toStdString());
     }
-    try {
-        preset::Preset file = preset::load_params_file(params_path);
-        for (const preset::Adjustment& a : file.adjustments) {
-            const QString note =
-                a.cut ? QStringLiteral("%1 characters cut to %2").arg(a.given, a.used)
-                      : QStringLiteral("%1 is out of range, %2 used").arg(a.given, a.used);
-            std::fprintf(stderr, "tessarin-cli: %s: %s: %s\n", qPrintable(params_path),
-                         qPrintable(a.field), qPrintable(note));
-        }
-        run.params = std::move(file.layers);
-        _take_preset_output(parser, file.output, run.opts);
-    } catch (const params_json::ParamsError& e) {
-        throw UsageError(e.what());
-    }
+    preset::Preset file = read_params_file(params_path);
+    _take_preset_output(parser, file.output, run.opts);
+    run.opts.keep_metadata = run.opts.keep_metadata || parser.isSet("keep-metadata");
+    run.opts.strip_gps = run.opts.strip_gps || parser.isSet("strip-gps");
     run.files = _expand(parser.positionalArguments());
     if (run.files.isEmpty()) throw UsageError("none of the paths holds a supported image");
+    // Checked once the command line is known good, before any photo is read.
+    run.params = resolved_layers(std::move(file.layers), params_path);
     return run;
 }
 

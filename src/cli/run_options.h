@@ -16,15 +16,17 @@ struct RunSetup {
     output_options::OutputOptions opts;
 };
 
-// --params, --out, --naming, --format, --quality, --dup, --resize, --copyright, --artist.
+// --params, --out, --naming, --format, --quality, --dup, --resize, --copyright, --artist, and
+// the options a plan's shards may also take: --keep-metadata, --strip-gps, --lang.
 void add_run_options(QCommandLineParser& parser);
 
-// The option names add_run_options adds.
+// The option names of the first group, which a plan fixes.
 QStringList run_option_names();
 
 // Reads the options and expands the positional PATHs (files as given, folders by their supported
-// entries one level deep in name order; what is dropped is noted on stderr). UsageError for a
-// missing or wrong option, an unreadable parameter file, or no image at all.
+// entries one level deep in name order; what is dropped is noted on stderr), then resolves the
+// layers (cli/settings_file). UsageError for a missing or wrong option, an unreadable parameter
+// file, a file a layer needs, or no image at all.
 RunSetup run_setup(const QCommandLineParser& parser);
 
 // The option's value, or allowed.first() when it is not set; UsageError when not allowed.

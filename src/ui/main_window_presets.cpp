@@ -4,6 +4,7 @@
 #include "ui/main_window.h"
 
 #include "app/i18n.h"
+#include "app/run_settings.h"
 #include "ui/color_button.h"
 #include "ui/dialogs.h"
 #include "ui/image_panels.h"
@@ -158,10 +159,13 @@ bool MainWindow::load_preset_file(const QString& path) {
         return false;
     }
     _preset_dir = QFileInfo(path).absolutePath();
+    for (const preset::Unknown& u : loaded.unknown)
+        log(i18n::tr(u.layer_kind ? "log_preset_unknown_kind" : "log_preset_unknown_key", u.field));
     for (const preset::Adjustment& a : loaded.adjustments)
         log(a.cut ? i18n::tr("log_preset_cut", a.field, a.used)
                   : i18n::tr("log_preset_clamped", a.field, a.given, a.used));
-    _apply_layers(loaded.layers);
+    // What the file leaves out means what it means to a run, not the panels' starting values.
+    _apply_layers(run_settings::spelled_out(loaded.layers));
     _apply_output(loaded.output);
     log(i18n::tr("log_preset_loaded", path));
     // The panels stayed silent while they were set: one refresh for the whole preset.

@@ -6,6 +6,7 @@
 #include "app/i18n.h"
 #include "app/run_log.h"
 #include "app/run_progress.h"
+#include "app/run_settings.h"
 #include "batch/batch_worker.h"
 #include "batch/staged_file.h"
 #include "ui/desktop_notice.h"
@@ -54,6 +55,16 @@ void MainWindow::start_processing() {
         edt_naming_pattern->setFocus();
         return;
     }
+    // Every file the layers need, once, rather than each photo failing or going out without it.
+    OverlayParams params;
+    try {
+        params = run_settings::resolve(collect_params());
+    } catch (const run_settings::SettingsError& e) {
+        dialogs::warning(this, title,
+                         e.missing.path.isEmpty() ? i18n::tr("msg_layer_no_font")
+                                                  : i18n::tr("msg_layer_file", e.missing.path));
+        return;
+    }
     if (const QString error = _make_folder(out_dir); !error.isEmpty()) {
         dialogs::critical(this, title, i18n::tr("msg_outdir_fail", error));
         return;
@@ -67,7 +78,6 @@ void MainWindow::start_processing() {
     QStringList files;
     for (const ImageRecord& record : _records)
         files << record.path;
-    OverlayParams params = collect_params();
     output_options::OutputOptions opts = _output_options(out_dir);
     _last_out_dir = out_dir;
     log(i18n::tr("log_start", files.size(), out_dir));

@@ -31,7 +31,6 @@ void PreviewWidget::wheelEvent(QWheelEvent* event) {
         return;
     }
     event->accept();
-    _fade_hint();
     // One step per event whatever its size: touchpads send many small deltas.
     _zoom_to(_zoom * (event->angleDelta().y() > 0 ? ZOOM_STEP : ZOOM_STEP_OUT), event->position());
 }
@@ -51,7 +50,6 @@ void PreviewWidget::_start_gesture(GestureMode mode, const DragStart& drag) {
     // The state is complete before the signal: the window calls begin_edit from its handler.
     _mode = mode;
     _drag = drag;
-    _fade_hint();
     emit sig_drag_begin(kind_id(*_selected));
 }
 

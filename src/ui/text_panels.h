@@ -80,6 +80,7 @@ public:
 
 private:
     void _on_content_changed();
+    void _show_tile_mode();
 };
 
 class FreeTextPanel : public TextPanel {
