@@ -171,7 +171,7 @@ std::optional<bool> read_flag(const QJsonObject& output, const char* key) {
 }
 
 const QStringList OUTPUT_KEYS = {"naming",        "format",    "quality", "dup_policy",
-                                 "keep_metadata", "strip_gps", "resize"};
+                                 "keep_metadata", "strip_gps", "resize", "copyright", "artist"};
 // "window" is the session's own part (app/session).
 const QStringList TOP_KEYS = {"layers", "output", "window"};
 
