@@ -3,7 +3,8 @@ cmake_minimum_required(VERSION 3.25)
 # Fails when a file reaches, directly or through the headers it includes, a header of a folder its
 # folder may not use; when a file the window or app sees, or a batch or preview header, reaches
 # libvips; when a project header is spelled other than "folder/file.h"; and on any folder or
-# top-level file of src it does not know. ui alone may have subfolders: they are part of ui.
+# top-level file of src it does not know; and when exiv2 is included anywhere but imageio's .cpp
+# files. ui alone may have subfolders: they are part of ui.
 # Run as: cmake -DSRC=<src dir> -P layering.cmake
 set(folders base model imageio engine batch preview app ui cli)
 set(allowed_base base)
@@ -151,6 +152,17 @@ foreach(rel IN LISTS sources)
             list(APPEND queue_via "${via}")
         endforeach()
     endwhile()
+
+    # exiv2 stays behind imageio/photo_metadata: only imageio's .cpp files may include it.
+    foreach(file IN LISTS reached ITEMS "${rel}")
+        parse_includes("${file}")
+        foreach(ext IN LISTS ext_${key})
+            if(ext MATCHES "^exiv2/" AND NOT file MATCHES "^imageio/[^/]*\\.cpp$")
+                string(APPEND faults "${rel}: reaches exiv2 outside imageio's sources: <${ext}> in ${file}\n")
+                break()
+            endif()
+        endforeach()
+    endforeach()
 
     set(must_be_vips_free FALSE)
     if(owner IN_LIST vips_free OR (owner IN_LIST private_engine AND rel MATCHES "\\.h$"))

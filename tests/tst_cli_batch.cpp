@@ -420,6 +420,127 @@ private slots:
         else
             QCOMPARE(profile, icc);
     }
+
+    // --copyright and --artist (or a preset's, or a plan's) go into EXIF and XMP in place of the
+    // source's own, whether the rest is kept or not; without --keep-metadata nothing else of the
+    // source is written (no camera, location, IPTC, profile, and no orientation to turn the
+    // upright pixels again).
+    void credits_written_data() {
+        QTest::addColumn<QString>("format");
+        QTest::addColumn<bool>("keep");
+        QTest::addColumn<QString>("route"); // "options", "preset" or "plan"
+        QTest::newRow("jpeg") << "original" << false << "options";
+        QTest::newRow("jpeg, kept") << "original" << true << "options";
+        QTest::newRow("png") << "png" << false << "options";
+        QTest::newRow("png, kept") << "png" << true << "options";
+        QTest::newRow("webp") << "webp" << false << "options";
+        QTest::newRow("webp, kept") << "webp" << true << "options";
+        QTest::newRow("from a preset") << "original" << false << "preset";
+        QTest::newRow("planned") << "webp" << false << "plan";
+        QTest::newRow("planned, kept") << "original" << true << "plan";
+    }
+    void credits_written() {
+        QFETCH(QString, format);
+        QFETCH(bool, keep);
+        QFETCH(QString, route);
+        const QString copyright = QStringLiteral("© 2026 Ana Lima (Studio)");
+        const QString artist = QStringLiteral("Ana Lima");
+        const QByteArray xmp =
+            "<x:xmpmeta xmlns:x='adobe:ns:meta/'><rdf:RDF "
+            "xmlns:rdf='http://www.w3.org/1999/02/22-rdf-syntax-ns#'><rdf:Description rdf:about='' "
+            "xmlns:dc='http://purl.org/dc/elements/1.1/' xmlns:xmp='http://ns.adobe.com/xap/1.0/'"
+            " xmp:Rating='4'><dc:rights><rdf:Alt><rdf:li xml:lang='x-default'>Old Owner</rdf:li>"
+            "</rdf:Alt></dc:rights></rdf:Description></rdf:RDF></x:xmpmeta>";
+        const QByteArray iptc("Photoshop 3.0\0"
+                              "8BIM\x04\x04\0\0\0\0\0\x0D"
+                              "\x1C\x02\x74\0\x08Jane Doe\0",
+                              40);
+        const QByteArray icc = QColorSpace(QColorSpace::SRgb).iccProfile();
+        vips::VImage stored = vips::VImage::new_from_file(QFile::encodeName(src("meta_base.jpg")));
+        stored = stored.copy();
+        const vips::VImage tagged = vips::VImage::new_from_file(
+            QFile::encodeName(testutil::data_path("engine/oriented.jpg")));
+        size_t exif_size = 0;
+        const void* exif = tagged.get_blob("exif-data", &exif_size);
+        stored.set("exif-data", nullptr, const_cast<void*>(exif), exif_size); // orientation 6
+        stored.set("exif-ifd0-Make", "Cam");
+        stored.set("exif-ifd0-Copyright", "Old Owner");
+        stored.set("exif-ifd3-GPSLatitudeRef", "N");
+        stored.set("xmp-data", nullptr, const_cast<char*>(xmp.constData()), size_t(xmp.size()));
+        stored.set("iptc-data", nullptr, const_cast<char*>(iptc.constData()), size_t(iptc.size()));
+        stored.set(VIPS_META_ICC_NAME, nullptr, const_cast<char*>(icc.constData()),
+                   size_t(icc.size()));
+        const QString in = src(
+            "credits_" +
+            QString::fromLatin1(QTest::currentDataTag()).replace(QRegularExpression("\\W+"), "_") +
+            ".jpg");
+        stored.write_to_file(QFile::encodeName(in).constData(),
+                             vips::VImage::option()->set("strip", false));
+
+        QTemporaryDir out;
+        QStringList args{"--out", out.path(), "--format", format, in};
+        if (route == "preset") {
+            const QJsonObject preset{
+                {"output", QJsonObject{{"copyright", copyright}, {"artist", artist}}}};
+            args << "--params"
+                 << testutil::write_bytes(src("credits_preset.json"),
+                                          QJsonDocument(preset).toJson());
+        } else {
+            args << "--params" << _params << "--copyright" << copyright << "--artist" << artist;
+        }
+        if (route == "plan") {
+            QProcess plan;
+            plan.start(QStringLiteral(TESSARIN_CLI), QStringList{"plan"} + args);
+            QVERIFY(plan.waitForFinished(60000) && plan.exitCode() == 0);
+            args = QStringList{"--plan", testutil::write_bytes(in + ".plan", plan.readAll())};
+        }
+        if (keep) args.prepend("--keep-metadata");
+        const CliRun r = run_cli(args);
+        QCOMPARE(r.exit_code, 0);
+        const QStringList written = QDir(out.path()).entryList(QDir::Files);
+        QCOMPARE(written.size(), 1);
+        const vips::VImage back = vips::VImage::new_from_file(
+            QFile::encodeName(out.filePath(written.first())).constData());
+        QCOMPARE(QSize(back.width(), back.height()), QSize(24, 16));
+        // libvips shows an EXIF text as "value (value, ASCII, n components, n bytes)".
+        const auto exif_text = [&](const char* field) {
+            return back.get_typeof(field) ? QString::fromUtf8(back.get_string(field)) : QString();
+        };
+        QVERIFY2(exif_text("exif-ifd0-Copyright").startsWith(copyright + " ("),
+                 qPrintable(exif_text("exif-ifd0-Copyright")));
+        QVERIFY2(exif_text("exif-ifd0-Artist").startsWith(artist + " ("),
+                 qPrintable(exif_text("exif-ifd0-Artist")));
+        size_t size = 0;
+        const void* got_xmp = back.get_blob("xmp-data", &size);
+        const QString xmp_back =
+            QString::fromUtf8(static_cast<const char*>(got_xmp), qsizetype(size));
+        QVERIFY2(QRegularExpression("<dc:rights>\\s*<rdf:Alt>\\s*<rdf:li xml:lang=.x-default.>" +
+                                    QRegularExpression::escape(copyright) + "</rdf:li>")
+                     .match(xmp_back)
+                     .hasMatch(),
+                 qPrintable(xmp_back));
+        QVERIFY(QRegularExpression("<dc:creator>\\s*<rdf:Seq>\\s*<rdf:li>" + artist + "</rdf:li>")
+                    .match(xmp_back)
+                    .hasMatch());
+        QVERIFY(!xmp_back.contains("Old Owner"));
+        QCOMPARE(xmp_back.contains("Rating"), keep);
+        QCOMPARE(exif_text("exif-ifd0-Make").startsWith("Cam"), keep);
+        QCOMPARE(bool(back.get_typeof("exif-ifd3-GPSLatitudeRef")), keep);
+        QCOMPARE(bool(back.get_typeof(VIPS_META_ICC_NAME)), keep);
+        QCOMPARE(bool(back.get_typeof("iptc-data")), keep && written.first().endsWith(".jpg"));
+        QVERIFY(!back.get_typeof(VIPS_META_ORIENTATION) ||
+                back.get_int(VIPS_META_ORIENTATION) == 1);
+    }
+
+    // A credit that would break a plan's line, or a file's text block, is refused where it enters.
+    void credit_with_a_line_break_is_refused() {
+        QTemporaryDir out;
+        const CliRun r = run_cli({"--params", _params, "--out", out.path(), "--artist", "Ana\nLima",
+                                  src("folder/b.jpg")});
+        QCOMPARE(r.exit_code, 2);
+        QVERIFY2(r.err.contains("--artist holds a control character"), qPrintable(r.err));
+        QVERIFY(QDir(out.path()).entryList(QDir::Files).isEmpty());
+    }
 };
 
 TESSARIN_TEST_MAIN(TestCliBatch)

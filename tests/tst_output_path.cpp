@@ -127,6 +127,10 @@ private slots:
         QTest::newRow("pattern, missing value left out")
             << "/in/a.png"
             << "pattern:{name} {lens}" << FORMAT_ORIGINAL << 1 << DUP_RENAME << none << "a.png";
+        QTest::newRow("pattern, separator goes with a missing value")
+            << "/in/a.png"
+            << "pattern:{name}{\"_\"lens}{\"_\"seq:2\"x\"}" << FORMAT_ORIGINAL << 3 << DUP_RENAME
+            << none << "a_03x.png";
         QTest::newRow("pattern, rename applies") << "/in/a.jpg"
                                                  << "pattern:{name}" << FORMAT_ORIGINAL << 1
                                                  << DUP_RENAME << QStringList{"a.jpg"} << "a_1.jpg";
@@ -160,6 +164,8 @@ private slots:
                                << "path separator (/)";
         QTest::newRow("backslash") << "pattern:a\\b"
                                    << "path separator (\\)";
+        QTest::newRow("slash inside a quoted text") << "pattern:{name}{\"/\"lens}"
+                                                    << "path separator (/)";
         QTest::newRow("tab") << "pattern:a\tb"
                              << "control character";
     }
@@ -257,8 +263,13 @@ private slots:
                         QFile::encodeName(out.filePath("hard.jpg")).constData()),
                  0);
         NameClaims claims({out.filePath(input)});
-        const OutputOptions opts{out.path(), NAMING_SUFFIX, FORMAT_ORIGINAL, 90, dup};
-        const std::optional<QString> path = resolve_output_path("/in/a.jpg", opts, 1, claims);
+        OutputOptions opts;
+        opts.out_dir = out.path();
+        opts.naming = NAMING_SUFFIX;
+        opts.format = FORMAT_ORIGINAL;
+        opts.dup_policy = dup;
+        const std::optional<QString> path =
+            output_path::resolve_output_path("/in/a.jpg", opts, 1, claims);
         if (expected.isEmpty())
             QVERIFY2(!path, qPrintable(path.value_or(QString())));
         else

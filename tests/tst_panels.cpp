@@ -133,6 +133,7 @@ private slots:
                                {"italic", false},
                                {"rotation", 0},
                                {"position", "tl"},
+                               {"margin", 20},
                                {"pos_mode", "grid"},
                                {"custom_pos", centre}};
         };
@@ -518,7 +519,9 @@ private slots:
         QCOMPARE(text_spy.count(), 8);
         free.chk_bold->setChecked(true);
         free.chk_italic->setChecked(true);
-        QCOMPARE(free_spy.count(), 2);
+        free.spin_margin->setValue(64);
+        QCOMPARE(free_spy.count(), 3);
+        QCOMPARE(*free.collect().margin, 64);
         image.slider_scale->setValue(120);
         image.slider_opacity->setValue(5);
         QCOMPARE(image.lbl_scale->text(), QStringLiteral("120"));
@@ -566,6 +569,12 @@ private slots:
         QCOMPARE(image.lbl_scale->text(), QStringLiteral("45"));
         image.cmb_unit->setCurrentIndex(1);
         QCOMPARE(image.collect().margin_percent, std::optional(1.5));
+        FreeTextPanel free(_fonts);
+        free.set_photo_size({6000, 4000});
+        free.cmb_unit->setCurrentIndex(1);
+        p = free.collect();
+        QVERIFY(!p.margin);
+        QCOMPARE(p.margin_percent, std::optional(0.5)); // 20 of 4000 px
         StickerPanel sticker;
         QVERIFY(!sticker.cmb_unit);
         QVERIFY(!sticker.collect().scale_basis);

@@ -66,6 +66,8 @@ output_options::OutputOptions window_output(MainWindow& w) {
                     double(w.output->spin_resize->value())};
     o.keep_metadata = w.output->chk_keep_metadata->isChecked();
     o.strip_gps = w.output->chk_strip_gps->isChecked();
+    o.copyright = w.output->edt_copyright->text();
+    o.artist = w.output->edt_artist->text();
     return o;
 }
 
@@ -121,6 +123,8 @@ void change_everything(MainWindow& w, const QString& logo) {
     w.output->spin_resize->setValue(1080);
     w.output->chk_keep_metadata->setChecked(true);
     w.output->chk_strip_gps->setChecked(true);
+    w.output->edt_copyright->setText("© 2026 Studio North");
+    w.output->edt_artist->setText("Ana Lima");
 }
 
 // Answers the next message box and reports its title and text.
@@ -199,6 +203,10 @@ private slots:
                                                << "output.keep_metadata";
         QTest::newRow("strip_gps as number") << R"({"output": {"strip_gps": 1}})"_ba
                                              << "output.strip_gps";
+        QTest::newRow("copyright as number") << R"({"output": {"copyright": 2026}})"_ba
+                                             << "output.copyright";
+        QTest::newRow("artist with a line break") << R"({"output": {"artist": "Ana\nLima"}})"_ba
+                                                  << "output.artist";
     }
     void bad_fields_raise() {
         QFETCH(QByteArray, json);
@@ -736,6 +744,9 @@ private slots:
             QVERIFY2(testutil::read_bytes(window_out.filePath(name)) ==
                          testutil::read_bytes(cli_out.filePath(name)),
                      qPrintable(name));
+        // The credits of Output Settings are in them.
+        const vips::VImage written = testutil::decode_written(window_out.filePath(names.first()));
+        QVERIFY(QString::fromUtf8(written.get_string("exif-ifd0-Artist")).startsWith("Ana Lima ("));
     }
 
     // The window's settings, output folder and size come back at the next start; "Reset to

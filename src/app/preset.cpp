@@ -152,6 +152,16 @@ std::optional<QString> read_naming(const QJsonObject& output) {
     return v.toString();
 }
 
+std::optional<QString> read_credit(const QJsonObject& output, const char* key) {
+    const QJsonValue v = output.value(QLatin1String(key));
+    if (v.isUndefined() || v.isNull()) return std::nullopt;
+    const QString field = QStringLiteral("output.") + QLatin1String(key);
+    if (!v.isString()) fail(field, QStringLiteral("expected a text"));
+    if (const QString problem = output_options::credit_problem(v.toString()); !problem.isEmpty())
+        fail(field, problem);
+    return v.toString();
+}
+
 std::optional<bool> read_flag(const QJsonObject& output, const char* key) {
     const QJsonValue v = output.value(QLatin1String(key));
     if (v.isUndefined() || v.isNull()) return std::nullopt;
@@ -162,7 +172,7 @@ std::optional<bool> read_flag(const QJsonObject& output, const char* key) {
 }
 
 const QStringList OUTPUT_KEYS = {"naming",        "format",    "quality", "dup_policy",
-                                 "keep_metadata", "strip_gps", "resize"};
+                                 "keep_metadata", "strip_gps", "resize", "copyright", "artist"};
 // "window" is the session's own part (app/session).
 const QStringList TOP_KEYS = {"layers", "output", "window"};
 
@@ -181,6 +191,8 @@ OutputPart read_output(const QJsonValue& json, std::vector<Adjustment>& adjustme
     part.dup_policy = read_choice(output, "dup_policy", {DUP_RENAME, DUP_OVERWRITE, DUP_SKIP});
     part.keep_metadata = read_flag(output, "keep_metadata");
     part.strip_gps = read_flag(output, "strip_gps");
+    part.copyright = read_credit(output, "copyright");
+    part.artist = read_credit(output, "artist");
     const QJsonValue r = output.value(QLatin1String("resize"));
     if (!r.isUndefined() && !r.isNull()) {
         const QString field = QStringLiteral("output.resize");
@@ -253,6 +265,8 @@ const std::vector<Control>& controls(OverlayKind kind) {
                                                    shadow,
                                                    rotation,
                                                    position,
+                                                   margin,
+                                                   margin_percent,
                                                    pos_mode,
                                                    custom_pos};
     switch (kind) {
@@ -304,6 +318,8 @@ QJsonObject to_json(const OverlayParams& layers, const output_options::OutputOpt
                     {"keep_metadata", output.keep_metadata},
                     {"strip_gps", output.strip_gps}};
     if (!output.resize.is_none()) out.insert("resize", resize_spec::to_text(output.resize));
+    if (!output.copyright.isEmpty()) out.insert("copyright", output.copyright);
+    if (!output.artist.isEmpty()) out.insert("artist", output.artist);
     return {{"layers", params_json::params_to_json(layers)}, {"output", out}};
 }
 

@@ -125,6 +125,12 @@ output_options::OutputOptions _options(const QMap<QString, QString>& header) {
     opts.quality = header["quality"].toInt(&ok);
     if (!ok || opts.quality < 1 || opts.quality > 100)
         _fail(QStringLiteral("quality must be a whole number from 1 to 100"));
+    for (const auto& [key, field] : {std::pair{"copyright", &OutputOptions::copyright},
+                                     std::pair{"artist", &OutputOptions::artist}}) {
+        opts.*field = header.value(QLatin1String(key));
+        if (const QString problem = credit_problem(opts.*field); !problem.isEmpty())
+            _fail(QLatin1String(key) + QStringLiteral(": ") + problem);
+    }
     if (header.contains(QStringLiteral("resize"))) {
         try {
             opts.resize = resize_spec::parse(header["resize"]);
@@ -235,6 +241,8 @@ QByteArray to_text(const Plan& plan) {
     if (!o.resize.is_none()) text += field("resize", resize_spec::to_text(o.resize));
     if (o.keep_metadata) text += field("keep_metadata", QStringLiteral("true"));
     if (o.strip_gps) text += field("strip_gps", QStringLiteral("true"));
+    if (!o.copyright.isEmpty()) text += field("copyright", o.copyright);
+    if (!o.artist.isEmpty()) text += field("artist", o.artist);
     text += "# params\t" +
             QJsonDocument(params_json::params_to_json(plan.params)).toJson(QJsonDocument::Compact) +
             '\n';

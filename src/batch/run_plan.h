@@ -4,8 +4,8 @@
 //
 // Text form, UTF-8, one record per line, fields separated by tabs:
 //   # tessarin-plan 2
-//   # out_dir<TAB>/abs/out      (also naming, format, quality, dup_policy; resize when set;
-//                               keep_metadata and strip_gps "true" when on)
+//   # out_dir<TAB>/abs/out      (also naming, format, quality, dup_policy; resize, copyright
+//                               and artist when set; keep_metadata and strip_gps "true" when on)
 //   # params<TAB>{...}         (the layers as compact JSON, overlay and font paths absolute)
 //   1<TAB>/abs/src/a.jpg<TAB>/abs/out/a_processed.jpg
 //   2<TAB>/abs/src/caf\xE9.png<TAB>SKIP

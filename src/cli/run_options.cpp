@@ -66,6 +66,8 @@ void _take_preset_output(const QCommandLineParser& parser, const preset::OutputP
     if (output.quality && !parser.isSet("quality")) opts.quality = *output.quality;
     if (output.dup_policy && !parser.isSet("dup")) opts.dup_policy = *output.dup_policy;
     if (output.resize && !parser.isSet("resize")) opts.resize = *output.resize;
+    if (output.copyright && !parser.isSet("copyright")) opts.copyright = *output.copyright;
+    if (output.artist && !parser.isSet("artist")) opts.artist = *output.artist;
     // The flags can only switch these on; without one the preset's choice holds.
     if (output.keep_metadata) opts.keep_metadata = *output.keep_metadata;
     if (output.strip_gps) opts.strip_gps = *output.strip_gps;
@@ -74,12 +76,13 @@ void _take_preset_output(const QCommandLineParser& parser, const preset::OutputP
 } // namespace
 
 QStringList run_option_names() {
-    return {"params", "out", "naming", "format", "quality", "dup", "resize"};
+    return {"params", "out", "naming", "format", "quality", "dup", "resize", "copyright", "artist"};
 }
 
 void add_run_options(QCommandLineParser& parser) {
     const QStringList names = run_option_names();
-    const QStringList values = {"file", "folder", "rule", "format", "N", "policy", "spec"};
+    const QStringList values = {"file",   "folder", "rule", "format", "N",
+                                "policy", "spec",   "text", "text"};
     for (qsizetype i = 0; i < names.size(); ++i)
         parser.addOption({names[i], "", values[i]});
     parser.addOptions({{"keep-metadata", ""}, {"strip-gps", ""}, {"lang", "", "code"}});
@@ -109,6 +112,13 @@ RunSetup run_setup(const QCommandLineParser& parser) {
     run.opts.dup_policy = choice(parser, "dup", {DUP_RENAME, DUP_OVERWRITE, DUP_SKIP});
     run.opts.quality = _quality(parser);
     if (parser.isSet("resize")) run.opts.resize = _resize(parser);
+    for (const auto& [option, field] : {std::pair{"copyright", &OutputOptions::copyright},
+                                        std::pair{"artist", &OutputOptions::artist}}) {
+        if (!parser.isSet(option)) continue;
+        run.opts.*field = parser.value(option);
+        if (const QString problem = credit_problem(run.opts.*field); !problem.isEmpty())
+            throw UsageError(QStringLiteral("--%1 %2").arg(option, problem).toStdString());
+    }
     preset::Preset file = read_params_file(params_path);
     _take_preset_output(parser, file.output, run.opts);
     run.opts.keep_metadata = run.opts.keep_metadata || parser.isSet("keep-metadata");

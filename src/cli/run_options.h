@@ -17,8 +17,8 @@ struct RunSetup {
     output_options::OutputOptions opts;
 };
 
-// --params, --out, --naming, --format, --quality, --dup, --resize, and the options a plan's
-// shards may also take: --keep-metadata, --strip-gps, --lang.
+// --params, --out, --naming, --format, --quality, --dup, --resize, --copyright, --artist, and
+// the options a plan's shards may also take: --keep-metadata, --strip-gps, --lang.
 void add_run_options(QCommandLineParser& parser);
 
 // The option names of the first group, which a plan fixes.

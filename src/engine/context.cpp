@@ -3,6 +3,7 @@
 
 #include "base/parallel.h"
 #include "imageio/image_io.h"
+#include "imageio/photo_metadata.h"
 #include "imageio/vips_glue.h"
 #include "imageio/vips_include.h"
 
@@ -63,6 +64,7 @@ Context::Context(const Limits& limits) {
     // Qt's default allocation limit would refuse BMPs well below our own pixel limit.
     QImageReader::setAllocationLimit(static_cast<int>(image_io::MAX_PIXELS * 4 / (1024 * 1024)) +
                                      1);
+    photo_metadata::init();
     parallel::start_pool(limits.kernel_threads);
 }
 

@@ -47,6 +47,10 @@ bool has_supported_ext(const QString& path);
 // text and no path separator or control character. Empty when it is usable.
 QString naming_problem(const QString& naming);
 
+// Why `text` cannot be a copyright or artist entry (it holds a control character, a line break
+// among them). Empty when it is usable.
+QString credit_problem(const QString& text);
+
 // Built by whoever starts a run; nobody changes it while the run lasts.
 struct OutputOptions {
     QString out_dir;
@@ -60,7 +64,10 @@ struct OutputOptions {
     // the outputs whose format carries them (output_formats).
     bool keep_metadata = false;
     bool strip_gps = false; // with keep_metadata: the location is not kept
-
+    // Written into every output that carries metadata (EXIF Copyright and Artist, XMP dc:rights
+    // and dc:creator), kept metadata or not; empty: not written.
+    QString copyright;
+    QString artist;
 };
 
 } // namespace output_options

@@ -275,8 +275,13 @@ FreeTextPanel::FreeTextPanel(const fonts::FontList& fonts, QWidget* parent)
     _form->addRow(i18n::tr("lbl_style"), _check_row({chk_bold, chk_italic}));
 
     _add_rotation_row();
-    _add_position_row(
-        QString::fromLatin1(layer_defaults::placement(OverlayKind::FreeText).position));
+    const layer_defaults::Placement place = layer_defaults::placement(OverlayKind::FreeText);
+    _add_position_row(QString::fromLatin1(place.position));
+    // Starts at the engine's own default, so a record that did not send it draws the same.
+    const SizeRow margin = _add_size_row("lbl_margin", 0, 500, place.margin, QStringLiteral(" px"),
+                                         relative_size::MARGIN_PERCENT);
+    spin_margin = margin.px;
+    spin_margin_percent = margin.percent;
     _add_hint_row("hint_canvas_text");
 }
 
@@ -297,6 +302,10 @@ LayerParams FreeTextPanel::collect() const {
     p.italic = chk_italic->isChecked();
     p.rotation = spin_rotation->value();
     p.position = position->value();
+    if (sizes_in_percent())
+        p.margin_percent = spin_margin_percent->value();
+    else
+        p.margin = spin_margin->value();
     _pos_params(p);
     return p;
 }

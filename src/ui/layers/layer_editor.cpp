@@ -238,5 +238,7 @@ void LayerEditor::apply(const OverlayParams& layers, bool report) {
     const LayerParams free = record(OverlayKind::FreeText);
     panel_free->chk_bold->setChecked(free.bold.value());
     panel_free->chk_italic->setChecked(free.italic.value());
+    panel_free->spin_margin->setValue(free.margin.value());
+    if (free.margin_percent) panel_free->spin_margin_percent->setValue(*free.margin_percent);
     panel_free->set_sizes_in_percent(in_percent(free));
 }

@@ -16,10 +16,13 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QRegularExpressionValidator>
 #include <QSpinBox>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <cmath>
+#include <utility>
 
 namespace {
 
@@ -136,6 +139,20 @@ OutputSettingsBox::OutputSettingsBox(QWidget* parent) : QGroupBox(i18n::tr("grp_
     metadata->addWidget(chk_keep_metadata);
     metadata->addWidget(chk_strip_gps);
     form->addRow(i18n::tr("out_metadata"), metadata);
+    // One row for both: the column is narrow, and Output Settings open only where they fit.
+    auto* credits = new QHBoxLayout;
+    credits->setSpacing(4);
+    // A control character would break a plan's line; the command line refuses it likewise.
+    static const QRegularExpression printable(QStringLiteral("[^\\p{Cc}]*"));
+    for (auto [edit, placeholder] :
+         {std::pair{&edt_copyright, "ph_copyright"}, std::pair{&edt_artist, "ph_artist"}}) {
+        *edit = new QLineEdit(_body);
+        (*edit)->setPlaceholderText(i18n::tr(placeholder));
+        (*edit)->setToolTip(i18n::tr("tip_credits"));
+        (*edit)->setValidator(new QRegularExpressionValidator(printable, *edit));
+        credits->addWidget(*edit, 1);
+    }
+    form->addRow(i18n::tr("lbl_credits"), credits);
     auto* resize_row = new QHBoxLayout;
     resize_row->setSpacing(4); // the column is narrow in English
     cmb_resize = id_combo({{"resize_none", "none"},
@@ -179,6 +196,8 @@ output_options::OutputOptions OutputSettingsBox::options() const {
     opts.resize = _resize_choice();
     opts.keep_metadata = chk_keep_metadata->isChecked();
     opts.strip_gps = chk_strip_gps->isChecked();
+    opts.copyright = edt_copyright->text();
+    opts.artist = edt_artist->text();
     return opts;
 }
 
@@ -193,6 +212,8 @@ void OutputSettingsBox::set_options(const output_options::OutputOptions& o) {
     _show_resize(o.resize);
     chk_keep_metadata->setChecked(o.keep_metadata);
     chk_strip_gps->setChecked(o.strip_gps);
+    edt_copyright->setText(o.copyright);
+    edt_artist->setText(o.artist);
 }
 
 void OutputSettingsBox::apply(const preset::OutputPart& part) {
@@ -205,6 +226,8 @@ void OutputSettingsBox::apply(const preset::OutputPart& part) {
     o.resize = part.resize.value_or(defaults.resize);
     o.keep_metadata = part.keep_metadata.value_or(defaults.keep_metadata);
     o.strip_gps = part.strip_gps.value_or(defaults.strip_gps);
+    o.copyright = part.copyright.value_or(defaults.copyright);
+    o.artist = part.artist.value_or(defaults.artist);
     set_options(o);
 }
 

@@ -55,6 +55,8 @@ public:
     QSpinBox* spin_resize = nullptr;
     QCheckBox* chk_keep_metadata = nullptr;
     QCheckBox* chk_strip_gps = nullptr; // enabled while metadata is kept
+    QLineEdit* edt_copyright = nullptr;
+    QLineEdit* edt_artist = nullptr;
 
 signals:
     // Folded or unfolded: the column's room changes.
