@@ -113,6 +113,7 @@ void change_everything(MainWindow& w, const QString& logo) {
     w.layers->panel_free->chk_shadow->setChecked(true);
     w.layers->panel_free->cmb_unit->setCurrentIndex(1);
     w.layers->panel_free->spin_size_percent->setValue(4.5);
+    w.layers->panel_free->spin_margin_percent->setValue(3.25);
     w.layers->panel_free->color->set_value({0, 200, 100});
     w.layers->panel_free->set_custom_pos(0.1, 0.2);
     select_id(w.output->cmb_naming, "sequence");
