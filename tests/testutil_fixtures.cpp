@@ -3,9 +3,12 @@
 
 #include "imageio/vips_include.h"
 
+#include <QColor>
 #include <QFile>
 #include <QFileInfo>
 #include <QtEndian>
+#include <algorithm>
+#include <cstdlib>
 
 namespace testutil {
 
@@ -152,6 +155,18 @@ QByteArray exif_block(bool big, const QByteArray& make, const QByteArray& model,
     write_dir(first_at, first);
     write_dir(exif_at, exif);
     return out;
+}
+
+int max_difference(const QImage& a, const QImage& b) {
+    if (a.size() != b.size()) return 256;
+    int worst = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x) {
+            const QColor p = a.pixelColor(x, y), q = b.pixelColor(x, y);
+            worst = std::max({worst, std::abs(p.red() - q.red()), std::abs(p.green() - q.green()),
+                              std::abs(p.blue() - q.blue())});
+        }
+    return worst;
 }
 
 } // namespace testutil

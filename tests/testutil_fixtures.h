@@ -42,4 +42,7 @@ QByteArray exif_block(bool big, const QByteArray& make, const QByteArray& model,
 // Decodes the written bytes with libvips (a BMP through Qt), keeping the bands as stored.
 vips::VImage decode_written(const QString& path);
 
+// The largest difference of one colour channel between two images; 256 when their sizes differ.
+int max_difference(const QImage& a, const QImage& b);
+
 } // namespace testutil

@@ -148,17 +148,6 @@ QImage colour_chart() {
     return image;
 }
 
-int max_difference(const QImage& a, const QImage& b) {
-    if (a.size() != b.size()) return 256;
-    int worst = 0;
-    for (int y = 0; y < a.height(); ++y)
-        for (int x = 0; x < a.width(); ++x) {
-            const QColor p = a.pixelColor(x, y), q = b.pixelColor(x, y);
-            worst = std::max({worst, std::abs(p.red() - q.red()), std::abs(p.green() - q.green()),
-                              std::abs(p.blue() - q.blue())});
-        }
-    return worst;
-}
 
 // The file's pixels as libvips' loader gives them, before any colour or orientation handling.
 QImage raw_pixels(const QString& path) {
@@ -318,9 +307,9 @@ private slots:
         reference.convertToColorSpace(QColorSpace::SRgb);
         const QImage decoded =
             to_qimage(image_io::decode_image(path)).convertToFormat(QImage::Format_RGB888);
-        QVERIFY2(max_difference(decoded, reference) <= 2,
-                 qPrintable(QString::number(max_difference(decoded, reference))));
-        QVERIFY(max_difference(decoded, stored) > 10); // the profile mattered
+        QVERIFY2(testutil::max_difference(decoded, reference) <= 2,
+                 qPrintable(QString::number(testutil::max_difference(decoded, reference))));
+        QVERIFY(testutil::max_difference(decoded, stored) > 10); // the profile mattered
     }
 
     // AVIF and JPEG XL outputs: their own files, transparency kept, the quality applied, and

@@ -319,7 +319,7 @@ private slots:
             << "2020:01:02 03:04:05";
         QTest::newRow("damaged xmp and iptc: exif DateTime")
             << exif("2020:01:02 03:04:05", "") << QByteArray("<x:xmpmeta><rdf:RDF")
-            << QByteArray("\x1C\x02\x37\xFF\xFF2024", 9) << "2020:01:02 03:04:05";
+            << QByteArray("\x1C\x02\x37\xFF\xFF" "2024", 9) << "2020:01:02 03:04:05";
         QTest::newRow("no date anywhere")
             << exif("", "") << xmp("xmp:Rating='3'") << QByteArray() << "";
     }

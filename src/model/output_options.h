@@ -66,8 +66,8 @@ struct OutputOptions {
     bool strip_gps = false; // with keep_metadata: the location is not kept
     // Written into every output that carries metadata (EXIF Copyright and Artist, XMP dc:rights
     // and dc:creator), kept metadata or not; empty: not written.
-    QString copyright;
-    QString artist;
+    QString copyright = {};
+    QString artist = {};
 };
 
 } // namespace output_options
