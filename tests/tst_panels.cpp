@@ -173,6 +173,117 @@ private slots:
         QCOMPARE(as_json(kind, back.at(kind)), got);
     }
 
+    // apply() is collect()'s twin: each row is applied over the one before, so every field
+    // changes, the unit and the scale basis both ways.
+    void apply_is_collects_twin_data() {
+        QTest::addColumn<OverlayKind>("kind");
+        QTest::addColumn<QList<LayerParams>>("records");
+        const QString latin = _fonts_dir.filePath("Latin.ttf");
+        const QString cjk = _fonts_dir.filePath("cjk.ttc");
+        LayerParams text_px;
+        text_px.enabled = false;
+        text_px.content = QStringLiteral("Ann {date}");
+        text_px.font_path = cjk;
+        text_px.font_size = 33;
+        text_px.color = Rgb{10, 20, 30};
+        text_px.shadow = true;
+        text_px.opacity = 71;
+        text_px.rotation = -30;
+        text_px.tile = true;
+        text_px.tile_spacing = 310;
+        text_px.position = QStringLiteral("tl");
+        text_px.margin = 44;
+        text_px.pos_mode = QStringLiteral("custom");
+        text_px.custom_pos = std::make_pair(0.25, 0.8);
+        LayerParams text_percent = text_px;
+        text_percent.enabled = true;
+        text_percent.content = QStringLiteral("B");
+        text_percent.font_path = latin;
+        text_percent.font_size.reset();
+        text_percent.font_size_percent = 3.25;
+        text_percent.color = Rgb{200, 100, 0};
+        text_percent.shadow = false;
+        text_percent.opacity = 5;
+        text_percent.rotation = 90;
+        text_percent.tile = false;
+        text_percent.tile_spacing.reset();
+        text_percent.tile_spacing_percent = 12.5;
+        text_percent.position = QStringLiteral("cr");
+        text_percent.margin.reset();
+        text_percent.margin_percent = 0.75;
+        text_percent.pos_mode = QStringLiteral("grid");
+        text_percent.custom_pos = std::make_pair(0.0, 1.0);
+        QTest::newRow("text watermark")
+            << OverlayKind::TextWatermark << QList<LayerParams>{text_px, text_percent, text_px};
+
+        const auto free_of = [](const LayerParams& t, bool bold, bool italic) {
+            LayerParams f = t;
+            f.opacity.reset();
+            f.tile.reset();
+            f.tile_spacing.reset();
+            f.tile_spacing_percent.reset();
+            f.bold = bold;
+            f.italic = italic;
+            return f;
+        };
+        QTest::newRow("free text")
+            << OverlayKind::FreeText
+            << QList<LayerParams>{free_of(text_px, true, false), free_of(text_percent, false, true),
+                                  free_of(text_px, true, false)};
+
+        LayerParams image;
+        image.enabled = true;
+        image.path = QStringLiteral("/x/logo.png");
+        image.scale_percent = 120;
+        image.scale_basis = relative_size::BASIS_SHORTER_SIDE;
+        image.opacity = 40;
+        image.rotation = 15;
+        image.position = QStringLiteral("bc");
+        image.margin = 7;
+        image.pos_mode = QStringLiteral("custom");
+        image.custom_pos = std::make_pair(0.1, 0.9);
+        LayerParams image_percent = image;
+        image_percent.enabled = false;
+        image_percent.path = QString();
+        image_percent.scale_percent = 6;
+        image_percent.scale_basis.reset();
+        image_percent.opacity = 100;
+        image_percent.rotation = -180;
+        image_percent.position = QStringLiteral("tc");
+        image_percent.margin.reset();
+        image_percent.margin_percent = 2.5;
+        image_percent.pos_mode = QStringLiteral("grid");
+        image_percent.custom_pos = std::make_pair(0.5, 0.5);
+        QTest::newRow("image watermark")
+            << OverlayKind::ImageWatermark << QList<LayerParams>{image, image_percent, image};
+
+        const auto sticker_of = [](LayerParams p) {
+            p.opacity.reset();
+            p.margin.reset();
+            p.margin_percent.reset();
+            p.scale_percent = std::min(*p.scale_percent, 100);
+            return p;
+        };
+        QTest::newRow("sticker")
+            << OverlayKind::Sticker
+            << QList<LayerParams>{sticker_of(image), sticker_of(image_percent), sticker_of(image)};
+    }
+    void apply_is_collects_twin() {
+        QFETCH(OverlayKind, kind);
+        QFETCH(QList<LayerParams>, records);
+        const auto panel = make_panel(kind, _fonts);
+        QSignalSpy changed(panel.get(), &BasePanel::changed);
+        for (const LayerParams& p : records) {
+            panel->apply(p);
+            QCOMPARE(as_json(kind, panel->collect()), as_json(kind, p));
+            QVERIFY(panel->collect() == p);
+        }
+        QCOMPARE(changed.count(), 0);
+        // The grid lights no cell while the layer sits at a free position.
+        QCOMPARE(panel->lbl_free_pos->isVisibleTo(panel.get()),
+                 records.back().pos_mode == QStringLiteral("custom"));
+    }
+
     void empty_font_list_sends_no_font() {
         TextWatermarkPanel text({});
         FreeTextPanel free({});

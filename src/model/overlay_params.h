@@ -53,6 +53,34 @@ struct LayerParams {
     bool operator==(const LayerParams&) const = default;
 };
 
+// Calls `f` with a pointer to every field of LayerParams, in declaration order, so that code
+// over all keys (merging, adjustments) needs no list of its own.
+template <typename F>
+void for_each_field(F&& f) {
+    f(&LayerParams::enabled);
+    f(&LayerParams::content);
+    f(&LayerParams::font_path);
+    f(&LayerParams::font_size);
+    f(&LayerParams::font_size_percent);
+    f(&LayerParams::color);
+    f(&LayerParams::opacity);
+    f(&LayerParams::rotation);
+    f(&LayerParams::tile);
+    f(&LayerParams::tile_spacing);
+    f(&LayerParams::tile_spacing_percent);
+    f(&LayerParams::bold);
+    f(&LayerParams::italic);
+    f(&LayerParams::shadow);
+    f(&LayerParams::path);
+    f(&LayerParams::scale_percent);
+    f(&LayerParams::scale_basis);
+    f(&LayerParams::position);
+    f(&LayerParams::margin);
+    f(&LayerParams::margin_percent);
+    f(&LayerParams::pos_mode);
+    f(&LayerParams::custom_pos);
+}
+
 // A kind that is absent counts as an empty LayerParams (draws nothing).
 using OverlayParams = std::map<OverlayKind, LayerParams>;
 

@@ -15,6 +15,7 @@
 #include <QSpinBox>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <cmath>
 
 namespace {
 const char* const ENABLE_STYLE = "font-weight:600; color:#6aa3ff; background:transparent;";
@@ -78,6 +79,21 @@ QCheckBox* BasePanel::_make_enable_box(const QString& text, bool ticked) {
 void BasePanel::_pos_params(LayerParams& p) const {
     p.pos_mode = _pos_mode;
     p.custom_pos = _custom_pos;
+}
+
+void BasePanel::_apply_base(const LayerParams& p) {
+    if (p.enabled) chk_enable->setChecked(*p.enabled);
+    if (p.rotation && spin_rotation) spin_rotation->setValue(int(std::lround(*p.rotation)));
+    if (!position) return;
+    if (p.position) position->set_value(*p.position);
+    const std::pair<double, double> at = p.custom_pos.value_or(_custom_pos);
+    set_placement(p.pos_mode.value_or(_pos_mode), at.first, at.second);
+}
+
+void BasePanel::_apply_unit(const LayerParams& p) {
+    // A record with any percentage key shows "% of photo"; the sizes it gives in pixels only
+    // keep their pixel values in the hidden boxes.
+    set_sizes_in_percent(p.font_size_percent || p.tile_spacing_percent || p.margin_percent);
 }
 
 BasePanel::SliderRow BasePanel::_slider_row(int slider_min, int slider_max, int value) {

@@ -31,6 +31,10 @@ public:
     bool is_enabled() const;
     // The layer's record with the panel's current values, new on every call.
     virtual LayerParams collect() const = 0;
+    // The twin of collect(): sets the controls from `p` and emits nothing. A key `p` leaves
+    // out keeps its control as it is; only the unit switch and the scale basis, which collect()
+    // leaves out for "px" and the width, are set by their keys' absence.
+    virtual void apply(const LayerParams& p) = 0;
 
     // Silent setters for live canvas gestures: they change the control and emit nothing.
     // Switches to "custom" placement at (fx, fy), each clamped into [0, 1]; the grid keeps
@@ -76,6 +80,10 @@ protected:
     void _use_grid_pos();
     // Fills "pos_mode" and "custom_pos".
     void _pos_params(LayerParams& p) const;
+    // Sets "enabled", "rotation", "position", "pos_mode" and "custom_pos" where `p` has them.
+    void _apply_base(const LayerParams& p);
+    // The unit switch from the record's size keys: "% of photo" when it has any.
+    void _apply_unit(const LayerParams& p);
     // A slider with a live value label; the label follows only through the slider's signal.
     SliderRow _slider_row(int slider_min, int slider_max, int value);
 

@@ -115,6 +115,13 @@ void ImageFilePanel::_file_params(LayerParams& p) const {
     if (cmb_basis->currentIndex() == 1) p.scale_basis = relative_size::BASIS_SHORTER_SIDE;
 }
 
+void ImageFilePanel::_apply_file(const LayerParams& p) {
+    _apply_base(p);
+    if (p.path) edt_path->setText(*p.path);
+    if (p.scale_percent) set_scale(*p.scale_percent);
+    set_scale_basis(p.scale_basis.value_or(relative_size::BASIS_WIDTH));
+}
+
 ImageWatermarkPanel::ImageWatermarkPanel(QWidget* parent)
     : ImageFilePanel({"enable_image", "lbl_source", "ph_image_path", "dlg_pick_image_wm",
                       "filter_images", 200, layer_defaults::IMAGE_WATERMARK_SCALE_PERCENT},
@@ -148,6 +155,15 @@ LayerParams ImageWatermarkPanel::collect() const {
     return p;
 }
 
+void ImageWatermarkPanel::apply(const LayerParams& p) {
+    const QSignalBlocker block(this);
+    _apply_file(p);
+    if (p.opacity) slider_opacity->setValue(*p.opacity);
+    if (p.margin) spin_margin->setValue(*p.margin);
+    if (p.margin_percent) spin_margin_percent->setValue(*p.margin_percent);
+    _apply_unit(p);
+}
+
 StickerPanel::StickerPanel(QWidget* parent)
     : ImageFilePanel({"enable_sticker", "lbl_sticker_source", "ph_sticker_path", "dlg_pick_sticker",
                       "filter_png", 100, layer_defaults::STICKER_SCALE_PERCENT},
@@ -165,4 +181,9 @@ LayerParams StickerPanel::collect() const {
     p.position = position->value();
     _pos_params(p);
     return p;
+}
+
+void StickerPanel::apply(const LayerParams& p) {
+    const QSignalBlocker block(this);
+    _apply_file(p);
 }

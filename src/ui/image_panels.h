@@ -41,6 +41,8 @@ protected:
 
     // "enabled", "path", "scale_percent" and, when not the width, "scale_basis" of the record.
     void _file_params(LayerParams& p) const;
+    // Their twin; also the enable box, rotation and placement.
+    void _apply_file(const LayerParams& p);
 
 private:
     void _browse();
@@ -58,6 +60,7 @@ class ImageWatermarkPanel : public ImageFilePanel {
 public:
     explicit ImageWatermarkPanel(QWidget* parent = nullptr);
     LayerParams collect() const override;
+    void apply(const LayerParams& p) override;
 
     QSlider* slider_opacity = nullptr;
     QSpinBox* spin_margin = nullptr;
@@ -69,4 +72,5 @@ class StickerPanel : public ImageFilePanel {
 public:
     explicit StickerPanel(QWidget* parent = nullptr);
     LayerParams collect() const override;
+    void apply(const LayerParams& p) override;
 };

@@ -41,6 +41,7 @@ TextPanel::TextPanel(const Setup& setup, const fonts::FontList& fonts, QWidget* 
     cmb_font->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     cmb_font->setMinimumContentsLength(10);
     _fill_fonts(fonts, setup.preferred_stem);
+    _start_font = cmb_font->currentIndex();
     connect(cmb_font, &QComboBox::currentIndexChanged, this, [this] {
         _update_notes();
         _emit();
@@ -166,6 +167,23 @@ void TextPanel::set_font_size_percent(double v) {
     spin_size_percent->setValue(v);
 }
 
+bool TextPanel::has_font(const QString& path) const {
+    return cmb_font->findData(path) >= 0;
+}
+
+void TextPanel::_apply_text(const LayerParams& p) {
+    _apply_base(p);
+    if (p.content) set_content(*p.content);
+    if (p.font_path)
+        cmb_font->setCurrentIndex(has_font(*p.font_path) ? cmb_font->findData(*p.font_path)
+                                                         : _start_font);
+    if (p.font_size) spin_size->setValue(*p.font_size);
+    if (p.font_size_percent) spin_size_percent->setValue(*p.font_size_percent);
+    if (p.color) color->set_value(*p.color);
+    if (p.shadow) chk_shadow->setChecked(*p.shadow);
+    _apply_unit(p);
+}
+
 void TextPanel::_limit_content(int limit) {
     const QString text = edt_content->toPlainText();
     const QString kept = first_code_points(text, limit);
@@ -262,6 +280,17 @@ LayerParams TextWatermarkPanel::collect() const {
     return p;
 }
 
+void TextWatermarkPanel::apply(const LayerParams& p) {
+    const QSignalBlocker block(this);
+    _apply_text(p);
+    if (p.opacity) slider_opacity->setValue(*p.opacity);
+    if (p.tile) chk_tile->setChecked(*p.tile);
+    if (p.tile_spacing) spin_spacing->setValue(*p.tile_spacing);
+    if (p.tile_spacing_percent) spin_spacing_percent->setValue(*p.tile_spacing_percent);
+    if (p.margin) spin_margin->setValue(*p.margin);
+    if (p.margin_percent) spin_margin_percent->setValue(*p.margin_percent);
+}
+
 FreeTextPanel::FreeTextPanel(const fonts::FontList& fonts, QWidget* parent)
     : TextPanel({"enable_free", false, "lbl_free_content", "ph_free_content", QString(), MAX_CHARS,
                  run_settings::preferred_font_stem(OverlayKind::FreeText),
@@ -308,4 +337,13 @@ LayerParams FreeTextPanel::collect() const {
         p.margin = spin_margin->value();
     _pos_params(p);
     return p;
+}
+
+void FreeTextPanel::apply(const LayerParams& p) {
+    const QSignalBlocker block(this);
+    _apply_text(p);
+    if (p.bold) chk_bold->setChecked(*p.bold);
+    if (p.italic) chk_italic->setChecked(*p.italic);
+    if (p.margin) spin_margin->setValue(*p.margin);
+    if (p.margin_percent) spin_margin_percent->setValue(*p.margin_percent);
 }

@@ -21,6 +21,8 @@ public:
     void set_content(const QString& text);
     void set_font_size(int v);
     void set_font_size_percent(double v);
+    // Whether the font box lists `path`; apply() keeps the starting font for one it does not.
+    bool has_font(const QString& path) const;
 
     QPlainTextEdit* edt_content = nullptr;
     QToolButton* btn_token = nullptr;
@@ -53,6 +55,8 @@ protected:
     // "enabled", "content", "font_path", "font_size" (or "font_size_percent"), "color" and
     // "shadow" of the record.
     void _text_params(LayerParams& p) const;
+    // Their twin; also the enable box, rotation and placement.
+    void _apply_text(const LayerParams& p);
 
 private:
     QWidget* _content_field();
@@ -61,6 +65,7 @@ private:
     void _update_notes();
 
     int _max_chars;
+    int _start_font = -1; // the font box's index as built
 };
 
 class TextWatermarkPanel : public TextPanel {
@@ -70,6 +75,7 @@ public:
 
     explicit TextWatermarkPanel(const fonts::FontList& fonts, QWidget* parent = nullptr);
     LayerParams collect() const override;
+    void apply(const LayerParams& p) override;
 
     QSlider* slider_opacity = nullptr;
     QCheckBox* chk_tile = nullptr;
@@ -90,6 +96,7 @@ public:
 
     explicit FreeTextPanel(const fonts::FontList& fonts, QWidget* parent = nullptr);
     LayerParams collect() const override;
+    void apply(const LayerParams& p) override;
 
     QCheckBox* chk_bold = nullptr;
     QCheckBox* chk_italic = nullptr;

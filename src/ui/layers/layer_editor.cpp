@@ -3,29 +3,20 @@
 
 #include "app/i18n.h"
 #include "app/run_settings.h"
-#include "ui/color_button.h"
 #include "ui/image_panels.h"
-#include "ui/position_grid.h"
 #include "ui/text_panels.h"
 #include "ui/wheel_guard.h"
 
 #include <QButtonGroup>
-#include <QCheckBox>
 #include <QComboBox>
-#include <QDoubleSpinBox>
 #include <QFileInfo>
 #include <QFrame>
 #include <QLabel>
-#include <QLineEdit>
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QSignalBlocker>
 #include <QSlider>
-#include <QSpinBox>
 #include <QStackedWidget>
 #include <QVBoxLayout>
-#include <cmath>
 
 namespace {
 
@@ -37,73 +28,10 @@ QLabel* section_title(const QString& text, QWidget* parent) {
 
 // `over`'s fields where it has them, `base`'s elsewhere.
 LayerParams merged(LayerParams base, const LayerParams& over) {
-    const auto take = [&](auto member) {
+    for_each_field([&](auto member) {
         if (over.*member) base.*member = over.*member;
-    };
-    take(&LayerParams::enabled);
-    take(&LayerParams::content);
-    take(&LayerParams::font_path);
-    take(&LayerParams::font_size);
-    take(&LayerParams::font_size_percent);
-    take(&LayerParams::color);
-    take(&LayerParams::opacity);
-    take(&LayerParams::rotation);
-    take(&LayerParams::tile);
-    take(&LayerParams::tile_spacing);
-    take(&LayerParams::tile_spacing_percent);
-    take(&LayerParams::bold);
-    take(&LayerParams::italic);
-    take(&LayerParams::shadow);
-    take(&LayerParams::path);
-    take(&LayerParams::scale_percent);
-    take(&LayerParams::scale_basis);
-    take(&LayerParams::position);
-    take(&LayerParams::margin);
-    take(&LayerParams::margin_percent);
-    take(&LayerParams::pos_mode);
-    take(&LayerParams::custom_pos);
+    });
     return base;
-}
-
-// The rows every panel has. `p` holds every key of the panel's record.
-void apply_base(BasePanel* panel, const LayerParams& p) {
-    panel->chk_enable->setChecked(p.enabled.value());
-    panel->spin_rotation->setValue(int(std::lround(p.rotation.value())));
-    panel->position->set_value(p.position.value());
-    panel->set_placement(p.pos_mode.value(), p.custom_pos->first, p.custom_pos->second);
-}
-
-// Returns false when the record's font is not in the list; the default font is then kept.
-bool apply_text(TextPanel* panel, const LayerParams& p, const LayerParams& defaults) {
-    apply_base(panel, p);
-    panel->set_content(p.content.value());
-    bool found = true;
-    if (p.font_path) {
-        int index = panel->cmb_font->findData(*p.font_path);
-        if (index < 0) {
-            found = false;
-            index = defaults.font_path ? panel->cmb_font->findData(*defaults.font_path) : -1;
-        }
-        panel->cmb_font->setCurrentIndex(index);
-    }
-    panel->spin_size->setValue(p.font_size.value());
-    if (p.font_size_percent) panel->spin_size_percent->setValue(*p.font_size_percent);
-    panel->color->set_value(p.color.value());
-    panel->chk_shadow->setChecked(p.shadow.value());
-    return found;
-}
-
-void apply_file(ImageFilePanel* panel, const LayerParams& p) {
-    apply_base(panel, p);
-    panel->edt_path->setText(p.path.value());
-    panel->slider_scale->setValue(p.scale_percent.value());
-    panel->set_scale_basis(p.scale_basis.value_or(relative_size::BASIS_WIDTH));
-}
-
-// A record with any percentage key shows "% of photo"; the sizes it gives in pixels only keep
-// their pixel values in the hidden boxes.
-bool in_percent(const LayerParams& p) {
-    return p.font_size_percent || p.margin_percent || p.tile_spacing_percent;
 }
 
 } // namespace
@@ -196,49 +124,18 @@ void LayerEditor::refresh_marks() {
 }
 
 void LayerEditor::apply(const OverlayParams& layers, bool report) {
-    const auto record = [&](OverlayKind kind) {
-        const auto it = layers.find(kind);
-        return it == layers.end() ? _defaults.at(kind) : merged(_defaults.at(kind), it->second);
-    };
-    const auto font_check = [&](TextPanel* panel, OverlayKind kind) {
-        const LayerParams p = record(kind);
-        if (!apply_text(panel, p, _defaults.at(kind)) && report)
-            emit sig_log(i18n::tr("log_preset_font", *p.font_path, panel->cmb_font->currentText()));
-    };
-    const auto file_check = [&](ImageFilePanel* panel, OverlayKind kind) {
-        const LayerParams p = record(kind);
-        apply_file(panel, p);
+    for (const layers::MenuItem& item : layers::MENU_ITEMS) {
+        const auto it = layers.find(item.kind);
+        const LayerParams p = it == layers.end() ? _defaults.at(item.kind)
+                                                 : merged(_defaults.at(item.kind), it->second);
+        BasePanel* panel = _panels.at(item.kind);
+        panel->apply(p);
+        if (!report) continue;
+        if (auto* text = qobject_cast<TextPanel*>(panel); text && p.font_path &&
+                                                           !text->has_font(*p.font_path))
+            emit sig_log(i18n::tr("log_preset_font", *p.font_path, text->cmb_font->currentText()));
         // Kept as the panels keep a file deleted after it was chosen: the layer is skipped.
-        if (report && !p.path->isEmpty() && !QFileInfo::exists(*p.path))
+        if (p.path && !p.path->isEmpty() && !QFileInfo::exists(*p.path))
             emit sig_log(i18n::tr("log_preset_missing", *p.path));
-    };
-    const QSignalBlocker b1(panel_text), b2(panel_image), b3(panel_sticker), b4(panel_free);
-
-    font_check(panel_text, OverlayKind::TextWatermark);
-    const LayerParams text = record(OverlayKind::TextWatermark);
-    panel_text->slider_opacity->setValue(text.opacity.value());
-    panel_text->chk_tile->setChecked(text.tile.value());
-    panel_text->spin_spacing->setValue(text.tile_spacing.value());
-    panel_text->spin_margin->setValue(text.margin.value());
-    if (text.tile_spacing_percent)
-        panel_text->spin_spacing_percent->setValue(*text.tile_spacing_percent);
-    if (text.margin_percent) panel_text->spin_margin_percent->setValue(*text.margin_percent);
-    panel_text->set_sizes_in_percent(in_percent(text));
-
-    file_check(panel_image, OverlayKind::ImageWatermark);
-    const LayerParams image = record(OverlayKind::ImageWatermark);
-    panel_image->slider_opacity->setValue(image.opacity.value());
-    panel_image->spin_margin->setValue(image.margin.value());
-    if (image.margin_percent) panel_image->spin_margin_percent->setValue(*image.margin_percent);
-    panel_image->set_sizes_in_percent(in_percent(image));
-
-    file_check(panel_sticker, OverlayKind::Sticker);
-
-    font_check(panel_free, OverlayKind::FreeText);
-    const LayerParams free = record(OverlayKind::FreeText);
-    panel_free->chk_bold->setChecked(free.bold.value());
-    panel_free->chk_italic->setChecked(free.italic.value());
-    panel_free->spin_margin->setValue(free.margin.value());
-    if (free.margin_percent) panel_free->spin_margin_percent->setValue(*free.margin_percent);
-    panel_free->set_sizes_in_percent(in_percent(free));
+    }
 }
