@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 // One meaning for a run's settings on every route: the default font of a text layer, the files
 // the layers need checked before the first photo, members nobody reads refused, characters a
-// font lacks named, and one preset giving the same bytes through a batch, planned shards and the
-// window.
+// font lacks named, and one preset (with photos' own adjustments or without) giving the same
+// bytes through a batch, planned shards and the window.
 #include "testutil_engine.h"
 #include "testutil_fixtures.h"
 #include "testutil_window.h"
@@ -280,16 +280,29 @@ private slots:
     void same_bytes_on_every_route_data() {
         QTest::addColumn<QByteArray>("output");
         QTest::addColumn<bool>("metadata"); // the camera JPEG's output keeps its EXIF
-        QTest::newRow("plain") << R"({"naming": "sequence", "quality": 85})"_ba << false;
+        QTest::addColumn<QByteArray>("adjust"); // photos' own settings; empty for none
+        QTest::newRow("plain") << R"({"naming": "sequence", "quality": 85})"_ba << false << ""_ba;
         QTest::newRow("keep metadata, location removed")
-            << R"({"keep_metadata": true, "strip_gps": true})"_ba << true;
+            << R"({"keep_metadata": true, "strip_gps": true})"_ba << true << ""_ba;
         QTest::newRow("keep metadata, png") << R"({"keep_metadata": true, "format": "png"})"_ba
-                                            << true;
-        QTest::newRow("resized") << R"({"resize": "long:160", "format": "webp"})"_ba << false;
+                                            << true << ""_ba;
+        QTest::newRow("resized") << R"({"resize": "long:160", "format": "webp"})"_ba << false
+                                 << ""_ba;
+        // Two photos with settings of their own; the third keeps the preset's.
+        QTest::newRow("adjusted photos")
+            << R"({"naming": "sequence"})"_ba << false
+            << R"({"in/a.jpg": {"sticker": {"pos_mode": "custom", "custom_pos": [0.7, 0.6],
+                                            "scale_percent": 35}},
+                   "in/c.webp": {"text_watermark": {"content": "Own {name}", "font_size": 20,
+                                                    "position": "cc"}}})"_ba;
     }
     void same_bytes_on_every_route() {
         QFETCH(QByteArray, output);
         QFETCH(bool, metadata);
+        QFETCH(QByteArray, adjust);
+        QStringList adjusting;
+        if (!adjust.isEmpty())
+            adjusting = {"--adjust", testutil::write_bytes(path("route-adjust.json"), adjust)};
         const QString preset = testutil::write_bytes(
             path("route.json"),
             R"({"layers": {"text_watermark": {"content": "© Routes {name}", "font_size": 28},
@@ -299,12 +312,12 @@ private slots:
         QTemporaryDir single, sharded, window;
 
         const Run batch = run_cli(QStringList{"batch", "--params", preset, "--out", single.path()} +
-                                      _inputs,
+                                      adjusting + _inputs,
                                   _root.path());
         QVERIFY2(batch.code == 0, qPrintable(batch.err));
 
         const Run plan = run_cli(QStringList{"plan", "--params", preset, "--out", sharded.path()} +
-                                     _inputs,
+                                     adjusting + _inputs,
                                  _root.path());
         QVERIFY2(plan.code == 0, qPrintable(plan.err));
         const QString plan_file = testutil::write_bytes(path("route.tsv"), plan.out);
@@ -317,6 +330,13 @@ private slots:
         QVERIFY(w.load_preset_file(preset));
         w.images->add(_inputs);
         QVERIFY(testutil::settle(w));
+        if (!adjust.isEmpty()) {
+            adjustment::Adjustments own;
+            for (const auto& [key, changed] :
+                 run_settings::adjustments_from_json(QJsonDocument::fromJson(adjust).object()))
+                own[path(key)] = changed;
+            w.adjustments->restore({w.layers->collect(), own});
+        }
         w.output->edt_outdir->setText(window.path());
         int boxes = 0;
         dialogs::seam().exec_box = [&boxes](QMessageBox&) {
@@ -329,6 +349,19 @@ private slots:
 
         const QStringList names = files_in(single.path());
         QCOMPARE(names.size(), 3);
+        if (!adjust.isEmpty()) {
+            // The adjusted photos differ from a run without their settings.
+            QTemporaryDir plain;
+            QVERIFY(run_cli(QStringList{"batch", "--params", preset, "--out", plain.path()} +
+                                _inputs,
+                            _root.path())
+                        .code == 0);
+            QCOMPARE(files_in(plain.path()), names);
+            for (int i = 0; i < 3; ++i)
+                QCOMPARE(testutil::read_bytes(QDir(plain.path()).filePath(names[i])) ==
+                             testutil::read_bytes(QDir(single.path()).filePath(names[i])),
+                         i == 1);
+        }
         QCOMPARE(files_in(sharded.path()), names);
         QCOMPARE(files_in(window.path()), names);
         for (const QString& name : names) {

@@ -195,6 +195,13 @@ Entries make_english_entries() {
         {u"pv_off_photo"_s, u"A layer runs off the photo and will be cut at its edge"_s},
         {u"log_preview_fail"_s, u"[Preview failed] {0}: {1}"_s},
         {u"log_canvas_fail"_s, u"[Canvas edit failed] {0}"_s},
+        {u"pv_all_photos"_s, u"All photos"_s},
+        {u"pv_this_photo"_s, u"This photo"_s},
+        {u"tip_this_photo"_s, u"Changes apply to the selected photo only and are kept as its "
+                               u"adjustment; the settings for all photos stay as they are"_s},
+        {u"pv_reset_photo"_s, u"Reset this photo"_s},
+        {u"pv_apply_to_all"_s, u"Apply to all"_s},
+        {u"tip_adjusted"_s, u"This photo has settings of its own"_s},
 
         // Batch run, progress and log
         {u"progress_idle"_s, u"Ready"_s},
@@ -465,6 +472,12 @@ Entries make_chinese_entries() {
         {u"pv_off_photo"_s, u"有图层超出照片边缘，超出部分会被裁掉"_s},
         {u"log_preview_fail"_s, u"[预览失败] {0}: {1}"_s},
         {u"log_canvas_fail"_s, u"[画布编辑失败] {0}"_s},
+        {u"pv_all_photos"_s, u"全部照片"_s},
+        {u"pv_this_photo"_s, u"仅此照片"_s},
+        {u"tip_this_photo"_s, u"更改只作用于所选照片，并保存为它的单独调整；全部照片的设置保持不变"_s},
+        {u"pv_reset_photo"_s, u"重置此照片"_s},
+        {u"pv_apply_to_all"_s, u"应用到全部"_s},
+        {u"tip_adjusted"_s, u"此照片有单独的设置"_s},
 
         // Batch run, progress and log
         {u"progress_idle"_s, u"等待开始"_s},

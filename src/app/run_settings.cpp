@@ -2,6 +2,7 @@
 #include "app/run_settings.h"
 
 #include "app/i18n.h"
+#include "app/preset.h"
 #include "base/font_match.h"
 
 #include <QFileInfo>
@@ -84,6 +85,56 @@ OverlayParams resolve(OverlayParams layers) {
     if (std::optional<MissingFile> missing = missing_file(layers))
         throw SettingsError(std::move(*missing));
     return layers;
+}
+
+std::map<QString, OverlayParams> resolve_photos(const OverlayParams& batch,
+                                                const adjustment::Adjustments& adjustments) {
+    std::map<QString, OverlayParams> own;
+    for (const auto& [path, changed] : adjustments) {
+        try {
+            own[path] = resolve(adjustment::apply(batch, changed));
+        } catch (SettingsError& e) {
+            MissingFile missing = e.missing;
+            missing.field = path + QStringLiteral(": ") + missing.field;
+            throw SettingsError(std::move(missing));
+        }
+    }
+    return own;
+}
+
+adjustment::Adjustments adjustments_from_json(const QJsonObject& json) {
+    adjustment::Adjustments out;
+    for (auto it = json.begin(); it != json.end(); ++it) {
+        const QString where = QStringLiteral("adjustments.") + it.key();
+        if (it.key().isEmpty()) throw params_json::ParamsError("adjustments: a photo without a path");
+        if (!it->isObject())
+            throw params_json::ParamsError((where + QStringLiteral(": expected an object")).toStdString());
+        try {
+            preset::Preset read = preset::from_json({{"layers", it->toObject()}});
+            if (!read.unknown.empty()) throw preset::PresetError(read.unknown.front().message().toStdString());
+            if (!adjustment::is_empty(read.layers)) out[it.key()] = std::move(read.layers);
+        } catch (const params_json::ParamsError& e) {
+            throw params_json::ParamsError(
+                (where + QStringLiteral(": ") + QString::fromUtf8(e.what())).toStdString());
+        }
+    }
+    return out;
+}
+
+QJsonObject adjustments_to_json(const adjustment::Adjustments& adjustments) {
+    QJsonObject json;
+    for (const auto& [path, changed] : adjustments)
+        json.insert(path, params_json::params_to_json(changed));
+    return json;
+}
+
+adjustment::Adjustments load_adjustments(const QString& path) {
+    const QJsonObject json = params_json::read_object(path);
+    try {
+        return adjustments_from_json(json);
+    } catch (const params_json::ParamsError& e) {
+        throw params_json::ParamsError((path + QStringLiteral(": ") + QString::fromUtf8(e.what())).toStdString());
+    }
 }
 
 OverlayParams spelled_out(const OverlayParams& file) {

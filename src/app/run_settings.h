@@ -6,9 +6,11 @@
 #pragma once
 
 #include "app/fonts.h"
+#include "model/adjustment.h"
 #include "model/overlay_params.h"
 #include "model/params_json.h"
 
+#include <QJsonObject>
 #include <QStringList>
 #include <functional>
 #include <optional>
@@ -56,6 +58,20 @@ std::optional<MissingFile> missing_file(const OverlayParams& layers);
 
 // with_defaults and then missing_file, raising SettingsError for a missing file.
 OverlayParams resolve(OverlayParams layers);
+
+// Each adjusted photo's own layers: `batch` with the photo's adjustment, then `resolve`d. The
+// SettingsError's field starts with the photo ("a.jpg: sticker.path").
+std::map<QString, OverlayParams> resolve_photos(const OverlayParams& batch,
+                                                const adjustment::Adjustments& adjustments);
+
+// Adjustments from their JSON form, {"photo path": {"kind": {"key": value, ...}, ...}, ...}: each
+// photo's layers are read as a preset's layers are read by --params (an unknown kind or key, a
+// wrong type or identifier is refused; a value outside its control's range is clamped, a text
+// cut). ParamsError names the photo and the member.
+adjustment::Adjustments adjustments_from_json(const QJsonObject& json);
+QJsonObject adjustments_to_json(const adjustment::Adjustments& adjustments);
+// The same from a file; ParamsError names the file.
+adjustment::Adjustments load_adjustments(const QString& path);
 
 // The layers of a file as the panels must show them to mean what they mean to a run, where a
 // panel's starting value differs from the engine's: a kind the file lacks is only disabled, a

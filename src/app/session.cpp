@@ -2,6 +2,7 @@
 #include "app/session.h"
 
 #include "app/i18n.h"
+#include "app/run_settings.h"
 #include "model/params_json.h"
 
 #include <QDir>
@@ -45,15 +46,26 @@ Session load(const QString& path) {
     s.out_dir = text_of(window.toObject(), "out_dir", path);
     s.geometry = QByteArray::fromBase64(text_of(window.toObject(), "geometry", path).toLatin1());
     s.preset_dir = text_of(window.toObject(), "preset_dir", path);
+    const QJsonValue adjustments = window.toObject().value(QLatin1String("adjustments"));
+    if (adjustments.isUndefined() || adjustments.isNull()) return s;
+    if (!adjustments.isObject()) fail(path, QStringLiteral("window.adjustments: expected an object"));
+    try {
+        s.adjustments = run_settings::adjustments_from_json(adjustments.toObject());
+    } catch (const params_json::ParamsError& e) {
+        fail(path, QStringLiteral("window.") + QString::fromUtf8(e.what()));
+    }
     return s;
 }
 
 void save(const QString& path, const OverlayParams& layers, const output_options::OutputOptions& output,
-          const QByteArray& geometry, const QString& preset_dir) {
+          const QByteArray& geometry, const QString& preset_dir,
+          const adjustment::Adjustments& adjustments) {
     QJsonObject json = preset::to_json(layers, output);
     QJsonObject window{{"out_dir", output.out_dir},
                        {"geometry", QString::fromLatin1(geometry.toBase64())}};
     if (!preset_dir.isEmpty()) window.insert(QStringLiteral("preset_dir"), preset_dir);
+    if (!adjustments.empty())
+        window.insert(QStringLiteral("adjustments"), run_settings::adjustments_to_json(adjustments));
     json.insert(QStringLiteral("window"), window);
     if (!QDir().mkpath(QFileInfo(path).absolutePath()))
         fail(path, QStringLiteral("cannot create its folder"));

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "app/preset.h"
+#include "model/adjustment.h"
 
 #include <QByteArray>
 #include <QString>
@@ -20,14 +21,17 @@ struct Session {
     QString out_dir;     // empty when the file has none
     QByteArray geometry; // QWidget::saveGeometry's bytes; empty when the file has none
     QString preset_dir;  // where the last preset was saved or loaded; empty when none
+    adjustment::Adjustments adjustments; // the photos' own settings, read strictly
 };
 
 // Raises preset::PresetError (or params_json::ParamsError for unreadable JSON) naming the file
 // and the field.
 Session load(const QString& path);
 
-// `output.out_dir` is kept as the output folder. Creates the folder of `path` when missing.
+// `output.out_dir` is kept as the output folder, and the photos' adjustments in the window's own
+// part, where no preset reader looks. Creates the folder of `path` when missing.
 void save(const QString& path, const OverlayParams& layers, const output_options::OutputOptions& output,
-          const QByteArray& geometry, const QString& preset_dir = {});
+          const QByteArray& geometry, const QString& preset_dir = {},
+          const adjustment::Adjustments& adjustments = {});
 
 } // namespace session

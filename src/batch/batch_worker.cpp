@@ -118,14 +118,16 @@ void BatchWorker::_run_pool(RunSummary& summary) {
     for (; submitted < total && !_cancel.load(); ++submitted) {
         pool.start([this, idx = submitted, &finished, &claims] {
             const QString& src = _files[idx];
+            const auto own = _own.find(src);
+            const OverlayParams& params = own == _own.end() ? _params : own->second;
             if (_planned.empty()) {
                 ClaimedTarget target(src, _opts, idx + 1, claims);
                 return finished.deliver(
-                    idx, job::run_job(idx + 1, src, _params, _opts, target, _cancel));
+                    idx, job::run_job(idx + 1, src, params, _opts, target, _cancel));
             }
             const run_plan::PlannedFile& planned = _planned[size_t(idx)];
             PlannedTarget target(planned.target, _opts);
-            finished.deliver(idx, job::run_job(planned.seq, src, _params, _opts, target, _cancel));
+            finished.deliver(idx, job::run_job(planned.seq, src, params, _opts, target, _cancel));
         });
     }
     summary.cancelled = total - submitted;

@@ -13,6 +13,7 @@
 #include <QStringList>
 #include <QThread>
 #include <atomic>
+#include <map>
 #include <vector>
 
 // What a run came to. written + skipped + failed + cancelled == total, also when `run_error`
@@ -45,6 +46,9 @@ public:
     // A planned run (or one shard of it): every file goes to its planned target, or is skipped.
     BatchWorker(std::vector<run_plan::PlannedFile> planned, OverlayParams params,
                 output_options::OutputOptions opts, QObject* parent = nullptr);
+    // Photos with layers of their own (keyed by the path as the list gives it) are drawn with
+    // those instead of the run's. Called before start().
+    void set_photo_layers(std::map<QString, OverlayParams> own) { _own = std::move(own); }
     // Cancels and waits, so the object never dies while its thread runs.
     ~BatchWorker() override;
 
@@ -70,6 +74,7 @@ private:
     const QStringList _files;
     const std::vector<run_plan::PlannedFile> _planned; // empty unless the run was planned
     const OverlayParams _params;
+    std::map<QString, OverlayParams> _own;
     const output_options::OutputOptions _opts;
     std::atomic_bool _cancel{false};
 };

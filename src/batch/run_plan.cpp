@@ -15,13 +15,15 @@
 #include <QJsonDocument>
 #include <QJsonParseError>
 #include <QMap>
+#include <algorithm>
 
 namespace run_plan {
 
 namespace {
 
 const QByteArray MAGIC_1 = QByteArrayLiteral("# tessarin-plan 1");
-const QByteArray MAGIC = QByteArrayLiteral("# tessarin-plan 2");
+const QByteArray MAGIC_2 = QByteArrayLiteral("# tessarin-plan 2");
+const QByteArray MAGIC = QByteArrayLiteral("# tessarin-plan 3");
 const QString SKIP = QStringLiteral("SKIP");
 const QString END = QStringLiteral("end");
 
@@ -143,19 +145,29 @@ output_options::OutputOptions _options(const QMap<QString, QString>& header) {
     return opts;
 }
 
-OverlayParams _params(const QString& json) {
+OverlayParams _params(const QString& json, const QString& what = QStringLiteral("params")) {
     QJsonParseError error;
     const QJsonDocument doc = QJsonDocument::fromJson(json.toUtf8(), &error);
-    if (!doc.isObject()) _fail(QStringLiteral("params is not a JSON object"));
+    if (!doc.isObject()) _fail(what + QStringLiteral(" is not a JSON object"));
     try {
         return params_json::params_from_json(doc.object());
     } catch (const params_json::ParamsError& e) {
-        _fail(QStringLiteral("params: ") + QString::fromUtf8(e.what()));
+        _fail(what + QStringLiteral(": ") + QString::fromUtf8(e.what()));
     }
 }
 
-PlannedFile _file_line(const QStringList& fields, const QString& out_dir, bool escaped) {
-    if (fields.size() != 3) _fail(QStringLiteral("expected sequence, source and target"));
+PlannedFile _file_line(const QStringList& fields, const QString& out_dir, int version) {
+    const bool escaped = version >= 2;
+    if (version >= 3 && fields.size() == 4) {
+        QStringList first = fields.mid(0, 3);
+        PlannedFile file = _file_line(first, out_dir, version);
+        file.adjust = _params(fields[3], QStringLiteral("the adjustment"));
+        if (adjustment::is_empty(file.adjust)) _fail(QStringLiteral("the adjustment is empty"));
+        return file;
+    }
+    if (fields.size() != 3)
+        _fail(version >= 3 ? QStringLiteral("expected sequence, source, target and an adjustment")
+                           : QStringLiteral("expected sequence, source and target"));
     const auto path = [escaped](const QString& field) {
         return escaped ? _unescaped(field) : field;
     };
@@ -202,12 +214,16 @@ void _check_targets(const std::vector<PlannedFile>& files) {
 
 } // namespace
 
-Plan make_plan(const QStringList& files, OverlayParams params, output_options::OutputOptions opts) {
+Plan make_plan(const QStringList& files, OverlayParams params, output_options::OutputOptions opts,
+               const adjustment::Adjustments& adjustments) {
     opts.out_dir = _carriable(_absolute(opts.out_dir));
-    for (auto& [kind, layer] : params) {
-        _absolute_in_place(layer.font_path);
-        _absolute_in_place(layer.path);
-    }
+    const auto absolute_paths = [](OverlayParams& layers) {
+        for (auto& [kind, layer] : layers) {
+            _absolute_in_place(layer.font_path);
+            _absolute_in_place(layer.path);
+        }
+    };
+    absolute_paths(params);
     Plan plan{opts, std::move(params), {}};
     plan.files.reserve(size_t(files.size()));
     QStringList sources;
@@ -220,7 +236,11 @@ Plan make_plan(const QStringList& files, OverlayParams params, output_options::O
         try {
             plan.files.push_back(
                 {seq, sources[i],
-                 output_path::resolve_output_path(sources[i], plan.opts, seq, claims)});
+                 output_path::resolve_output_path(sources[i], plan.opts, seq, claims), {}});
+            if (const auto it = adjustments.find(files[i]); it != adjustments.end()) {
+                plan.files.back().adjust = it->second;
+                absolute_paths(plan.files.back().adjust);
+            }
         } catch (const std::runtime_error& e) {
             throw std::runtime_error((sources[i] + QStringLiteral(": ")).toStdString() + e.what());
         }
@@ -233,7 +253,11 @@ QByteArray to_text(const Plan& plan) {
         return "# " + QByteArray(key) + '\t' + value.toUtf8() + '\n';
     };
     const output_options::OutputOptions& o = plan.opts;
-    QByteArray text = MAGIC + '\n';
+    const bool adjusted = std::any_of(plan.files.begin(), plan.files.end(), [](const PlannedFile& f) {
+        return !adjustment::is_empty(f.adjust);
+    });
+    // Version 2 while no photo has an adjustment, so such plans read as before.
+    QByteArray text = (adjusted ? MAGIC : MAGIC_2) + '\n';
     text += field("out_dir", _escaped(o.out_dir)) + field("naming", o.naming) +
             field("format", o.format) + field("quality", QString::number(o.quality)) +
             field("dup_policy", o.dup_policy);
@@ -246,9 +270,15 @@ QByteArray to_text(const Plan& plan) {
     text += "# params\t" +
             QJsonDocument(params_json::params_to_json(plan.params)).toJson(QJsonDocument::Compact) +
             '\n';
-    for (const PlannedFile& f : plan.files)
+    for (const PlannedFile& f : plan.files) {
         text += QString::number(f.seq).toUtf8() + '\t' + _escaped(f.source).toUtf8() + '\t' +
-                (f.target ? _escaped(*f.target) : SKIP).toUtf8() + '\n';
+                (f.target ? _escaped(*f.target) : SKIP).toUtf8();
+        // Compact JSON escapes tabs and line breaks inside its strings.
+        if (!adjustment::is_empty(f.adjust))
+            text += '\t' + QJsonDocument(params_json::params_to_json(f.adjust))
+                               .toJson(QJsonDocument::Compact);
+        text += '\n';
+    }
     // A plan cut short at a line end still ends in a whole line; this one says it is all there.
     return text + "# " + END.toUtf8() + '\t' + QByteArray::number(qsizetype(plan.files.size())) +
            '\n';
@@ -257,10 +287,11 @@ QByteArray to_text(const Plan& plan) {
 Plan parse(const QByteArray& text, const QString& name) {
     QList<QByteArray> lines = text.split('\n');
     if (lines.first().endsWith('\r')) lines.first().chop(1);
-    if (lines.first() != MAGIC && lines.first() != MAGIC_1)
+    const int version = lines.first() == MAGIC ? 3 : lines.first() == MAGIC_2 ? 2 : 1;
+    if (version == 1 && lines.first() != MAGIC_1)
         _fail(QStringLiteral("%1: not a plan (the first line must be \"%2\")")
                   .arg(name, QString::fromLatin1(MAGIC)));
-    const bool version_2 = lines.first() == MAGIC;
+    const bool version_2 = version >= 2; // escaped paths and the closing line
     QMap<QString, QString> header;
     QList<std::pair<int, QStringList>> file_lines;
     std::optional<int> end_line; // version 2: where the closing line is
@@ -311,7 +342,7 @@ Plan parse(const QByteArray& text, const QString& name) {
     }
     for (const auto& [number, fields] : file_lines) {
         try {
-            plan.files.push_back(_file_line(fields, plan.opts.out_dir, version_2));
+            plan.files.push_back(_file_line(fields, plan.opts.out_dir, version));
         } catch (const PlanError& e) {
             _fail(QStringLiteral("%1, line %2: %3").arg(name).arg(number).arg(e.what()));
         }
@@ -329,6 +360,13 @@ Plan load(const QString& path) {
     if (!file.open(QIODevice::ReadOnly))
         _fail(QStringLiteral("%1: cannot read (%2)").arg(path, file.errorString()));
     return parse(file.readAll(), path);
+}
+
+adjustment::Adjustments adjustments(const std::vector<PlannedFile>& files) {
+    adjustment::Adjustments out;
+    for (const PlannedFile& f : files)
+        if (!adjustment::is_empty(f.adjust)) out[f.source] = f.adjust;
+    return out;
 }
 
 std::vector<PlannedFile> shard(const std::vector<PlannedFile>& files, int k, int n) {

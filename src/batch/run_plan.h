@@ -10,11 +10,16 @@
 //   1<TAB>/abs/src/a.jpg<TAB>/abs/out/a_processed.jpg
 //   2<TAB>/abs/src/caf\xE9.png<TAB>SKIP
 //   # end<TAB>2                 (the number of entries: a plan cut short is refused)
+// A photo with an adjustment of its own has a fourth field, the changed keys of its layers as
+// compact JSON (overlay and font paths absolute); such a plan is version 3, any other still
+// version 2:
+//   3<TAB>/abs/src/b.jpg<TAB>/abs/out/b_processed.jpg<TAB>{"sticker":{"pos_mode":"custom",...}}
 // Paths (out_dir, sources, targets) keep the bytes of names that are not valid UTF-8: such a
 // byte is written \xHH (two upper-case hex digits, 80 to FF) and a backslash \\, so a shard reads
 // back the very bytes. Version 1 (no closing line, paths as plain text) is still read.
 #pragma once
 
+#include "model/adjustment.h"
 #include "model/output_options.h"
 #include "model/overlay_params.h"
 
@@ -37,6 +42,7 @@ struct PlannedFile {
     int seq = 0;                   // the file's 1-based position in the run's list
     QString source;                // absolute
     std::optional<QString> target; // absolute, in the output folder; nullopt: skipped
+    OverlayParams adjust;          // the photo's own changed keys; empty for none
 };
 
 struct Plan {
@@ -48,8 +54,10 @@ struct Plan {
 // Resolves every output name of `files` (in list order, the run's sequence numbers) with the
 // resolver of a run, against the files on disk and against each other. Relative paths are made
 // absolute against the current folder, as the run would read them. PlanError for a path holding
-// a tab or a line break, which the text form cannot carry.
-Plan make_plan(const QStringList& files, OverlayParams params, output_options::OutputOptions opts);
+// a tab or a line break, which the text form cannot carry. `adjustments` is keyed by the paths
+// as `files` gives them.
+Plan make_plan(const QStringList& files, OverlayParams params, output_options::OutputOptions opts,
+               const adjustment::Adjustments& adjustments = {});
 
 QByteArray to_text(const Plan& plan);
 
@@ -58,6 +66,9 @@ QByteArray to_text(const Plan& plan);
 // outside the output folder or names a source of the plan.
 Plan parse(const QByteArray& text, const QString& name);
 Plan load(const QString& path);
+
+// The planned files' adjustments, keyed by source.
+adjustment::Adjustments adjustments(const std::vector<PlannedFile>& files);
 
 // Shard k of n (1 <= k <= n): the files on plan lines k, k + n, k + 2n, ...
 std::vector<PlannedFile> shard(const std::vector<PlannedFile>& files, int k, int n);

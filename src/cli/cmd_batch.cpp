@@ -21,7 +21,7 @@ const char* const USAGE =
     "                          [--naming suffix|prefix|sequence|pattern:P]\n"
     "                          [--format original|jpeg|png|webp|avif|jxl] [--quality N]\n"
     "                          [--dup rename|overwrite|skip] [--resize SPEC]\n"
-    "                          [--copyright TEXT] [--artist TEXT]\n"
+    "                          [--copyright TEXT] [--artist TEXT] [--adjust A.json]\n"
     "                          [--keep-metadata [--strip-gps]] [--lang en|zh] [--events] PATH...\n"
     "       tessarin-cli batch --plan PLAN.tsv [--shard K/N] [--keep-metadata [--strip-gps]]\n"
     "                          [--lang en|zh] [--events]\n"
@@ -46,6 +46,11 @@ const char* const USAGE =
     "--copyright TEXT and --artist TEXT are written into every JPEG, PNG and WEBP output (EXIF\n"
     "Copyright and Artist, XMP dc:rights and dc:creator), with or without --keep-metadata;\n"
     "a preset's \"copyright\" and \"artist\" stand in for them.\n"
+    "--adjust A.json gives photos settings of their own: an object mapping a photo's path (as\n"
+    "given, or the same file by another spelling) to the layer keys changed for it, in the form\n"
+    "of P.json's layers, e.g. {\"beach.jpg\": {\"sticker\": {\"pos_mode\": \"custom\",\n"
+    "\"custom_pos\": [0.2, 0.8]}}}. Every key it leaves out comes from P.json. A path that is not\n"
+    "a photo of the run, and an unknown kind or key, are errors (exit 2).\n"
     "A text layer without \"font_path\" is drawn with the text panel's default font. A file\n"
     "an enabled layer needs (logo, sticker, font) that cannot be read, and a member of P.json\n"
     "that names no layer kind, key or setting, are errors (exit 2) before any image is read.\n"
@@ -104,7 +109,10 @@ int _planned_batch(const QCommandLineParser& parser, bool events) {
     plan.opts.keep_metadata = plan.opts.keep_metadata || parser.isSet("keep-metadata");
     plan.opts.strip_gps = plan.opts.strip_gps || parser.isSet("strip-gps");
     OverlayParams params = resolved_layers(std::move(plan.params), parser.value("plan"));
+    std::map<QString, OverlayParams> own =
+        resolved_photo_layers(params, run_plan::adjustments(mine), parser.value("plan"));
     BatchWorker worker(std::move(mine), std::move(params), plan.opts);
+    worker.set_photo_layers(std::move(own));
     return run_and_report(worker, events, start);
 }
 
@@ -131,6 +139,7 @@ int cmd_batch(const QStringList& args) {
         for (const QString& path : run.missing)
             missing << missing_path(path);
         BatchWorker worker(run.files, std::move(run.params), run.opts);
+        worker.set_photo_layers(std::move(run.own));
         return run_and_report(worker, events, start, missing);
     });
 }

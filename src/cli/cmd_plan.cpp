@@ -21,13 +21,14 @@ const char* const USAGE =
     "                         [--naming suffix|prefix|sequence|pattern:P]\n"
     "                         [--format original|jpeg|png|webp|avif|jxl] [--quality N]\n"
     "                         [--dup rename|overwrite|skip] [--resize SPEC]\n"
-    "                         [--copyright TEXT] [--artist TEXT]\n"
+    "                         [--copyright TEXT] [--artist TEXT] [--adjust A.json]\n"
     "                         [--keep-metadata [--strip-gps]] [--lang en|zh] PATH... > PLAN.tsv\n"
     "Takes the options and paths of tessarin-cli batch, expands the paths as batch does and\n"
     "resolves every output name against the files in DIR and against each other, as one run\n"
     "would, sequence numbers included. Prints the plan: a header with the layers (a text layer's\n"
     "default font filled in) and every output option, then one line per file: sequence number,\n"
-    "source, target or SKIP, separated by tabs. A file a layer needs (logo, sticker, font) that\n"
+    "source, target or SKIP, separated by tabs, and for a photo of --adjust its changed layer\n"
+    "keys as compact JSON (the plan is then version 3). A file a layer needs (logo, sticker, font) that\n"
     "cannot be read is an error (exit 2) before anything is printed.\n"
     "Nothing is written to DIR. Run the plan with tessarin-cli batch --plan PLAN.tsv --shard "
     "K/N.\n"
@@ -48,7 +49,7 @@ int cmd_plan(const QStringList& args) {
             i18n::use_language(choice(parser, "lang", {i18n::LANG_EN, i18n::LANG_ZH}));
         RunSetup run = run_setup(parser);
         const QByteArray text = run_plan::to_text(
-            run_plan::make_plan(run.files, std::move(run.params), std::move(run.opts)));
+            run_plan::make_plan(run.files, std::move(run.params), std::move(run.opts), run.adjust));
         errno = 0;
         std::fwrite(text.constData(), 1, size_t(text.size()), stdout);
         if (std::fflush(stdout) != 0 || std::ferror(stdout))

@@ -2,12 +2,14 @@
 #include "cli/run_options.h"
 
 #include "app/preset.h"
+#include "app/run_settings.h"
 #include "app/startup.h"
 #include "base/file_names.h"
 #include "cli/cli_support.h"
 #include "cli/settings_file.h"
 #include "model/output_formats.h"
 
+#include <QHash>
 #include <cstdio>
 
 namespace cli {
@@ -73,16 +75,42 @@ void _take_preset_output(const QCommandLineParser& parser, const preset::OutputP
     if (output.strip_gps) opts.strip_gps = *output.strip_gps;
 }
 
+// The adjustment file's photos matched to the run's paths by their absolute spelling; a photo
+// the run does not have is refused, as a typing error would otherwise go unnoticed.
+adjustment::Adjustments _adjustments(const QString& file, const QStringList& files,
+                                     const QStringList& missing) {
+    adjustment::Adjustments read;
+    try {
+        read = run_settings::load_adjustments(file);
+    } catch (const params_json::ParamsError& e) {
+        throw UsageError(QStringLiteral("--adjust: %1").arg(QString::fromUtf8(e.what())).toStdString());
+    }
+    QHash<QString, QString> listed; // absolute -> as the run gives it
+    for (const QString& path : files + missing)
+        listed.insert(file_names::absolute(path), path);
+    adjustment::Adjustments adjust;
+    for (auto& [path, changed] : read) {
+        const auto it = listed.constFind(file_names::absolute(path));
+        if (it == listed.cend())
+            throw UsageError(QStringLiteral("--adjust: %1: %2 is not a photo of the run")
+                                 .arg(file, file_names::shown(path))
+                                 .toStdString());
+        adjust[*it] = std::move(changed);
+    }
+    return adjust;
+}
+
 } // namespace
 
 QStringList run_option_names() {
-    return {"params", "out", "naming", "format", "quality", "dup", "resize", "copyright", "artist"};
+    return {"params", "out",    "naming",    "format", "quality",
+            "dup",    "resize", "copyright", "artist", "adjust"};
 }
 
 void add_run_options(QCommandLineParser& parser) {
     const QStringList names = run_option_names();
     const QStringList values = {"file",   "folder", "rule", "format", "N",
-                                "policy", "spec",   "text", "text"};
+                                "policy", "spec",   "text", "text",   "file"};
     for (qsizetype i = 0; i < names.size(); ++i)
         parser.addOption({names[i], "", values[i]});
     parser.addOptions({{"keep-metadata", ""}, {"strip-gps", ""}, {"lang", "", "code"}});
@@ -128,6 +156,11 @@ RunSetup run_setup(const QCommandLineParser& parser) {
         throw UsageError("none of the paths holds a supported image");
     // Checked once the command line is known good, before any photo is read.
     run.params = resolved_layers(std::move(file.layers), params_path);
+    if (parser.isSet("adjust")) {
+        const QString adjust_path = parser.value("adjust");
+        run.adjust = _adjustments(adjust_path, run.files, run.missing);
+        run.own = resolved_photo_layers(run.params, run.adjust, adjust_path);
+    }
     return run;
 }
 

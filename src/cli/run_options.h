@@ -2,6 +2,7 @@
 // The options that batch and plan share: the layers, the output options and the list of images.
 #pragma once
 
+#include "model/adjustment.h"
 #include "model/output_options.h"
 #include "model/overlay_params.h"
 
@@ -15,9 +16,12 @@ struct RunSetup {
     QStringList missing; // paths given by name that do not exist: failed files of the run
     OverlayParams params;
     output_options::OutputOptions opts;
+    adjustment::Adjustments adjust;         // --adjust, keyed by the paths of `files`
+    std::map<QString, OverlayParams> own;  // the adjusted photos' resolved layers, keyed so too
 };
 
-// --params, --out, --naming, --format, --quality, --dup, --resize, --copyright, --artist, and
+// --params, --out, --naming, --format, --quality, --dup, --resize, --copyright, --artist,
+// --adjust, and
 // the options a plan's shards may also take: --keep-metadata, --strip-gps, --lang.
 void add_run_options(QCommandLineParser& parser);
 
@@ -26,9 +30,10 @@ QStringList run_option_names();
 
 // Reads the options and expands the positional PATHs (files as given, folders by their supported
 // entries one level deep in name order; a file that is not an image is dropped with a note on
-// stderr, a missing path goes to `missing`), then resolves the layers (cli/settings_file).
-// UsageError for a missing or wrong option, an unreadable parameter file, a file a layer needs,
-// or no image and no missing path at all.
+// stderr, a missing path goes to `missing`), then resolves the layers (cli/settings_file) and
+// each adjusted photo's own. UsageError for a missing or wrong option, an unreadable parameter
+// or adjustment file, an adjustment for a path the run does not have, a file a layer needs, or
+// no image and no missing path at all.
 RunSetup run_setup(const QCommandLineParser& parser);
 
 // The option's value, or allowed.first() when it is not set; UsageError when not allowed.

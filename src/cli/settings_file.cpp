@@ -2,6 +2,7 @@
 #include "cli/settings_file.h"
 
 #include "app/run_settings.h"
+#include "base/file_names.h"
 #include "cli/cli_support.h"
 
 #include <cstdio>
@@ -34,6 +35,26 @@ OverlayParams resolved_layers(OverlayParams layers, const QString& source) {
     for (const QString& line : run_settings::glyph_warnings(layers))
         std::fprintf(stderr, "tessarin-cli: warning: %s\n", line.toUtf8().constData());
     return layers;
+}
+
+std::map<QString, OverlayParams> resolved_photo_layers(const OverlayParams& batch,
+                                                       const adjustment::Adjustments& adjust,
+                                                       const QString& source) {
+    std::map<QString, OverlayParams> own;
+    try {
+        own = run_settings::resolve_photos(batch, adjust);
+    } catch (const run_settings::SettingsError& e) {
+        throw UsageError(QStringLiteral("%1: %2").arg(source, e.missing.message()).toStdString());
+    }
+    QStringList said = run_settings::glyph_warnings(batch);
+    for (const auto& [path, layers] : own)
+        for (const QString& line : run_settings::glyph_warnings(layers))
+            if (!said.contains(line)) {
+                said << line;
+                std::fprintf(stderr, "tessarin-cli: warning: %s: %s\n",
+                             qPrintable(file_names::shown(path)), line.toUtf8().constData());
+            }
+    return own;
 }
 
 } // namespace cli

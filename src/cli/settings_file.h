@@ -4,6 +4,9 @@
 #pragma once
 
 #include "app/preset.h"
+#include "model/adjustment.h"
+
+#include <map>
 
 namespace cli {
 
@@ -16,5 +19,12 @@ preset::Preset read_params_file(const QString& path);
 // found: logo.png" for a file a layer needs; one warning per text layer whose font lacks
 // characters of its text, on stderr.
 OverlayParams resolved_layers(OverlayParams layers, const QString& source);
+
+// Each adjusted photo's own layers, resolved (run_settings::resolve_photos) over the resolved
+// `batch`: UsageError "SOURCE: a.jpg: sticker.path: not found: logo.png"; a glyph warning not
+// already given for the batch, once, naming the photo.
+std::map<QString, OverlayParams> resolved_photo_layers(const OverlayParams& batch,
+                                                       const adjustment::Adjustments& adjust,
+                                                       const QString& source);
 
 } // namespace cli

@@ -4,6 +4,7 @@
 
 #include "app/constants.h"
 #include "app/i18n.h"
+#include "ui/adjust/adjust_bar.h"
 #include "ui/image_list/image_list.h"
 #include "ui/layers/layer_editor.h"
 #include "ui/layers/layer_history.h"
@@ -73,8 +74,9 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     setCentralWidget(central);
 
     images = new ImageList(strip, this);
-    history = new LayerHistory(layers, this);
-    previews = new PreviewController(preview, images, layers, history, this);
+    adjustments = new PhotoAdjustments(layers, this);
+    history = new LayerHistory(layers, adjustments, this);
+    previews = new PreviewController(preview, images, layers, history, adjustments, this);
     run = new RunController({btn_start, btn_cancel, progress, lbl_run_status}, output, this);
     session = new SessionStore(this);
     _connect_parts();
@@ -117,6 +119,9 @@ QWidget* MainWindow::_build_right() {
     auto* v = new QVBoxLayout(right);
     v->setContentsMargins(0, 0, 0, 0);
     v->setSpacing(0);
+    adjust_bar = new AdjustBar(right);
+    adjust_bar->setStyleSheet("#AdjustBar { background-color:#26292d; }");
+    v->addWidget(adjust_bar);
     preview = new PreviewWidget(right);
     v->addWidget(preview, 1);
 
@@ -165,6 +170,7 @@ void MainWindow::_connect_parts() {
     connect(strip, &ThumbStrip::sig_remove, this, &MainWindow::remove_path);
     connect(images, &ImageList::sig_listed, this, &MainWindow::_update_statusbar);
     connect(images, &ImageList::sig_changed, this, [this] {
+        _follow_selection();
         previews->schedule();
         _update_statusbar();
     });
@@ -182,6 +188,17 @@ void MainWindow::_connect_parts() {
         previews->refresh();
     });
     connect(history, &LayerHistory::sig_can_undo, act_undo, &QAction::setEnabled);
+
+    // Per-photo adjustments.
+    connect(adjust_bar, &AdjustBar::sig_mode, this, &MainWindow::set_adjust_mode);
+    connect(adjust_bar, &AdjustBar::sig_reset_photo, this, &MainWindow::reset_photo);
+    connect(adjust_bar, &AdjustBar::sig_apply_to_all, this, &MainWindow::apply_to_all);
+    connect(adjustments, &PhotoAdjustments::sig_changed, this, &MainWindow::_show_adjust_state);
+    connect(adjustments, &PhotoAdjustments::sig_mode_changed, adjust_bar, &AdjustBar::show_mode);
+    connect(adjustments, &PhotoAdjustments::sig_edit_wanted, this, [this](const QString& path) {
+        select_image(path);
+        if (images->current() == path) set_adjust_mode(PhotoAdjustments::Mode::ThisPhoto);
+    });
     connect(history, &LayerHistory::sig_can_redo, act_redo, &QAction::setEnabled);
 
     // The canvas.

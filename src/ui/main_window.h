@@ -5,18 +5,23 @@
 //   PreviewController (preview_control/)  bases, their cache, the debounce, the last geometry,
 //                                   canvas gestures written back into the panels
 //   LayerEditor, LayerHistory (layers/)   the feature menu and panels; the undo history
+//   PhotoAdjustments, AdjustBar (adjust/) "All photos" / "This photo" and each photo's own keys
 //   OutputSettingsBox (output/)     the output options and their fold
 //   RunController, LogPanel (run/)  a batch run, its progress and summary; the log
 //   SessionStore (session/)         the remembered session
 // Its own files: main_window.cpp (construction, layout, keys, closing), main_window_topbar.cpp
 // (top bar, Help, language), main_window_actions.cpp (what the top bar and the strip ask for
-// that spans parts: presets, reset, removal, Start).
+// that spans parts: presets, reset, removal, Start), main_window_adjust.cpp (the mode switch and
+// the photo buttons of per-photo adjustments).
 #pragma once
+
+#include "ui/adjust/photo_adjustments.h"
 
 #include <QMainWindow>
 #include <QSize>
 #include <QStringList>
 
+class AdjustBar;
 class ImageList;
 class LayerEditor;
 class LayerHistory;
@@ -57,6 +62,7 @@ public:
     ImageList* images = nullptr;
     LayerEditor* layers = nullptr;
     LayerHistory* history = nullptr;
+    PhotoAdjustments* adjustments = nullptr;
     PreviewController* previews = nullptr;
     OutputSettingsBox* output = nullptr;
     RunController* run = nullptr;
@@ -79,6 +85,7 @@ public:
     // The left column's one scroll area: on a short screen the column scrolls rather than
     // squeezing the panels.
     QScrollArea* left_scroll = nullptr;
+    AdjustBar* adjust_bar = nullptr; // above the canvas
     PreviewWidget* preview = nullptr;
     QProgressBar* progress = nullptr;
     QLabel* lbl_run_status = nullptr; // the last finished file, rate and time left of a run
@@ -92,6 +99,11 @@ public slots:
     // Selects `path` when it is listed (a restart hands its selection over).
     void select_image(const QString& path);
     void clear_all();
+    // "All photos" / "This photo": a change waiting is recorded first, for whom it was made.
+    void set_adjust_mode(PhotoAdjustments::Mode mode);
+    // The selected photo's adjustment dropped, or made the setting of every photo; one step.
+    void reset_photo();
+    void apply_to_all();
     void remove_path(const QString& path);
     void undo();
     void redo();
@@ -127,6 +139,9 @@ private:
     void _build_shortcuts();
     void _open_output_where_it_fits();
     void _update_statusbar();
+    // The selection's photo for the adjustments and the bar above the canvas.
+    void _follow_selection();
+    void _show_adjust_state();
     void _save_session();
     void _restart_app();
     // Top-bar buttons lose a hover the pointer left while a dialog or menu was in front.

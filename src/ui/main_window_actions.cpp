@@ -24,15 +24,28 @@
 
 namespace {
 
-// A removal from the list is one step of the history.
-void push_removal(LayerHistory* history, ImageList* images,
+// A removal from the list is one step of the history; the photos' adjustments go and come back
+// with them.
+void push_removal(LayerHistory* history, ImageList* images, PhotoAdjustments* adjustments,
                   const QList<ImageList::Removed>& removed, const QString& selected) {
     if (removed.isEmpty()) return;
     QStringList paths;
     for (const ImageList::Removed& r : removed)
         paths << r.record.path;
-    history->push([images, removed, selected] { images->put_back(removed, selected); },
-                  [images, paths] { images->remove(paths); });
+    const adjustment::Adjustments taken = adjustments->take(paths);
+    history->rebase();
+    history->push(
+        // The list first: the selection it brings back then finds no adjustment changed.
+        [history, images, adjustments, removed, selected, taken] {
+            images->put_back(removed, selected);
+            adjustments->put_back(taken);
+            history->rebase();
+        },
+        [history, images, adjustments, paths] {
+            images->remove(paths);
+            adjustments->take(paths);
+            history->rebase();
+        });
 }
 
 } // namespace
@@ -63,7 +76,7 @@ void MainWindow::select_image(const QString& path) {
 void MainWindow::remove_path(const QString& path) {
     history->record_step(); // a layer change still waiting comes before the removal
     const QString selected = images->current();
-    push_removal(history, images, images->remove({path}), selected);
+    push_removal(history, images, adjustments, images->remove({path}), selected);
 }
 
 void MainWindow::clear_all() {
@@ -74,7 +87,7 @@ void MainWindow::clear_all() {
         return;
     if (count > 0) history->record_step();
     const QString selected = images->current();
-    push_removal(history, images, images->clear(), selected);
+    push_removal(history, images, adjustments, images->clear(), selected);
 }
 
 void MainWindow::undo() {
@@ -86,7 +99,13 @@ void MainWindow::redo() {
 }
 
 void MainWindow::start_processing() {
-    run->start(images->paths(), layers->collect());
+    const PhotoAdjustments::State state = adjustments->state();
+    const QStringList paths = images->paths();
+    adjustment::Adjustments listed;
+    for (const QString& path : paths)
+        if (const auto it = state.adjustments.find(path); it != state.adjustments.end())
+            listed.insert(*it);
+    run->start(paths, state.batch, listed);
 }
 
 QPushButton* MainWindow::_build_presets_button(QWidget* bar) {
@@ -117,7 +136,8 @@ void MainWindow::load_preset() {
 
 bool MainWindow::save_preset_file(const QString& path) {
     try {
-        preset::save(path, layers->collect(), output->options());
+        // Presets are for every photo: never a photo's own settings.
+        preset::save(path, adjustments->batch_layers(), output->options());
     } catch (const preset::PresetError& e) {
         dialogs::critical(this, i18n::tr("dlg_preset_save_fail"), QString::fromUtf8(e.what()));
         return false;
@@ -136,6 +156,7 @@ bool MainWindow::load_preset_file(const QString& path) {
         return false;
     }
     session->set_preset_dir(QFileInfo(path).absolutePath());
+    set_adjust_mode(PhotoAdjustments::Mode::AllPhotos); // a preset is for every photo
     for (const preset::Unknown& u : loaded.unknown)
         log(i18n::tr(u.layer_kind ? "log_preset_unknown_kind" : "log_preset_unknown_key", u.field));
     for (const preset::Adjustment& a : loaded.adjustments)
@@ -155,6 +176,7 @@ void MainWindow::restore_session() {
     const std::optional<session::Session> last = session->load();
     if (!last) return;
     layers->apply(last->preset.layers);
+    adjustments->restore({layers->collect(), last->adjustments});
     output->apply(last->preset.output);
     if (!last->out_dir.isEmpty()) output->edt_outdir->setText(last->out_dir);
     if (!last->geometry.isEmpty()) restoreGeometry(last->geometry);
@@ -165,21 +187,23 @@ void MainWindow::restore_session() {
 }
 
 void MainWindow::_save_session() {
-    session->save(layers->collect(), output->options(), saveGeometry());
+    const PhotoAdjustments::State state = adjustments->state();
+    session->save(state.batch, output->options(), saveGeometry(), state.adjustments);
 }
 
 void MainWindow::reset_to_defaults() {
     if (!dialogs::question(this, i18n::tr("dlg_reset_title"), i18n::tr("dlg_reset_msg"),
                            QMessageBox::No))
         return;
+    set_adjust_mode(PhotoAdjustments::Mode::AllPhotos);
     history->record_step(); // a change still waiting is a step of its own
-    const OverlayParams layers_before = layers->collect();
     const output_options::OutputOptions output_before = output->options();
     layers->apply({}, false);
+    adjustments->restore({layers->collect(), {}}); // the photos' own settings go too
     output_options::OutputOptions defaults = preset::default_output();
     defaults.out_dir = OutputSettingsBox::default_outdir();
     output->set_options(defaults);
-    history->push_with_layers(layers_before, [this, output_before, defaults](bool undo) {
+    history->push_with_layers([this, output_before, defaults](bool undo) {
         output->set_options(undo ? output_before : defaults);
     });
     session->forget();

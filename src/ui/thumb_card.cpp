@@ -53,6 +53,25 @@ void ThumbCard::set_unreadable(const QString& reason) {
     setToolTip(toolTip().isEmpty() ? notice : toolTip() + QLatin1Char('\n') + notice);
 }
 
+void ThumbCard::set_adjusted(bool adjusted) {
+    if (adjusted == is_adjusted()) return;
+    if (!_mark) {
+        _mark = new QLabel(QStringLiteral("\u25CF"), this);
+        _mark->setObjectName("AdjustMark");
+        _mark->setStyleSheet(QStringLiteral(
+            "color:#6aa3ff; background:#1e2124; border-radius:8px; font-size:11px;"));
+        _mark->setAlignment(Qt::AlignCenter);
+        _mark->setFixedSize(16, 16);
+        _mark->move(3, 3);
+        _mark->setToolTip(i18n::tr("tip_adjusted"));
+    }
+    _mark->setVisible(adjusted);
+}
+
+bool ThumbCard::is_adjusted() const {
+    return _mark && !_mark->isHidden();
+}
+
 void ThumbCard::set_selected(bool selected) {
     if (selected == _selected) return;
     _selected = selected;

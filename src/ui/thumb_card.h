@@ -25,6 +25,9 @@ public:
     // Also the style's "selected" property, re-evaluated at once.
     void set_selected(bool selected);
     bool is_selected() const { return _selected; }
+    // The photo has settings of its own: a mark in the card's top-left corner.
+    void set_adjusted(bool adjusted);
+    bool is_adjusted() const;
 
 signals:
     void sig_clicked(const QString& path);
@@ -45,4 +48,5 @@ private:
     QPixmap _pm_blur;
     QLabel* _img = nullptr;
     QPushButton* _btn_del = nullptr;
+    QLabel* _mark = nullptr; // made when first needed
 };

@@ -195,7 +195,14 @@ ThumbCard* ThumbStrip::_make_card(const ImageRecord& record) {
     else if (const auto failed = _failed.constFind(record.path); failed != _failed.constEnd())
         card->set_unreadable(*failed);
     card->set_selected(record.path == _selected);
+    card->set_adjusted(_adjusted.contains(record.path));
     return card;
+}
+
+void ThumbStrip::set_adjusted(const QSet<QString>& paths) {
+    _adjusted = paths;
+    for (ThumbCard* card : std::as_const(_cards))
+        card->set_adjusted(_adjusted.contains(card->path));
 }
 
 void ThumbStrip::_sync_cards(qint64 margin_ms) {

@@ -53,6 +53,9 @@ public:
     // The path is kept even while it has no card.
     void set_selected(const QString& path);
     QString selected_path() const { return _selected; }
+    // Marks the cards of these photos as having settings of their own.
+    void set_adjusted(const QSet<QString>& paths);
+    bool is_adjusted(const QString& path) const { return _adjusted.contains(path); }
     int count() const { return int(_order.size()); }
     // Removes every card and forgets every thumbnail. Emits nothing.
     void clear_all();
@@ -106,6 +109,7 @@ private:
     QSet<QString> _requested;         // asked of the loader under the current generation
     QHash<QString, QString> _failed;  // path -> why no thumbnail could be made
     QString _selected;
+    QSet<QString> _adjusted;
     QHash<QString, QPair<QPixmap, QPixmap>> _pm_cache; // sharp, blurred
     // Null once a loader still busy at shutdown has deleted itself.
     QPointer<ThumbLoader> _loader;

@@ -20,9 +20,11 @@ namespace {
 constexpr qint64 MERGE_WINDOW_MS = 1500;
 
 // The command's effect is already in place when it is pushed, so its first redo does nothing.
+using State = PhotoAdjustments::State;
+
 class LayersStep : public QUndoCommand {
 public:
-    LayersStep(LayerHistory* h, OverlayParams before, OverlayParams after, QString merge_key)
+    LayersStep(LayerHistory* h, State before, State after, QString merge_key)
         : _h(h), _before(std::move(before)), _after(std::move(after)),
           _merge_key(std::move(merge_key)), _at(QDateTime::currentMSecsSinceEpoch()) {}
 
@@ -42,8 +44,8 @@ public:
 
 private:
     LayerHistory* _h;
-    OverlayParams _before;
-    OverlayParams _after;
+    State _before;
+    State _after;
     QString _merge_key;
     qint64 _at;
     bool _pushed = true;
@@ -97,9 +99,9 @@ std::optional<OverlayKind> sole_change(const OverlayParams& a, const OverlayPara
 
 } // namespace
 
-LayerHistory::LayerHistory(LayerEditor* editor, QObject* parent)
-    : QObject(parent), _editor(editor), _stack(new QUndoStack(this)),
-      _params(editor->collect()) {
+LayerHistory::LayerHistory(LayerEditor* editor, PhotoAdjustments* adjustments, QObject* parent)
+    : QObject(parent), _editor(editor), _adjustments(adjustments), _stack(new QUndoStack(this)),
+      _state(adjustments->state()), _shown(editor->collect()) {
     _stack->setUndoLimit(layers::HISTORY_STEPS);
     connect(_stack, &QUndoStack::canUndoChanged, this, &LayerHistory::sig_can_undo);
     connect(_stack, &QUndoStack::canRedoChanged, this, &LayerHistory::sig_can_redo);
@@ -113,39 +115,45 @@ LayerHistory::LayerHistory(LayerEditor* editor, QObject* parent)
 
 bool LayerHistory::record_step(const QString& merge_key) {
     if (_editor->slider_held()) return false;
-    OverlayParams now = _editor->collect();
-    if (now == _params) return false;
-    const std::optional<OverlayKind> kind = sole_change(_params, now);
+    State now = _adjustments->state();
+    if (now == _state) return false;
+    OverlayParams shown = _editor->collect();
+    const std::optional<OverlayKind> kind = sole_change(_shown, shown);
     QString key = merge_key;
     if (key.isEmpty() && kind) {
         // Typing: only the text of one layer changed.
-        LayerParams typed = now.at(*kind);
-        typed.content = _params.at(*kind).content;
-        if (typed == _params.at(*kind)) key = QStringLiteral("type:") + kind_id(*kind);
+        LayerParams typed = shown.at(*kind);
+        typed.content = _shown.at(*kind).content;
+        if (typed == _shown.at(*kind)) key = QStringLiteral("type:") + kind_id(*kind);
     } else if (!key.isEmpty()) {
         key += kind ? kind_id(*kind) : QString();
     }
-    _stack->push(new LayersStep(this, _params, now, key));
-    _params = std::move(now);
+    // One photo's edits merge only with that photo's.
+    if (!key.isEmpty() && _adjustments->mode() == PhotoAdjustments::Mode::ThisPhoto)
+        key += u'@' + _adjustments->photo();
+    _stack->push(new LayersStep(this, _state, now, key));
+    _state = std::move(now);
+    _shown = std::move(shown);
     return true;
 }
 
 void LayerHistory::rebase() {
-    _params = _editor->collect();
+    _state = _adjustments->state();
+    _shown = _editor->collect();
 }
 
 void LayerHistory::push(std::function<void()> undo, std::function<void()> redo) {
     _stack->push(new OtherStep(std::move(undo), std::move(redo)));
 }
 
-void LayerHistory::push_with_layers(const OverlayParams& layers_before,
-                                    std::function<void(bool undo)> other) {
-    const OverlayParams after = _editor->collect();
-    _params = after;
+void LayerHistory::push_with_layers(std::function<void(bool undo)> other) {
+    const State before = _state;
+    rebase();
+    const State after = _state;
     push(
-        [this, layers_before, other] {
+        [this, before, other] {
             other(true);
-            restore(layers_before);
+            restore(before);
         },
         [this, after, other] {
             other(false);
@@ -153,10 +161,10 @@ void LayerHistory::push_with_layers(const OverlayParams& layers_before,
         });
 }
 
-void LayerHistory::restore(const OverlayParams& layers) {
-    _editor->apply(layers, false);
-    // As the panels now read, so that the refresh that follows finds nothing new to record.
-    _params = _editor->collect();
+void LayerHistory::restore(const State& state) {
+    _adjustments->restore(state);
+    // As things now are, so that the refresh that follows finds nothing new to record.
+    rebase();
     emit sig_restored();
 }
 

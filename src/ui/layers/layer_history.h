@@ -1,10 +1,11 @@
 // SPDX-License-Identifier: MIT
-// One undo history for the layer settings (from the panels and from the canvas) and for steps
-// of other parts (removals from the image list, a reset that also touches the output settings).
-// A step is pushed once its change is in place.
+// One undo history for the layer settings (from the panels and from the canvas, for every photo
+// or as one photo's adjustment) and for steps of other parts (removals from the image list, a
+// reset that also touches the output settings). A step is pushed once its change is in place.
 #pragma once
 
 #include "model/overlay_params.h"
+#include "ui/adjust/photo_adjustments.h"
 
 #include <QObject>
 #include <QString>
@@ -23,23 +24,24 @@ class LayerHistory : public QObject {
 public:
     // A slider drag is one step, recorded at its release. Spin boxes leave the history's keys
     // to the window.
-    explicit LayerHistory(LayerEditor* editor, QObject* parent = nullptr);
+    LayerHistory(LayerEditor* editor, PhotoAdjustments* adjustments, QObject* parent = nullptr);
 
-    // Pushes a step when the panels differ from the newest step; false when nothing changed
-    // or a slider is still held. Steps with the same `merge_key` in quick succession merge, as
-    // do typed texts of one layer.
+    // Pushes a step when the layers or the adjustments differ from the newest step; false when
+    // nothing changed or a slider is still held. Steps with the same `merge_key` in quick
+    // succession merge, as do typed texts of one layer (of one photo, in "This photo" mode).
     bool record_step(const QString& merge_key = {});
-    // The panels as they read now are the newest step (after a restored session).
+    // The layers and adjustments as they are now are the newest step (after a restored session,
+    // or once the panels were set for another photo or mode).
     void rebase();
     // A step made elsewhere whose effect is in place: `undo` and `redo` take it back and
     // make it again.
     void push(std::function<void()> undo, std::function<void()> redo);
-    // A step that changes the layers as well as something else: the layers go back to
-    // `layers_before` (and forward to what the panels read now) together with `other(true)`
+    // A step that changes the layers as well as something else: the layers and adjustments go
+    // back to the newest step's (and forward to what they are now) together with `other(true)`
     // on undo and `other(false)` on redo.
-    void push_with_layers(const OverlayParams& layers_before, std::function<void(bool undo)> other);
-    // Sets the panels to `layers` without recording a step; sig_restored follows.
-    void restore(const OverlayParams& layers);
+    void push_with_layers(std::function<void(bool undo)> other);
+    // Sets the layers and adjustments without recording a step; sig_restored follows.
+    void restore(const PhotoAdjustments::State& state);
 
     void undo();
     void redo();
@@ -54,6 +56,8 @@ signals:
 
 private:
     LayerEditor* _editor;
+    PhotoAdjustments* _adjustments;
     QUndoStack* _stack;
-    OverlayParams _params; // the layers as the newest step left them
+    PhotoAdjustments::State _state; // as the newest step left them
+    OverlayParams _shown;           // the panels then
 };

@@ -3,6 +3,7 @@
 
 #include "app/i18n.h"
 #include "preview/photo_tokens.h"
+#include "ui/adjust/photo_adjustments.h"
 #include "ui/base_panel.h"
 #include "ui/broken_mark.h"
 #include "ui/image_list/image_list.h"
@@ -65,9 +66,10 @@ bool is_text_kind(OverlayKind kind) {
 } // namespace
 
 PreviewController::PreviewController(PreviewWidget* canvas, ImageList* images,
-                                     LayerEditor* layers, LayerHistory* history, QObject* parent)
+                                     LayerEditor* layers, LayerHistory* history,
+                                     PhotoAdjustments* adjustments, QObject* parent)
     : QObject(parent), _canvas(canvas), _images(images), _layers(layers), _history(history),
-      _timer(new QTimer(this)),
+      _adjustments(adjustments), _timer(new QTimer(this)),
       _bases(new BaseLoader(preview_control::PREVIEW_MAX_SIDE, this)) {
     _timer->setSingleShot(true);
     _timer->setInterval(preview_control::DEBOUNCE_MS);
@@ -93,7 +95,7 @@ void PreviewController::schedule() {
 OverlayParams PreviewController::_preview_params(const QString& path) const {
     qsizetype index = _images->index_of(path);
     if (index < 0) index = _images->records().size();
-    return photo_tokens::fill(_layers->collect(), path, static_cast<int>(index) + 1);
+    return photo_tokens::fill(_adjustments->layers_of(path), path, static_cast<int>(index) + 1);
 }
 
 const PreviewBase* PreviewController::_base(const QString& path) {

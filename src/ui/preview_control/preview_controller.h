@@ -17,6 +17,7 @@
 class ImageList;
 class LayerEditor;
 class LayerHistory;
+class PhotoAdjustments;
 class PreviewWidget;
 class QTimer;
 
@@ -57,9 +58,11 @@ int round_half_even(double v);
 class PreviewController : public QObject {
     Q_OBJECT
 public:
-    // Every settled change is recorded in `history` before it is rendered.
+    // Every settled change is recorded in `history` before it is rendered. A photo is drawn
+    // with the layers `adjustments` gives it.
     PreviewController(PreviewWidget* canvas, ImageList* images, LayerEditor* layers,
-                      LayerHistory* history, QObject* parent = nullptr);
+                      LayerHistory* history, PhotoAdjustments* adjustments,
+                      QObject* parent = nullptr);
 
     // A change: the menu marks at once, a render DEBOUNCE_MS after the last change.
     void schedule();
@@ -99,7 +102,7 @@ signals:
     void sig_log(const QString& line);
 
 private:
-    // The panels' layers with the tokens of the photo at `path`, numbered by its list position.
+    // The photo's layers with the tokens of the photo at `path`, numbered by its list position.
     OverlayParams _preview_params(const QString& path) const;
     // The cached base of `path` when its file is unchanged; otherwise asks the loader for it
     // and returns nothing.
@@ -115,6 +118,7 @@ private:
     ImageList* _images;
     LayerEditor* _layers;
     LayerHistory* _history;
+    PhotoAdjustments* _adjustments;
     QTimer* _timer;
     BaseLoader* _bases;
     std::map<QString, preview_control::PreviewBase> _cache;

@@ -37,7 +37,8 @@ RunController::RunController(Views views, OutputSettingsBox* output, QWidget* wi
     connect(_views.cancel, &QPushButton::clicked, this, &RunController::cancel);
 }
 
-bool RunController::start(const QStringList& files, OverlayParams layers) {
+bool RunController::start(const QStringList& files, OverlayParams layers,
+                          const adjustment::Adjustments& adjustments) {
     const QString title = i18n::tr("dlg_cant_start");
     if (files.isEmpty()) {
         dialogs::warning(_window, title, i18n::tr("msg_no_images"));
@@ -55,8 +56,10 @@ bool RunController::start(const QStringList& files, OverlayParams layers) {
         return false;
     }
     // Every file the layers need, once, rather than each photo failing or going out without it.
+    std::map<QString, OverlayParams> own;
     try {
         layers = run_settings::resolve(layers);
+        own = run_settings::resolve_photos(layers, adjustments);
     } catch (const run_settings::SettingsError& e) {
         dialogs::warning(_window, title,
                          e.missing.path.isEmpty() ? i18n::tr("msg_layer_no_font")
@@ -83,6 +86,7 @@ bool RunController::start(const QStringList& files, OverlayParams layers) {
     _clock.start();
 
     _worker = new BatchWorker(files, std::move(layers), std::move(opts), this);
+    _worker->set_photo_layers(std::move(own));
     connect(_worker, &BatchWorker::sig_progress, this, &RunController::show_progress);
     connect(_worker, &BatchWorker::sig_outcome, this,
             [this, worker = _worker](const JobOutcome& outcome) {

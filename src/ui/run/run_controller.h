@@ -4,6 +4,7 @@
 // are read from their box at Start.
 #pragma once
 
+#include "model/adjustment.h"
 #include "model/overlay_params.h"
 
 #include <QElapsedTimer>
@@ -32,8 +33,10 @@ public:
     RunController(Views views, OutputSettingsBox* output, QWidget* window);
 
     // Checks the list and the output settings (each refusal in its box, nothing logged), then
-    // runs `files` in list order with `layers`. False when refused.
-    bool start(const QStringList& files, OverlayParams layers);
+    // runs `files` in list order with `layers`, a photo of `adjustments` with its own. False
+    // when refused.
+    bool start(const QStringList& files, OverlayParams layers,
+               const adjustment::Adjustments& adjustments = {});
     // Asks the run to take no further files; those in work still finish and are reported.
     void cancel();
     bool is_running() const { return _worker != nullptr; }
