@@ -222,7 +222,16 @@ private slots:
         QCOMPARE(json_of(w->adjustments->batch_layers()), json_of(batch));
         QVERIFY(w->strip->is_adjusted(_photos[1]));
         QVERIFY(!w->strip->is_adjusted(_photos[0]));
-        QVERIFY(w->adjust_bar->btn_reset_photo->isEnabled());
+        QVERIFY(!w->adjust_bar->btn_reset_photo->isHidden());
+        w->select_image(_photos[0]);
+        QVERIFY(w->adjust_bar->btn_reset_photo->isHidden());
+        // What the review grid calls: the photo selected, in "This photo" mode.
+        w->adjust_bar->btn_all->click();
+        w->adjustments->edit_photo(_photos[1]);
+        QCOMPARE(w->images->current(), _photos[1]);
+        QCOMPARE(w->adjustments->mode(), Mode::ThisPhoto);
+        QCOMPARE(json_of(w->layers->collect()),
+                 json_of(adjustment::apply(batch, parsed(expected))));
 
         // Back to every photo: the panels show the batch again; a text change reaches all.
         w->adjust_bar->btn_all->click();

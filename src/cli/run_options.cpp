@@ -83,7 +83,7 @@ adjustment::Adjustments _adjustments(const QString& file, const QStringList& fil
     try {
         read = run_settings::load_adjustments(file);
     } catch (const params_json::ParamsError& e) {
-        throw UsageError(QStringLiteral("--adjust: %1").arg(QString::fromUtf8(e.what())).toStdString());
+        throw InputError(QStringLiteral("--adjust: %1").arg(QString::fromUtf8(e.what())).toStdString());
     }
     QHash<QString, QString> listed; // absolute -> as the run gives it
     for (const QString& path : files + missing)
@@ -92,7 +92,7 @@ adjustment::Adjustments _adjustments(const QString& file, const QStringList& fil
     for (auto& [path, changed] : read) {
         const auto it = listed.constFind(file_names::absolute(path));
         if (it == listed.cend())
-            throw UsageError(QStringLiteral("--adjust: %1: %2 is not a photo of the run")
+            throw InputError(QStringLiteral("--adjust: %1: %2 is not a photo of the run")
                                  .arg(file, file_names::shown(path))
                                  .toStdString());
         adjust[*it] = std::move(changed);

@@ -4,6 +4,7 @@
 #include "app/i18n.h"
 
 #include <QButtonGroup>
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QPushButton>
 #include <QSignalBlocker>
@@ -20,6 +21,10 @@ AdjustBar::AdjustBar(QWidget* parent) : QFrame(parent) {
         b->setProperty("cssClass", "menu");
         b->setCheckable(true);
         _group->addButton(b, int(mode));
+        // Room for the text in the checked button's bolder face, which the size hint leaves out.
+        QFont bold = b->font();
+        bold.setWeight(QFont::DemiBold);
+        b->setMinimumWidth(QFontMetrics(bold).horizontalAdvance(b->text()) + 32);
         h->addWidget(b);
         return b;
     };
@@ -47,8 +52,9 @@ void AdjustBar::show_mode(PhotoAdjustments::Mode mode) {
     _group->button(int(mode))->setChecked(true);
 }
 
+// The photo buttons are shown only for an adjusted photo: a flat button looks the same disabled.
 void AdjustBar::show_photo(bool selected, bool adjusted) {
     btn_this->setEnabled(selected);
-    btn_reset_photo->setEnabled(selected && adjusted);
-    btn_apply_all->setEnabled(selected && adjusted);
+    btn_reset_photo->setVisible(selected && adjusted);
+    btn_apply_all->setVisible(selected && adjusted);
 }

@@ -17,7 +17,7 @@ public:
 
     // Shows the mode; emits nothing.
     void show_mode(PhotoAdjustments::Mode mode);
-    // "This photo" needs a selected photo; the two photo buttons need an adjustment.
+    // "This photo" needs a selected photo; the two photo buttons show for an adjusted one.
     void show_photo(bool selected, bool adjusted);
 
     QPushButton* btn_all = nullptr;
