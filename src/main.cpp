@@ -70,8 +70,7 @@ int main(int argc, char** argv) {
     // Once the window has appeared, so that it is painted before the list fills and a
     // question about a large import sits over it.
     QTimer::singleShot(0, &window, [&window] {
-        window._add_files(startup::expand_command_line(QApplication::arguments().mid(1)),
-                          MainWindow::Listing::Read);
+        window.add_command_line(QApplication::arguments().mid(1));
     });
     return QApplication::exec();
 }

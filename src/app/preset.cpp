@@ -156,6 +156,7 @@ OutputPart read_output(const QJsonValue& json, std::vector<Adjustment>& adjustme
     part.dup_policy = read_choice(output, "dup_policy", {DUP_RENAME, DUP_OVERWRITE, DUP_SKIP});
     part.keep_metadata = read_flag(output, "keep_metadata");
     part.strip_gps = read_flag(output, "strip_gps");
+    part.keep_structure = read_flag(output, "keep_structure");
     const QJsonValue r = output.value(QLatin1String("resize"));
     if (!r.isUndefined() && !r.isNull()) {
         const QString field = QStringLiteral("output.resize");
@@ -271,6 +272,8 @@ QJsonObject to_json(const OverlayParams& layers, const output_options::OutputOpt
                     {"keep_metadata", output.keep_metadata},
                     {"strip_gps", output.strip_gps}};
     if (!output.resize.is_none()) out.insert("resize", resize_spec::to_text(output.resize));
+    // Only when set, so presets made without it are written as before.
+    if (output.keep_structure) out.insert("keep_structure", true);
     return {{"layers", params_json::params_to_json(layers)}, {"output", out}};
 }
 

@@ -5,7 +5,8 @@
 //   {"layers": {"text_watermark": {...}, ...},   the object that --params reads
 //    "output": {"naming": "suffix", "format": "jpeg", "quality": 90, "dup_policy": "rename",
 //               "keep_metadata": true, "strip_gps": true,
-//               "resize": "long:2048"}}                 resize only when not none
+//               "resize": "long:2048",                  resize only when not none
+//               "keep_structure": true}}               only when set
 //
 // Reading is lenient where a user's old or hand-edited file should still load: unknown members
 // are ignored, a number outside its control's range is clamped and a text over its length limit
@@ -38,6 +39,7 @@ struct OutputPart {
     std::optional<resize_spec::Resize> resize;
     std::optional<bool> keep_metadata;
     std::optional<bool> strip_gps;
+    std::optional<bool> keep_structure;
 };
 
 // A value brought into its control's range ("layers.text_watermark.font_size", "500", "200"),

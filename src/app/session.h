@@ -19,6 +19,7 @@ struct Session {
     preset::Preset preset;
     QString out_dir;     // empty when the file has none
     QByteArray geometry; // QWidget::saveGeometry's bytes; empty when the file has none
+    bool include_subfolders = false; // the image list's "Include subfolders"
 };
 
 // Raises preset::PresetError (or params_json::ParamsError for unreadable JSON) naming the file
@@ -27,6 +28,6 @@ Session load(const QString& path);
 
 // `output.out_dir` is kept as the output folder. Creates the folder of `path` when missing.
 void save(const QString& path, const OverlayParams& layers, const output_options::OutputOptions& output,
-          const QByteArray& geometry);
+          const QByteArray& geometry, bool include_subfolders = false);
 
 } // namespace session

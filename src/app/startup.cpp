@@ -32,7 +32,8 @@ std::optional<QString> info_text(const QStringList& args) {
             return QStringLiteral(
                 "Usage: tessarin [IMAGE-OR-FOLDER...]\n"
                 "Opens the Tessarin Batch window. Image files given here are added to the image\n"
-                "list; a folder adds its images, one level deep, in name order.\n"
+                "list; a folder adds its images, one level deep, in name order (with \"Include\n"
+                "subfolders\" ticked when the window last closed, those of its whole tree).\n"
                 "  -h, --help  show this text\n"
                 "  --version   show the program version\n"
                 "  --          every argument after it is a path\n"

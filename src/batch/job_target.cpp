@@ -5,12 +5,21 @@
 #include "batch/output_path.h"
 #include "batch/staged_file.h"
 
+#include <QDir>
 #include <QFileInfo>
+#include <stdexcept>
 
 namespace {
 
 bool _replaces(const output_options::OutputOptions& opts) {
     return opts.dup_policy != output_options::DUP_RENAME && opts.dup_policy != output_options::DUP_SKIP;
+}
+
+// The folder of an output, made when missing (a subfolder kept from the source's tree).
+void _make_folder(const QString& dir) {
+    if (!QDir().mkpath(dir))
+        throw std::runtime_error(
+            QStringLiteral("the folder %1 cannot be created").arg(dir).toStdString());
 }
 
 // Anything at the name counts, a link that leads nowhere included.
@@ -21,11 +30,14 @@ bool _taken(const QString& path) {
 } // namespace
 
 ClaimedTarget::ClaimedTarget(QString source, const output_options::OutputOptions& opts, int seq,
-                             NameClaims& claims)
-    : _source(std::move(source)), _opts(opts), _seq(seq), _claims(claims) {}
+                             NameClaims& claims, QString subfolder)
+    : _source(std::move(source)), _opts(opts), _seq(seq), _claims(claims),
+      _subfolder(std::move(subfolder)) {}
 
 std::optional<Reservation> ClaimedTarget::reserve() {
-    const std::optional<QString> path = output_path::resolve_output_path(_source, _opts, _seq, _claims);
+    _make_folder(output_path::output_folder(_opts, _subfolder));
+    const std::optional<QString> path =
+        output_path::resolve_output_path(_source, _opts, _seq, _claims, _subfolder);
     if (!path) return std::nullopt;
     return Reservation{*path, output_path::output_extension(_source, _opts.format), _replaces(_opts)};
 }
@@ -36,7 +48,7 @@ std::optional<QString> ClaimedTarget::place(StagedFile& staged, const Reservatio
     QString path = r.path;
     while (!staged.place(path, r.replace)) {
         const std::optional<QString> next =
-            output_path::resolve_output_path(_source, _opts, _seq, _claims);
+            output_path::resolve_output_path(_source, _opts, _seq, _claims, _subfolder);
         if (!next) return std::nullopt;
         path = *next;
     }
@@ -52,6 +64,7 @@ PlannedTarget::PlannedTarget(std::optional<QString> target, const output_options
 
 std::optional<Reservation> PlannedTarget::reserve() {
     if (!_target || (!_replace && _taken(*_target))) return std::nullopt;
+    _make_folder(QFileInfo(*_target).path());
     return Reservation{*_target, u'.' + QFileInfo(*_target).suffix().toLower(), _replace};
 }
 

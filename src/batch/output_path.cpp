@@ -8,9 +8,12 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <algorithm>
 #include <stdexcept>
 
 namespace output_path {
+
+using namespace output_options;
 
 namespace {
 
@@ -94,10 +97,25 @@ std::optional<QString> build_output_path(const QString& src_path, const QString&
         [&](const auto& claimed) { return _resolve(dir, stem, ext, dup_policy, claimed); });
 }
 
+QString output_folder(const OutputOptions& opts, const QString& subfolder) {
+    if (!opts.keep_structure || subfolder.isEmpty()) return opts.out_dir;
+    const QStringList names = subfolder.split(u'/');
+    const bool outside = QDir::isAbsolutePath(subfolder) ||
+                         std::any_of(names.begin(), names.end(), [](const QString& n) {
+                             return n.isEmpty() || n == u"." || n == u"..";
+                         });
+    if (outside)
+        throw std::runtime_error(
+            QStringLiteral("the folder \"%1\" would lead outside the output folder")
+                .arg(subfolder)
+                .toStdString());
+    return QDir(opts.out_dir).filePath(subfolder);
+}
+
 std::optional<QString> resolve_output_path(const QString& src_path, const OutputOptions& opts,
-                                           int seq, NameClaims& claims) {
-    return build_output_path(src_path, opts.out_dir, opts.naming, opts.format, seq, opts.dup_policy,
-                             &claims);
+                                           int seq, NameClaims& claims, const QString& subfolder) {
+    return build_output_path(src_path, output_folder(opts, subfolder), opts.naming, opts.format,
+                             seq, opts.dup_policy, &claims);
 }
 
 } // namespace output_path

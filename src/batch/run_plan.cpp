@@ -75,6 +75,10 @@ output_options::OutputOptions _options(const QMap<QString, QString>& header) {
     opts.quality = header["quality"].toInt(&ok);
     if (!ok || opts.quality < 1 || opts.quality > 100)
         _fail(QStringLiteral("quality must be a whole number from 1 to 100"));
+    if (header.contains(QStringLiteral("keep_structure"))) {
+        if (header["keep_structure"] != u"1") _fail(QStringLiteral("keep_structure must be 1"));
+        opts.keep_structure = true;
+    }
     if (header.contains(QStringLiteral("resize"))) {
         try {
             opts.resize = resize_spec::parse(header["resize"]);
@@ -96,7 +100,15 @@ OverlayParams _params(const QString& json) {
     }
 }
 
-PlannedFile _file_line(const QStringList& fields, const QString& out_dir) {
+// With the folder structure kept a target may lie in a subfolder; a clean absolute path that
+// starts with the folder and a separator cannot lead out of it.
+bool _inside(const QString& target, const output_options::OutputOptions& opts) {
+    if (QFileInfo(target).absolutePath() == opts.out_dir) return true;
+    const QString prefix = opts.out_dir.endsWith(u'/') ? opts.out_dir : opts.out_dir + u'/';
+    return opts.keep_structure && target.startsWith(prefix);
+}
+
+PlannedFile _file_line(const QStringList& fields, const output_options::OutputOptions& opts) {
     if (fields.size() != 3) _fail(QStringLiteral("expected sequence, source and target"));
     PlannedFile file;
     bool ok = false;
@@ -106,8 +118,10 @@ PlannedFile _file_line(const QStringList& fields, const QString& out_dir) {
     if (!QDir::isAbsolutePath(file.source)) _fail(QStringLiteral("the source must be absolute"));
     if (fields[2] == SKIP) return file;
     const QString target = QDir::cleanPath(fields[2]);
-    if (!QDir::isAbsolutePath(target) || QFileInfo(target).absolutePath() != out_dir)
-        _fail(QStringLiteral("the target must lie directly in %1").arg(out_dir));
+    if (!QDir::isAbsolutePath(target) || !_inside(target, opts))
+        _fail((opts.keep_structure ? QStringLiteral("the target must lie in %1")
+                                   : QStringLiteral("the target must lie directly in %1"))
+                  .arg(opts.out_dir));
     file.target = target;
     return file;
 }
@@ -142,6 +156,11 @@ void _check_targets(const std::vector<PlannedFile>& files) {
 } // namespace
 
 Plan make_plan(const QStringList& files, OverlayParams params, output_options::OutputOptions opts) {
+    return make_plan(source_file::loose(files), std::move(params), std::move(opts));
+}
+
+Plan make_plan(const std::vector<SourceFile>& files, OverlayParams params,
+               output_options::OutputOptions opts) {
     opts.out_dir = _carriable(_absolute(opts.out_dir));
     for (auto& [kind, layer] : params) {
         _absolute_in_place(layer.font_path);
@@ -150,15 +169,17 @@ Plan make_plan(const QStringList& files, OverlayParams params, output_options::O
     Plan plan{opts, std::move(params), {}};
     plan.files.reserve(size_t(files.size()));
     QStringList sources;
-    for (const QString& file : files)
-        sources << _carriable(_absolute(file));
+    for (const SourceFile& file : files)
+        sources << _carriable(_absolute(file.path));
     // Claims as the run builds them, so its inputs are held back here too.
     NameClaims claims(sources);
     for (qsizetype i = 0; i < sources.size(); ++i) {
         const int seq = int(i) + 1;
         try {
             plan.files.push_back(
-                {seq, sources[i], output_path::resolve_output_path(sources[i], plan.opts, seq, claims)});
+                {seq, sources[i],
+                 output_path::resolve_output_path(sources[i], plan.opts, seq, claims,
+                                                  _carriable(files[size_t(i)].subfolder))});
         } catch (const std::runtime_error& e) {
             throw std::runtime_error((sources[i] + QStringLiteral(": ")).toStdString() + e.what());
         }
@@ -176,6 +197,7 @@ QByteArray to_text(const Plan& plan) {
             field("quality", QString::number(o.quality)) + field("dup_policy", o.dup_policy);
     // Absent when none, so plans made without it read as before.
     if (!o.resize.is_none()) text += field("resize", resize_spec::to_text(o.resize));
+    if (o.keep_structure) text += field("keep_structure", QStringLiteral("1"));
     text += "# params\t" +
             QJsonDocument(params_json::params_to_json(plan.params)).toJson(QJsonDocument::Compact) +
             '\n';
@@ -216,7 +238,7 @@ Plan parse(const QByteArray& text, const QString& name) {
     }
     for (const auto& [number, fields] : file_lines) {
         try {
-            plan.files.push_back(_file_line(fields, plan.opts.out_dir));
+            plan.files.push_back(_file_line(fields, plan.opts));
         } catch (const PlanError& e) {
             _fail(QStringLiteral("%1, line %2: %3").arg(name).arg(number).arg(e.what()));
         }

@@ -4,7 +4,8 @@
 //
 // Text form, UTF-8, one record per line, fields separated by tabs:
 //   # tessarin-plan 1
-//   # out_dir<TAB>/abs/out      (also naming, format, quality, dup_policy; resize when set)
+//   # out_dir<TAB>/abs/out      (also naming, format, quality, dup_policy; resize and
+//                                keep_structure when set)
 //   # params<TAB>{...}         (the layers as compact JSON, overlay and font paths absolute)
 //   1<TAB>/abs/src/a.jpg<TAB>/abs/out/a_processed.jpg
 //   2<TAB>/abs/src/b.png<TAB>SKIP
@@ -12,6 +13,7 @@
 
 #include "model/output_options.h"
 #include "model/overlay_params.h"
+#include "model/source_file.h"
 
 #include <QByteArray>
 #include <QString>
@@ -45,11 +47,16 @@ struct Plan {
 // absolute against the current folder, as the run would read them. PlanError for a path holding
 // a tab or a line break, which the text form cannot carry.
 Plan make_plan(const QStringList& files, OverlayParams params, output_options::OutputOptions opts);
+// The same for files with the folders they were found in: with opts.keep_structure each target
+// lies in its source's subfolder under out_dir, which the plan's targets carry to every shard.
+Plan make_plan(const std::vector<SourceFile>& files, OverlayParams params,
+               output_options::OutputOptions opts);
 
 QByteArray to_text(const Plan& plan);
 
 // Reads the text form; PlanError (prefixed with `name`) when it is malformed, when two files
-// share a target, when a target lies outside the output folder or names a source of the plan.
+// share a target, when a target lies outside the output folder (or below it, unless the plan
+// keeps the folder structure) or names a source of the plan.
 Plan parse(const QByteArray& text, const QString& name);
 Plan load(const QString& path);
 

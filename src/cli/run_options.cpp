@@ -3,6 +3,7 @@
 
 #include "app/preset.h"
 #include "app/startup.h"
+#include "base/folder_tree.h"
 #include "cli/cli_support.h"
 
 #include <QFileInfo>
@@ -33,19 +34,33 @@ resize_spec::Resize _resize(const QCommandLineParser& parser) {
 // or not a supported image is dropped with a note on stderr. An entry a folder lists that cannot
 // be reached (its name is not valid UTF-8, or it vanished) stays: the run counts it and reports it
 // failed by name.
-QStringList _expand(const QStringList& paths) {
+std::vector<SourceFile> _expand(const QStringList& paths, bool recursive, const QString& out_dir) {
     for (const QString& path : paths) {
         const QFileInfo info(path);
         if (!info.exists() || (!info.isDir() && !output_options::has_supported_ext(path)))
             std::fprintf(stderr, "tessarin-cli: ignored (%s): %s\n",
                          info.exists() ? "not a supported image" : "not found", qPrintable(path));
     }
+    if (recursive) {
+        std::vector<SourceFile> files;
+        for (const QString& path : paths) {
+            const QFileInfo info(path);
+            if (info.isDir()) {
+                for (folder_tree::Listed& f :
+                     folder_tree::list(path, output_options::has_supported_ext, out_dir))
+                    files.push_back({std::move(f.path), std::move(f.subfolder)});
+            } else if (info.isFile() && output_options::has_supported_ext(path)) {
+                files.push_back({path, {}});
+            }
+        }
+        return files;
+    }
     QStringList files;
     for (const QString& path : startup::expand_command_line(paths))
         if ((QFileInfo(path).isFile() || !QFileInfo::exists(path)) &&
             output_options::has_supported_ext(path))
             files << path;
-    return files;
+    return source_file::loose(files);
 }
 
 // The preset's output settings stand in for the options not given on the command line.
@@ -59,17 +74,20 @@ void _take_preset_output(const QCommandLineParser& parser, const preset::OutputP
     // The flags can only switch these on; without one the preset's choice holds.
     if (output.keep_metadata) opts.keep_metadata = *output.keep_metadata;
     if (output.strip_gps) opts.strip_gps = *output.strip_gps;
+    if (output.keep_structure) opts.keep_structure = *output.keep_structure;
 }
 
 } // namespace
 
 QStringList run_option_names() {
-    return {"params", "out", "naming", "format", "quality", "dup", "resize"};
+    return {"params", "out",    "naming",    "format",        "quality",
+            "dup",    "resize", "recursive", "keep-structure"};
 }
 
 void add_run_options(QCommandLineParser& parser) {
     const QStringList names = run_option_names();
-    const QStringList values = {"file", "folder", "rule", "format", "N", "policy", "spec"};
+    // The last two are switches without a value.
+    const QStringList values = {"file", "folder", "rule", "format", "N", "policy", "spec", "", ""};
     for (qsizetype i = 0; i < names.size(); ++i)
         parser.addOption({names[i], "", values[i]});
 }
@@ -112,8 +130,9 @@ RunSetup run_setup(const QCommandLineParser& parser) {
     } catch (const params_json::ParamsError& e) {
         throw UsageError(e.what());
     }
-    run.files = _expand(parser.positionalArguments());
-    if (run.files.isEmpty()) throw UsageError("none of the paths holds a supported image");
+    run.opts.keep_structure = run.opts.keep_structure || parser.isSet("keep-structure");
+    run.files = _expand(parser.positionalArguments(), parser.isSet("recursive"), run.opts.out_dir);
+    if (run.files.empty()) throw UsageError("none of the paths holds a supported image");
     return run;
 }
 

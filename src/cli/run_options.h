@@ -4,6 +4,7 @@
 
 #include "model/output_options.h"
 #include "model/overlay_params.h"
+#include "model/source_file.h"
 
 #include <QCommandLineParser>
 #include <QStringList>
@@ -11,19 +12,21 @@
 namespace cli {
 
 struct RunSetup {
-    QStringList files;
+    std::vector<SourceFile> files;
     OverlayParams params;
     output_options::OutputOptions opts;
 };
 
-// --params, --out, --naming, --format, --quality, --dup, --resize.
+// --params, --out, --naming, --format, --quality, --dup, --resize, --recursive,
+// --keep-structure.
 void add_run_options(QCommandLineParser& parser);
 
 // The option names add_run_options adds.
 QStringList run_option_names();
 
 // Reads the options and expands the positional PATHs (files as given, folders by their supported
-// entries one level deep in name order; what is dropped is noted on stderr). UsageError for a
+// entries one level deep in name order, or with --recursive by folder_tree::list, the output
+// folder left out; what is dropped is noted on stderr). UsageError for a
 // missing or wrong option, an unreadable parameter file, or no image at all.
 RunSetup run_setup(const QCommandLineParser& parser);
 

@@ -55,6 +55,8 @@ struct OutputOptions {
     // JPEG, PNG and WEBP outputs.
     bool keep_metadata = false;
     bool strip_gps = false; // with keep_metadata: the location is not kept
+    // Each output goes to its source's subfolder (SourceFile) under out_dir, created as needed.
+    bool keep_structure = false;
 
 };
 

@@ -150,6 +150,7 @@ public:
     QSpinBox* spin_resize = nullptr;
     QCheckBox* chk_keep_metadata = nullptr;
     QCheckBox* chk_strip_gps = nullptr; // enabled while metadata is kept
+    QCheckBox* chk_keep_structure = nullptr;
     PreviewWidget* preview = nullptr;
     QProgressBar* progress = nullptr;
     QLabel* lbl_run_status = nullptr; // the last finished file, rate and time left of a run
@@ -165,8 +166,14 @@ public:
     // The first ADD_AT_ONCE paths are checked before the call returns, so a usual addition is
     // listed at once; a longer one goes on in short slices of the event loop, and a second
     // call waits behind it.
+    // `subfolders`, when given, holds for each path the folder it was found in, relative to the
+    // folder the user added (ImageRecord::subfolder).
     enum class Listing { Named, Read };
-    void _add_files(const QStringList& paths, Listing listing = Listing::Named);
+    void _add_files(const QStringList& paths, Listing listing = Listing::Named,
+                    const QStringList& subfolders = {});
+    // The window's command-line paths: folders one level deep, or with "Include subfolders"
+    // (as the last session left it) their whole tree; paths naming nothing are dropped.
+    void add_command_line(const QStringList& args);
     // Paths of additions not yet listed.
     qsizetype _adding_count() const;
     OverlayParams collect_params() const;
@@ -302,9 +309,11 @@ private:
     // One call of _add_files on its way into the list.
     struct Addition {
         QStringList paths;
+        QStringList subfolders; // parallel to paths, or empty
         Listing listing;
         qsizetype next = 0;    // the first path not checked yet
         QStringList checked{}; // clean spellings of the files to list, each once
+        QStringList checked_subfolders{};
         QSet<QString> seen{};
     };
     std::deque<Addition> _additions; // in the order of the calls
@@ -314,7 +323,7 @@ private:
     // whose paths are all checked.
     void _check_additions(qsizetype at_least);
     // Lists the checked files of one addition that are not listed yet.
-    void _list_checked(const QStringList& checked);
+    void _list_checked(const QStringList& checked, const QStringList& subfolders);
     // The first import selects the first image; sorted by size, once the sizes are in.
     void _select_first();
     bool _select_first_when_probed = false;

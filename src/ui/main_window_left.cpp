@@ -193,6 +193,9 @@ QWidget* MainWindow::_build_output_group() {
     metadata->addWidget(chk_keep_metadata);
     metadata->addWidget(chk_strip_gps);
     form->addRow(i18n::tr("out_metadata"), metadata);
+    chk_keep_structure = new QCheckBox(i18n::tr("lbl_keep_structure"), _output_body);
+    chk_keep_structure->setToolTip(i18n::tr("tip_keep_structure"));
+    form->addRow(QString(), chk_keep_structure);
     auto* resize_row = new QHBoxLayout;
     resize_row->setSpacing(4); // the column is narrow in English
     cmb_resize = id_combo({{"resize_none", "none"},

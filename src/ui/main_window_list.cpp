@@ -3,14 +3,17 @@
 #include "ui/main_window.h"
 
 #include "app/i18n.h"
+#include "app/startup.h"
 #include "base/code_points.h"
 #include "base/file_names.h"
+#include "base/folder_tree.h"
 #include "model/output_options.h"
 #include "preview/preview_engine.h"
 #include "ui/dialogs.h"
 #include "ui/preview_widget.h"
 #include "ui/thumb_strip.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
 #include <QDragEnterEvent>
@@ -18,6 +21,7 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QHash>
+#include <QLineEdit>
 #include <QMimeData>
 #include <QSet>
 #include <QTimer>
@@ -50,6 +54,31 @@ QStringList images_in(const QString& folder) {
     return out;
 }
 
+// Paths to add with the subfolder each was found in (empty for a loose file).
+struct Found {
+    QStringList paths;
+    QStringList subfolders;
+    void loose(const QString& path) {
+        paths << path;
+        subfolders << QString();
+    }
+};
+
+// A folder's images, with "Include subfolders" those of its whole tree (folder_tree::list:
+// hidden names and the output folder left out, each folder once).
+void add_folder(Found& found, const QString& folder, bool subfolders, const QString& out_dir) {
+    if (!subfolders) {
+        for (const QString& path : images_in(folder))
+            found.loose(path);
+        return;
+    }
+    for (const folder_tree::Listed& f :
+         folder_tree::list(folder, output_options::has_supported_ext, out_dir)) {
+        found.paths << f.path;
+        found.subfolders << f.subfolder;
+    }
+}
+
 } // namespace
 
 void MainWindow::add_images_dialog() {
@@ -61,12 +90,29 @@ void MainWindow::add_images_dialog() {
 void MainWindow::add_folder_dialog() {
     const QString folder = dialogs::seam().existing_dir(this, i18n::tr("dlg_open_folder"), {});
     if (folder.isEmpty()) return;
-    const QStringList files = images_in(folder);
-    if (files.isEmpty()) {
+    Found found;
+    add_folder(found, folder, strip->chk_subfolders->isChecked(), edt_outdir->text());
+    if (found.paths.isEmpty()) {
         dialogs::information(this, i18n::tr("dlg_no_images"), i18n::tr("dlg_no_images_msg"));
         return;
     }
-    _add_files(files, Listing::Read);
+    _add_files(found.paths, Listing::Read, found.subfolders);
+}
+
+void MainWindow::add_command_line(const QStringList& args) {
+    if (!strip->chk_subfolders->isChecked()) {
+        _add_files(startup::expand_command_line(args), Listing::Read);
+        return;
+    }
+    Found found;
+    for (const QString& arg : args) {
+        const QFileInfo info(arg);
+        if (info.isDir())
+            add_folder(found, arg, true, edt_outdir->text());
+        else if (info.exists())
+            found.loose(arg);
+    }
+    _add_files(found.paths, Listing::Read, found.subfolders);
 }
 
 void MainWindow::dragEnterEvent(QDragEnterEvent* event) {
@@ -74,20 +120,21 @@ void MainWindow::dragEnterEvent(QDragEnterEvent* event) {
 }
 
 void MainWindow::dropEvent(QDropEvent* event) {
-    QStringList paths;
+    Found found;
     for (const QUrl& url : event->mimeData()->urls()) {
         const QString path = url.toLocalFile();
         if (path.isEmpty()) continue;
         if (QFileInfo(path).isDir())
-            paths << images_in(path);
+            add_folder(found, path, strip->chk_subfolders->isChecked(), edt_outdir->text());
         else
-            paths << path;
+            found.loose(path);
     }
-    _add_files(paths, Listing::Read);
+    _add_files(found.paths, Listing::Read, found.subfolders);
 }
 
-void MainWindow::_add_files(const QStringList& paths, Listing listing) {
-    _additions.push_back({paths, listing});
+void MainWindow::_add_files(const QStringList& paths, Listing listing,
+                            const QStringList& subfolders) {
+    _additions.push_back({paths, subfolders, listing});
     // A call while others still wait only queues: the slices keep the calls' order.
     if (_additions.size() == 1) _check_additions(main_window::ADD_AT_ONCE);
 }
@@ -118,24 +165,30 @@ void MainWindow::_check_additions(qsizetype at_least) {
             if (add.seen.contains(path)) continue; // earlier in this call
             add.seen.insert(path);
             add.checked << path;
+            add.checked_subfolders << add.subfolders.value(add.next - 1);
         }
         if (add.next < add.paths.size()) break;
         const QStringList checked = std::move(add.checked);
+        const QStringList subfolders = std::move(add.checked_subfolders);
         _additions.pop_front();
-        _list_checked(checked);
+        _list_checked(checked, subfolders);
     }
     _checking = false;
     if (!_additions.empty()) _adding_timer->start();
 }
 
-void MainWindow::_list_checked(const QStringList& checked) {
+void MainWindow::_list_checked(const QStringList& checked, const QStringList& subfolders) {
     QSet<QString> listed;
     listed.reserve(_records.size());
     for (const ImageRecord& r : _records)
         listed.insert(r.path);
     QStringList fresh;
-    for (const QString& path : checked)
-        if (!listed.contains(path)) fresh << path;
+    QStringList fresh_subfolders;
+    for (qsizetype i = 0; i < checked.size(); ++i)
+        if (!listed.contains(checked[i])) {
+            fresh << checked[i];
+            fresh_subfolders << subfolders[i];
+        }
     if (fresh.isEmpty()) return;
 
     if (_records.size() + fresh.size() > main_window::MAX_IMPORT &&
@@ -145,8 +198,10 @@ void MainWindow::_list_checked(const QStringList& checked) {
 
     const bool was_empty = _records.isEmpty();
     _records.reserve(_records.size() + fresh.size());
-    for (const QString& path : fresh)
-        _records.append({path, QFileInfo(path).fileName()});
+    for (qsizetype i = 0; i < fresh.size(); ++i) {
+        _records.append({fresh[i], QFileInfo(fresh[i]).fileName()});
+        _records.last().subfolder = fresh_subfolders[i];
+    }
     _prober->probe(fresh);
     _refresh_strip();
     _update_statusbar();

@@ -228,4 +228,5 @@ void MainWindow::_apply_output(const preset::OutputPart& output) {
     _show_resize(output.resize.value_or(defaults.resize));
     chk_keep_metadata->setChecked(output.keep_metadata.value_or(defaults.keep_metadata));
     chk_strip_gps->setChecked(output.strip_gps.value_or(defaults.strip_gps));
+    chk_keep_structure->setChecked(output.keep_structure.value_or(defaults.keep_structure));
 }

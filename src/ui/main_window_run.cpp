@@ -64,13 +64,14 @@ void MainWindow::start_processing() {
         return;
     }
 
-    QStringList files;
+    std::vector<SourceFile> files;
+    files.reserve(size_t(_records.size()));
     for (const ImageRecord& record : _records)
-        files << record.path;
+        files.push_back({record.path, record.subfolder});
     OverlayParams params = collect_params();
     output_options::OutputOptions opts = _output_options(out_dir);
     _last_out_dir = out_dir;
-    log(i18n::tr("log_start", files.size(), out_dir));
+    log(i18n::tr("log_start", qsizetype(files.size()), out_dir));
     btn_log_toggle->setChecked(true);
     _set_running(true);
     progress->setValue(0);
@@ -100,6 +101,7 @@ output_options::OutputOptions MainWindow::_output_options(const QString& out_dir
     opts.resize = _resize_choice();
     opts.keep_metadata = chk_keep_metadata->isChecked();
     opts.strip_gps = chk_strip_gps->isChecked();
+    opts.keep_structure = chk_keep_structure->isChecked();
     return opts;
 }
 

@@ -5,6 +5,9 @@
 #include "app/i18n.h"
 #include "app/session.h"
 
+#include "ui/thumb_strip.h"
+
+#include <QCheckBox>
 #include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
@@ -26,6 +29,7 @@ void MainWindow::restore_session() {
     _apply_output(last.preset.output);
     if (!last.out_dir.isEmpty()) edt_outdir->setText(last.out_dir);
     if (!last.geometry.isEmpty()) restoreGeometry(last.geometry);
+    strip->chk_subfolders->setChecked(last.include_subfolders);
     // Undo starts from the restored settings, not from the defaults behind them.
     _history_params = collect_params();
     _refresh_menu_marks();
@@ -36,7 +40,7 @@ void MainWindow::_save_session() {
     if (!_remember_session) return;
     try {
         session::save(session::path(), collect_params(), _output_options(edt_outdir->text()),
-                      saveGeometry());
+                      saveGeometry(), strip->chk_subfolders->isChecked());
     } catch (const std::exception& e) {
         // At close there is no window left to tell; the settings of this session are lost.
         std::fprintf(stderr, "%s\n", e.what());
