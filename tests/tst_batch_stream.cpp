@@ -19,6 +19,7 @@
 #include <QTest>
 
 using namespace output_options;
+using namespace output_path;
 using vips::VImage;
 
 Q_DECLARE_METATYPE(OverlayParams)

@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 using namespace output_options;
+using namespace output_path;
 
 class TestOutputPath : public QObject {
     Q_OBJECT
