@@ -322,6 +322,7 @@ private slots:
         for (const char* file : {"top.png", "day1/b.png", "day1/cam/c.png"})
             image(QDir(_tmp.path()).relativeFilePath(tree.filePath(file)));
         MainWindow w;
+        testutil::BoxRecorder boxes(QMessageBox::Ok); // the summary at the end
         w.edt_outdir->setText(out.path());
         w.strip->chk_subfolders->setChecked(true);
         w.chk_keep_structure->setChecked(true);

@@ -35,7 +35,9 @@ ClaimedTarget::ClaimedTarget(QString source, const output_options::OutputOptions
       _subfolder(std::move(subfolder)) {}
 
 std::optional<Reservation> ClaimedTarget::reserve() {
-    _make_folder(output_path::output_folder(_opts, _subfolder));
+    // The output folder itself is the run's to make; a missing one fails at staging, as ever.
+    if (const QString dir = output_path::output_folder(_opts, _subfolder); dir != _opts.out_dir)
+        _make_folder(dir);
     const std::optional<QString> path =
         output_path::resolve_output_path(_source, _opts, _seq, _claims, _subfolder);
     if (!path) return std::nullopt;
@@ -60,11 +62,11 @@ void ClaimedTarget::release(const Reservation& r) noexcept {
 }
 
 PlannedTarget::PlannedTarget(std::optional<QString> target, const output_options::OutputOptions& opts)
-    : _target(std::move(target)), _replace(_replaces(opts)) {}
+    : _target(std::move(target)), _out_dir(opts.out_dir), _replace(_replaces(opts)) {}
 
 std::optional<Reservation> PlannedTarget::reserve() {
     if (!_target || (!_replace && _taken(*_target))) return std::nullopt;
-    _make_folder(QFileInfo(*_target).path());
+    if (const QString dir = QFileInfo(*_target).path(); dir != _out_dir) _make_folder(dir);
     return Reservation{*_target, u'.' + QFileInfo(*_target).suffix().toLower(), _replace};
 }
 

@@ -49,8 +49,8 @@ private:
     const QString _subfolder;
 };
 
-// The name a plan resolved beforehand, nullopt for a file the plan skips; its folder is created
-// when missing. Under "overwrite" the
+// The name a plan resolved beforehand, nullopt for a file the plan skips; a subfolder of the
+// output folder it lies in is created when missing. Under "overwrite" the
 // target is replaced; under "rename" and "skip" anything found there (written by an earlier
 // attempt of the same shard, or by someone else since the plan was made, a dangling link
 // included) is never replaced and the job is skipped, so a shard run again finishes what is left.
@@ -63,5 +63,6 @@ public:
 
 private:
     const std::optional<QString> _target;
+    const QString _out_dir;
     const bool _replace;
 };
