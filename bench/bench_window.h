@@ -5,6 +5,9 @@
 
 #include "ui/dialogs.h"
 #include "ui/image_panels.h"
+#include "ui/image_list/image_list.h"
+#include "ui/layers/layer_editor.h"
+#include "ui/preview_control/preview_controller.h"
 #include "ui/main_window.h"
 #include "ui/text_panels.h"
 
@@ -42,14 +45,14 @@ inline bool photos_present() {
 
 // Text watermark (on by default), image watermark with alpha, sticker and free text.
 inline void four_layers(MainWindow& w) {
-    for (auto [panel, path] : {std::pair<ImageFilePanel*, QString>{w.panel_image, WATERMARK},
-                               {w.panel_sticker, STICKER}}) {
+    for (auto [panel, path] : {std::pair<ImageFilePanel*, QString>{w.layers->panel_image, WATERMARK},
+                               {w.layers->panel_sticker, STICKER}}) {
         dialogs::seam().open_file = [path](QWidget*, const QString&, const QString&,
                                            const QString&) { return path; };
         panel->btn_pick->click();
     }
     dialogs::reset();
-    w.panel_free->edt_content->setPlainText("Free text\n自由文本");
+    w.layers->panel_free->edt_content->setPlainText("Free text\n自由文本");
 }
 
 // The window as the benchmarks measure it: the default size, shown, four layers on, `files`
@@ -58,7 +61,7 @@ inline void open_window(MainWindow& w, const QStringList& files) {
     w.resize(1366, 800);
     w.show();
     four_layers(w);
-    w._add_files(files);
+    w.images->add(files);
 }
 
 } // namespace bench

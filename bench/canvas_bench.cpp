@@ -163,17 +163,17 @@ int main(int argc, char** argv) {
     open_window(w, {LARGE});
     QElapsedTimer wait;
     wait.start();
-    while ((!w._last_geometry.count(OverlayKind::TextWatermark) || w._preview_timer->isActive()) &&
+    while ((!w.previews->last_geometry().count(OverlayKind::TextWatermark) || w.previews->is_pending()) &&
            wait.elapsed() < 30000)
         QApplication::processEvents(QEventLoop::AllEvents, 20);
-    if (!w._last_geometry.count(OverlayKind::TextWatermark)) {
+    if (!w.previews->last_geometry().count(OverlayKind::TextWatermark)) {
         std::fprintf(stderr, "no preview of %s\n", qPrintable(LARGE));
         return 1;
     }
     PreviewWidget& p = *w.preview;
     PaintCounter counter;
     p.installEventFilter(&counter);
-    std::printf("layers placed: %zu, preview %dx%d\n", w._last_geometry.size(), p._pixmap.width(),
+    std::printf("layers placed: %zu, preview %dx%d\n", w.previews->last_geometry().size(), p._pixmap.width(),
                 p._pixmap.height());
 
     Phase press, release, drag, resize, rotate;

@@ -129,10 +129,10 @@ Selection select(MainWindow& w, PaintWatch& watch, const QString& path) {
     QElapsedTimer t;
     t.start();
     w.strip->set_selected(path);
-    w._on_thumb_selected();
+    w.images->user_selected();
     spin_until([&] { return watch.painted(); }, 20'000);
     const double total = t.nsecsElapsed() / 1e6;
-    return {stall.stop(), total - w._preview_timer->interval()};
+    return {stall.stop(), total - w.previews->debounce_timer()->interval()};
 }
 
 // Lets the window finish what it does in the background (prefetch, thumbnails).
@@ -182,7 +182,7 @@ double adding_stall(MainWindow& w, const QStringList& paths, int watch_ms) {
     answer_yes();
     StallProbe stall;
     stall.start();
-    w._add_files(paths);
+    w.images->add(paths);
     settle(watch_ms);
     return stall.stop();
 }
@@ -216,7 +216,7 @@ int main(int argc, char** argv) {
             links(dir, tag,
                   {MEDIUM, photos.progressive, photos.webp, photos.baseline, photos.baseline}, 5);
         open_window(w, names);
-        w._preview_timer->setTimerType(Qt::PreciseTimer);
+        w.previews->debounce_timer()->setTimerType(Qt::PreciseTimer);
         PaintWatch watch(w.preview);
         watch.arm();
         spin_until([&] { return watch.painted(); }, 20'000);
@@ -244,19 +244,19 @@ int main(int argc, char** argv) {
         MainWindow w;
         open_window(w, {LARGE, MEDIUM});
         PaintWatch watch(w.preview);
-        spin_until([&] { return !w._last_geometry.empty(); }, 20'000);
-        w._preview_timer->stop();
+        spin_until([&] { return !w.previews->last_geometry().empty(); }, 20'000);
+        w.previews->debounce_timer()->stop();
         std::vector<double> cached;
         for (int i = 0; i < rounds * 10; ++i) {
             QElapsedTimer t;
             t.start();
-            w.refresh_preview();
+            w.previews->refresh();
             w.preview->repaint();
             cached.push_back(t.nsecsElapsed() / 1e6);
         }
         std::printf("refreshing (median of %d)\n", rounds * 10);
         row("refresh on a cached base, four layers", median(cached), "ms", 8);
-        std::printf("    layers placed: %zu\n", w._last_geometry.size());
+        std::printf("    layers placed: %zu\n", w.previews->last_geometry().size());
         w.close();
     }
 
@@ -291,7 +291,7 @@ int main(int argc, char** argv) {
         spin_until([&] { return appeared.done; }, 20'000);
         StallProbe stall;
         stall.start();
-        w._add_files(launch_paths, MainWindow::Listing::Read);
+        w.images->add(launch_paths, ImageList::Listing::Read);
         settle(4000);
         row("at launch: window shown, 500 paths added", stall.stop(), "ms", 30);
         w.close();
@@ -311,7 +311,7 @@ int main(int argc, char** argv) {
         const double cpu = process_cpu_ms();
         QElapsedTimer t;
         t.start();
-        w._add_files(paths);
+        w.images->add(paths);
         spin_until([&] { return arrived >= 16; }, 120'000);
         const double wall_s = t.nsecsElapsed() / 1e9;
         const double cpu_s = (process_cpu_ms() - cpu) / 1e3;

@@ -25,11 +25,16 @@ rotated and retyped in place.
 
 The command-line tool tessarin-cli runs the same engine and batch without a
 window, and can share one run out over several machines.")
-# The library dependencies come from the executables (dpkg-shlibdeps). Qt's image format
+# The library dependencies come from the executables (dpkg-shlibdeps): libvips, exiv2
+# (libexiv2-27 >= 0.27.2, for the metadata) and the rest they link. Qt's image format
 # plugins are loaded at run time, so no linked library names them: without them the image list
-# cannot read the size of WEBP and TIFF files.
+# cannot read the size of WEBP and TIFF files. libvips loads its HEIF and JPEG XL codecs as
+# modules at run time too; they need libheif (with its HEVC and AV1 codecs) and libjxl.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-image-formats-plugins")
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-image-formats-plugins, libheif1, libjxl0.7")
+# Text in Chinese, Japanese or Korean is drawn with the fallback face fontconfig finds; without a
+# CJK font there is none, and such text comes out as boxes.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-noto-cjk")
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS "bash-completion")
 
 include(CPack)

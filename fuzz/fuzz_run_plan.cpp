@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
-// The plan file reader on arbitrary bytes. A plan it accepts survives a round trip: written
-// back and read again, it gives the same text.
+// The plan file reader on arbitrary bytes, plans of both versions. A plan it accepts survives a
+// round trip: written back (always in the newer form, escaped paths and closing line included)
+// and read again, it gives the same text, and every path the same bytes.
+#include "base/file_names.h"
 #include "batch/run_plan.h"
 
 #include <cstddef>
@@ -22,7 +24,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return 0;
     }
     const QByteArray written = run_plan::to_text(plan);
-    if (run_plan::to_text(run_plan::parse(written, QStringLiteral("again"))) != written)
+    const run_plan::Plan again = run_plan::parse(written, QStringLiteral("again"));
+    if (run_plan::to_text(again) != written || again.files.size() != plan.files.size())
         std::abort();
+    for (size_t i = 0; i < plan.files.size(); ++i)
+        if (file_names::encode(again.files[i].source) != file_names::encode(plan.files[i].source))
+            std::abort();
     return 0;
 }

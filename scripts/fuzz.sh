@@ -5,7 +5,7 @@
 # build/fuzz/corpus-TARGET and crashing inputs to build/fuzz/crashes-TARGET: copy the ones worth
 # keeping (small, new coverage, every crash once fixed) into fuzz/corpus/TARGET by hand.
 # Usage: scripts/fuzz.sh TARGET [SECONDS]   TARGET: a folder of fuzz/corpus (params_json, settings,
-# decode, bmp_check, exif, jpeg_markers, png_metadata, preset, run_plan)
+# decode, bmp_check, exif, jpeg_markers, png_metadata, preset, run_plan, photo_metadata)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 target=${1:?usage: scripts/fuzz.sh TARGET [SECONDS]}

@@ -2,7 +2,8 @@
 # SPDX-License-Identifier: MIT
 # Builds the Debian package from the release build and checks it without installing it: it must
 # hold exactly what `cmake --install` installs, below /usr, depend on the libraries the programs
-# link, carry its own version in its changelog and pass lintian without errors or warnings.
+# link, recommend the CJK fonts, carry its own version in its changelog and pass lintian without
+# errors or warnings.
 # Prints the package's path.
 # With --install-test, then installs it with apt (no recommended packages) into a fresh Debian 12
 # chroot and runs both programs there; the chroot's base comes from the apt archive once
@@ -43,6 +44,9 @@ depends=$(dpkg-deb -f "$deb" Depends)
 for lib in libvips42 libqt6widgets6 libfreetype6 libharfbuzz0b libjpeg62-turbo; do
     [[ ", $depends," =~ ,\ $lib[\ ,] ]] || { echo "package.sh: Depends lacks $lib: $depends" >&2; exit 1; }
 done
+# Without a CJK font, Chinese text draws as boxes.
+[[ $(dpkg-deb -f "$deb" Recommends) == *fonts-noto-cjk* ]] ||
+    { echo "package.sh: Recommends lacks fonts-noto-cjk" >&2; exit 1; }
 version=$(dpkg-deb -f "$deb" Version)
 logged=$(dpkg-deb --fsys-tarfile "$deb" | tar -xO ./usr/share/doc/tessarin/changelog.Debian.gz |
     gzip -d | dpkg-parsechangelog -l - -S Version)

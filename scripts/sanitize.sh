@@ -3,7 +3,7 @@
 # The sanitizer runs. asan: the whole test suite under AddressSanitizer and UBSan. tsan: the
 # threaded parts under ThreadSanitizer (clang): the batch job and worker, the overlay cache, the
 # thumbnail loader and strip, the preview's base loader and the list's probes, the CLI batch
-# tests, and tessarin-cli batch on 40 files interrupted at random moments. Qt's own races are
+# tests, and tessarin-cli batch on 40 files interrupted at random moments while it runs. Qt's own races are
 # suppressed in scripts/tsan.supp, nothing else. A report from any process of a run, a test or
 # a program it starts, fails the run (non-zero exit), and the reports are printed at the end.
 # Usage: scripts/sanitize.sh [asan|tsan]   (both when none is given)
@@ -68,30 +68,49 @@ tsan_tests() {
     done
 }
 
-# tessarin-cli batch on 40 photos, SIGINT after a random delay; exit 0 or 130, no report.
+# tessarin-cli batch on 40 photos, SIGINT while photos are in flight; exit 130 with fewer than
+# 40 files written, and no report. The delay is timed from an uncancelled run of the same batch:
+# once a cancelled run has written its first file (start-up varies most), the signal comes after
+# the time of a random 0.5 to 10 of that run's files, so every cancel lands mid-run even when the
+# machine's load changes between the runs.
 tsan_cli_cancel() {
-    local work i pid code
+    local work i pid code start full delay written
     work=$(mktemp -d)
     mkdir "$work/in"
     /usr/bin/convert -size 800x600 plasma:fractal -seed 3 "$work/seed.jpg"
     for i in $(seq -w 1 40); do cp "$work/seed.jpg" "$work/in/p$i.jpg"; done
     echo '{"text_watermark": {"content": "tsan", "tile": true,
            "font_path": "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"}}' >"$work/params.json"
+    start=$(date +%s%N)
+    if ! build/tsan/tessarin-cli batch --params "$work/params.json" --out "$work/full" \
+        "$work/in" >/dev/null 2>"$work/err"; then
+        cat "$work/err" >&2
+        echo "sanitize.sh: tessarin-cli batch under TSan failed uncancelled" >&2
+        rm -rf "$work"
+        return 1
+    fi
+    full=$(( ($(date +%s%N) - start) / 1000000 ))
+    echo "uncancelled CLI batch: ${full} ms"
     for i in $(seq 1 10); do
+        delay=$(python3 -c "import random; print(round($full / 40 * random.uniform(0.5, 10) / 1000, 3))")
         build/tsan/tessarin-cli batch --params "$work/params.json" --out "$work/out$i" \
             "$work/in" >/dev/null 2>"$work/err" &
         pid=$!
-        sleep "$(python3 -c 'import random; print(round(random.uniform(0.5, 8), 2))')"
+        while kill -0 "$pid" 2>/dev/null && [ -z "$(find "$work/out$i" -name '*.jpg' 2>/dev/null)" ]; do
+            sleep 0.05
+        done
+        sleep "$delay"
         kill -INT "$pid" 2>/dev/null || true
         code=0
         wait "$pid" || code=$?
-        if [ "$code" -ne 0 ] && [ "$code" -ne 130 ]; then
+        written=$(find "$work/out$i" -name '*.jpg' 2>/dev/null | wc -l)
+        echo "cancelled CLI batch $i ${delay} s after its first file: exit $code, $written files"
+        if [ "$code" -ne 130 ] || [ "$written" -ge 40 ]; then
             cat "$work/err" >&2
-            echo "sanitize.sh: tessarin-cli batch under TSan: exit $code" >&2
+            echo "sanitize.sh: tessarin-cli batch under TSan: the cancel did not land mid-run" >&2
             rm -rf "$work"
             return 1
         fi
-        echo "cancelled CLI batch $i: exit $code, $(ls "$work/out$i" 2>/dev/null | wc -l) files"
     done
     rm -rf "$work"
 }

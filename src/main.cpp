@@ -5,6 +5,7 @@
 #include "app/startup.h"
 #include "engine/context.h"
 #include "ui/dialogs.h"
+#include "ui/image_list/image_list.h"
 #include "ui/main_window.h"
 #include "ui/qt_translations.h"
 #include "ui/splash.h"
@@ -70,7 +71,9 @@ int main(int argc, char** argv) {
     // Once the window has appeared, so that it is painted before the list fills and a
     // question about a large import sits over it.
     QTimer::singleShot(0, &window, [&window] {
-        window.add_command_line(QApplication::arguments().mid(1));
+        const QStringList args = QApplication::arguments().mid(1);
+        window.add_command_line(args);
+        window.select_image(startup::selected_on_command_line(args));
     });
     return QApplication::exec();
 }

@@ -13,7 +13,8 @@ namespace testutil {
 std::unique_ptr<PreviewWidget> make_canvas(QSize widget_size, const GeometryMap& geometry,
                                            QColor fill) {
     auto canvas = std::make_unique<PreviewWidget>();
-    canvas->resize(widget_size);
+    // Taller by the hint's band: the render then sits at (8, 8), one pixel per image pixel.
+    canvas->resize(widget_size + QSize(0, canvas->_hint_band()));
     QPixmap pm(widget_size - QSize(16, 16));
     pm.fill(fill);
     canvas->set_pixmap(pm, geometry);

@@ -15,8 +15,9 @@ class QWidget;
 
 namespace testutil {
 
-// A shown, active canvas of `widget_size` showing a `fill` pixmap 16 pixels smaller in both
-// directions, so the fit is s = 1 with the image's top-left corner at widget point (8, 8).
+// A shown, active canvas of `widget_size`, plus the hint's band below, showing a `fill` pixmap
+// 16 pixels smaller in both directions, so the fit is s = 1 with the image's top-left corner at
+// widget point (8, 8).
 std::unique_ptr<PreviewWidget> make_canvas(QSize widget_size, const GeometryMap& geometry = {},
                                            QColor fill = QColor(128, 128, 128));
 

@@ -3,8 +3,12 @@
 
 #include "imageio/vips_include.h"
 
+#include <QColor>
 #include <QFile>
 #include <QFileInfo>
+#include <QtEndian>
+#include <algorithm>
+#include <cstdlib>
 
 namespace testutil {
 
@@ -92,6 +96,77 @@ vips::VImage decode_written(const QString& path) {
     return vips::VImage::new_from_memory(packed.data(), size_t(packed.size()), image.width(),
                                          image.height(), 3, VIPS_FORMAT_UCHAR)
         .copy_memory();
+}
+
+QByteArray exif_block(bool big, const QByteArray& make, const QByteArray& model,
+                      const QByteArray& date_time, const QByteArray& original,
+                      const QByteArray& lens) {
+    QByteArray out(8, '\0');
+    auto put16 = [&](int at, quint16 v) {
+        if (big)
+            qToBigEndian(v, out.data() + at);
+        else
+            qToLittleEndian(v, out.data() + at);
+    };
+    auto put32 = [&](int at, quint32 v) {
+        if (big)
+            qToBigEndian(v, out.data() + at);
+        else
+            qToLittleEndian(v, out.data() + at);
+    };
+    out[0] = out[1] = big ? 'M' : 'I';
+    put16(2, 42);
+    put32(4, 8);
+    struct Entry {
+        quint16 tag;
+        QByteArray text; // ASCII with its NUL; empty for the pointer
+    };
+    // Directories first, texts after them; the pointer is patched once the EXIF IFD's place is
+    // known.
+    const QList<Entry> first{
+        {0x010F, make + '\0'}, {0x0110, model + '\0'}, {0x0132, date_time + '\0'}, {0x8769, {}}};
+    const QList<Entry> exif{{0x9003, original + '\0'}, {0xA434, lens + '\0'}};
+    const int first_at = 8, exif_at = first_at + 2 + 12 * int(first.size()) + 4;
+    int data_at = exif_at + 2 + 12 * int(exif.size()) + 4;
+    out.resize(data_at);
+    auto write_dir = [&](int at, const QList<Entry>& entries) {
+        put16(at, quint16(entries.size()));
+        for (int i = 0; i < entries.size(); ++i) {
+            const int e = at + 2 + 12 * i;
+            put16(e, entries[i].tag);
+            if (entries[i].text.isEmpty()) { // the EXIF pointer
+                put16(e + 2, 4);
+                put32(e + 4, 1);
+                put32(e + 8, quint32(exif_at));
+                continue;
+            }
+            put16(e + 2, 2);
+            put32(e + 4, quint32(entries[i].text.size()));
+            if (entries[i].text.size() <= 4) {
+                for (int k = 0; k < entries[i].text.size(); ++k)
+                    out[e + 8 + k] = entries[i].text[k];
+            } else {
+                put32(e + 8, quint32(out.size()));
+                out += entries[i].text;
+            }
+        }
+        put32(at + 2 + 12 * int(entries.size()), 0);
+    };
+    write_dir(first_at, first);
+    write_dir(exif_at, exif);
+    return out;
+}
+
+int max_difference(const QImage& a, const QImage& b) {
+    if (a.size() != b.size()) return 256;
+    int worst = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x) {
+            const QColor p = a.pixelColor(x, y), q = b.pixelColor(x, y);
+            worst = std::max({worst, std::abs(p.red() - q.red()), std::abs(p.green() - q.green()),
+                              std::abs(p.blue() - q.blue())});
+        }
+    return worst;
 }
 
 } // namespace testutil

@@ -33,7 +33,16 @@ QStringList png_chunks(const QByteArray& bytes);
 // libjpeg scales a fixed table by the quality: 3 at quality 90, 10 at 70.
 int jpeg_dc_quant(const QByteArray& bytes);
 
+// A little TIFF block as cameras write EXIF: the first directory with Make, Model, DateTime and
+// the pointer to the EXIF directory holding DateTimeOriginal and LensModel. `big` for "MM".
+QByteArray exif_block(bool big, const QByteArray& make, const QByteArray& model,
+                      const QByteArray& date_time, const QByteArray& original,
+                      const QByteArray& lens);
+
 // Decodes the written bytes with libvips (a BMP through Qt), keeping the bands as stored.
 vips::VImage decode_written(const QString& path);
+
+// The largest difference of one colour channel between two images; 256 when their sizes differ.
+int max_difference(const QImage& a, const QImage& b);
 
 } // namespace testutil

@@ -1,7 +1,10 @@
 // SPDX-License-Identifier: MIT
 #include "testutil_window.h"
 
+#include "ui/image_list/image_list.h"
+#include "ui/preview_control/preview_controller.h"
 #include "ui/main_window.h"
+#include "ui/preview_widget.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -13,8 +16,8 @@ namespace testutil {
 bool settle(MainWindow& w, int limit_ms) {
     const QDeadlineTimer deadline(limit_ms);
     const auto done = [&] {
-        return w._bases->idle() && w._base_wanted.isEmpty() && !w.preview->is_loading() &&
-               std::all_of(w._records.begin(), w._records.end(),
+        return w.previews->is_settled() && !w.preview->is_loading() &&
+               std::all_of(w.images->records().begin(), w.images->records().end(),
                            [](const ImageRecord& r) { return r.probed; });
     };
     while (!deadline.hasExpired()) {

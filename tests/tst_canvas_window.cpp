@@ -7,6 +7,9 @@
 #include "testutil_fixtures.h"
 #include "ui/base_panel.h"
 #include "ui/dialogs.h"
+#include "ui/image_list/image_list.h"
+#include "ui/layers/layer_editor.h"
+#include "ui/preview_control/preview_controller.h"
 #include "ui/main_window.h"
 #include "ui/preview_widget.h"
 #include "ui/text_panels.h"
@@ -39,10 +42,10 @@ class TestCanvasWindow : public QObject {
         auto w = std::make_unique<MainWindow>();
         w->show();
         if (!QTest::qWaitForWindowExposed(w.get())) return nullptr;
-        w->_add_files({_photo});
+        w->images->add({_photo});
         if (!QTest::qWaitFor([&] {
-                return w->_last_geometry.count(OverlayKind::TextWatermark) &&
-                       !w->_preview_timer->isActive();
+                return w->previews->last_geometry().count(OverlayKind::TextWatermark) &&
+                       !w->previews->is_pending();
             }))
             return nullptr;
         return w;
@@ -68,8 +71,8 @@ private slots:
     void drag_writes_position_silently_and_renders_on_release() {
         const auto w = open_window();
         QVERIFY(w);
-        QSignalSpy changes(w->panel_text, &BasePanel::changed);
-        QSignalSpy renders(w->_preview_timer, &QTimer::timeout);
+        QSignalSpy changes(w->layers->panel_text, &BasePanel::changed);
+        QSignalSpy renders(w->previews->debounce_timer(), &QTimer::timeout);
         const qint64 before = w->preview->_pixmap.cacheKey();
         const QPoint from = rounded(text_frame(*w).center);
         const QPoint to = from + QPoint(-60, -40);
@@ -78,9 +81,9 @@ private slots:
         testutil::mouse_move(*w->preview, from + QPoint(-30, -20));
         testutil::mouse_move(*w->preview, to);
         QVERIFY(w->preview->is_editing("text_watermark"));
-        QCOMPARE(w->panel_text->pos_mode(), QString("custom"));
+        QCOMPARE(w->layers->panel_text->pos_mode(), QString("custom"));
         QCOMPARE(w->preview->_pixmap.cacheKey(), before); // nothing rendered while moving
-        QVERIFY(!w->_preview_timer->isActive());
+        QVERIFY(!w->previews->is_pending());
 
         QTest::mouseRelease(w->preview, Qt::LeftButton, Qt::NoModifier, to);
         const qint64 released = w->preview->_pixmap.cacheKey();
@@ -94,7 +97,7 @@ private slots:
         // The panel holds where the frame now stands, as a fraction of the preview.
         const canvas::FrameGeometry* g = w->preview->_geom_of(OverlayKind::TextWatermark);
         const QSize pm = w->preview->_pixmap.size();
-        const auto [fx, fy] = w->panel_text->custom_pos();
+        const auto [fx, fy] = w->layers->panel_text->custom_pos();
         QVERIFY(qAbs(fx * pm.width() - g->cx) <= 1.0);
         QVERIFY(qAbs(fy * pm.height() - g->cy) <= 1.0);
         const canvas::Fit f = w->preview->_fit();
@@ -105,8 +108,8 @@ private slots:
     void corner_resize_sets_font_size() {
         const auto w = open_window();
         QVERIFY(w);
-        w->panel_text->spin_size->setValue(80);
-        QTRY_VERIFY(!w->_preview_timer->isActive());
+        w->layers->panel_text->spin_size->setValue(80);
+        QTRY_VERIFY(!w->previews->is_pending());
         const QPoint centre = rounded(text_frame(*w).center);
         QTest::mouseClick(w->preview, Qt::LeftButton, Qt::NoModifier, centre); // selects it
         QCOMPARE(w->preview->_selected, std::optional(OverlayKind::TextWatermark));
@@ -117,8 +120,8 @@ private slots:
         QTest::mousePress(w->preview, Qt::LeftButton, Qt::NoModifier, rounded(corner));
         testutil::mouse_move(*w->preview, to);
         QTest::mouseRelease(w->preview, Qt::LeftButton, Qt::NoModifier, to);
-        QCOMPARE(w->panel_text->spin_size->value(), 200);
-        QCOMPARE(w->collect_params().at(OverlayKind::TextWatermark).font_size,
+        QCOMPARE(w->layers->panel_text->spin_size->value(), 200);
+        QCOMPARE(w->layers->collect().at(OverlayKind::TextWatermark).font_size,
                  std::optional<int>(200));
     }
 
@@ -127,9 +130,9 @@ private slots:
         const auto w = open_window();
         QVERIFY(w);
         const auto rendered_width = [&](const QString& content) {
-            w->panel_text->edt_content->setPlainText(content);
-            return QTest::qWaitFor([&] { return !w->_preview_timer->isActive(); })
-                       ? w->_last_geometry.at(OverlayKind::TextWatermark).w
+            w->layers->panel_text->edt_content->setPlainText(content);
+            return QTest::qWaitFor([&] { return !w->previews->is_pending(); })
+                       ? w->previews->last_geometry().at(OverlayKind::TextWatermark).w
                        : -1;
         };
         const int typed = rendered_width(QStringLiteral("photo.jpg #1"));
@@ -146,22 +149,22 @@ private slots:
         const auto w = open_window();
         QVERIFY(w);
         const qint64 before = w->preview->_pixmap.cacheKey();
-        const int width = w->_last_geometry.at(OverlayKind::TextWatermark).w;
+        const int width = w->previews->last_geometry().at(OverlayKind::TextWatermark).w;
         const QString longer = QString("Tessarin ").repeated(7); // 63 characters
 
         testutil::double_click(*w->preview, rounded(text_frame(*w).center));
         QVERIFY(w->preview->_editor);
-        QCOMPARE(w->preview->_editor->toPlainText(), w->panel_text->edt_content->toPlainText());
+        QCOMPARE(w->preview->_editor->toPlainText(), w->layers->panel_text->edt_content->toPlainText());
         w->preview->_editor->selectAll();
         QTest::keyClicks(w->preview->_editor, longer);
         QTest::keyClick(w->preview->_editor, Qt::Key_Return, Qt::ControlModifier);
 
         QVERIFY(!w->preview->_editor);
-        QCOMPARE(w->panel_text->edt_content->toPlainText(), longer);
-        QCOMPARE(w->collect_params().at(OverlayKind::TextWatermark).content,
+        QCOMPARE(w->layers->panel_text->edt_content->toPlainText(), longer);
+        QCOMPARE(w->layers->collect().at(OverlayKind::TextWatermark).content,
                  std::optional<QString>(longer));
         QVERIFY(w->preview->_pixmap.cacheKey() != before);
-        QVERIFY(w->_last_geometry.at(OverlayKind::TextWatermark).w > width);
+        QVERIFY(w->previews->last_geometry().at(OverlayKind::TextWatermark).w > width);
     }
 };
 

@@ -14,6 +14,7 @@
 #include <QRegularExpression>
 #include <QTest>
 #include <cstdio>
+#include <unistd.h>
 
 namespace {
 
@@ -70,17 +71,19 @@ private slots:
         params.write("{}");
     }
 
-    // A folder gives its images one level deep in name order; the sequence numbers show it.
+    // A folder gives its images one level deep in name order; the sequence numbers show it. A
+    // path that is not there fails the run, named, and takes no number.
     void folder_and_files() {
         QTemporaryDir out;
         const CliRun r =
             run_cli({"--params", _params, "--out", out.filePath("new/dir"), "--naming", "sequence",
                      "--format", "png", src("folder"), src("loose.bmp"), src("missing.png")});
-        QCOMPARE(r.exit_code, 0);
-        QCOMPARE(r.out.size(), 5);
+        QCOMPARE(r.exit_code, 1);
+        QCOMPARE(r.out.size(), 7);
         QCOMPARE(r.out.filter(QRegularExpression("^\\[OK\\] ")).size(), 4);
-        QCOMPARE(r.out.last(), "Finished: total 4, success 4, failed 0");
-        QVERIFY2(r.err.contains("missing.png"), qPrintable(r.err));
+        QCOMPARE(r.out.first(), "[Failed] " + src("missing.png") + " :: not found");
+        QCOMPARE(r.out.mid(5), (QStringList{"Finished: total 5, success 4, failed 1",
+                                            "[Failure] " + src("missing.png") + " :: not found"}));
         const QDir dir(out.filePath("new/dir"));
         const QList<int> widths = {32, 31, 30, 28}; // b.jpg, c.png, d.webp, loose.bmp
         QCOMPARE(
@@ -197,29 +200,76 @@ private slots:
             a = fill.value(a, a);
         const CliRun r = run_cli(args);
         QCOMPARE(r.exit_code, 2);
-        // The usage text follows the complaint and names every option, so look before it.
-        QVERIFY2(r.err.section("Usage:", 0, 0).contains(complaint), qPrintable(r.err));
+        // The complaint, then one line pointing at the options, not the whole usage.
+        // (A note on a path dropped may come before.)
+        const QStringList lines = r.err.split('\n', Qt::SkipEmptyParts);
+        QVERIFY2(lines.size() >= 2 && lines[lines.size() - 2].contains(complaint),
+                 qPrintable(r.err));
+        QCOMPARE(lines.last(), "Try 'tessarin-cli batch --help' for the options.");
+        QVERIFY(!r.err.contains("Usage:"));
         QVERIFY(r.out.isEmpty());
         QVERIFY(!QFileInfo::exists(out.filePath("result")));
     }
 
-    // A name that is not valid UTF-8 (Latin-1 "é") is counted and reported by a readable name,
-    // never dropped.
-    void name_not_utf8_is_reported() {
+    // A name that is not valid UTF-8 (Latin-1 "é"), listed by its folder or given by name, is
+    // processed under its own bytes; the log shows it readable.
+    void name_not_utf8_is_processed_data() {
+        QTest::addColumn<bool>("by_name");
+        QTest::newRow("in a folder") << false;
+        QTest::newRow("given by name") << true;
+    }
+    void name_not_utf8_is_processed() {
+        QFETCH(bool, by_name);
         QTemporaryDir dir;
         QVERIFY(testutil::write_fixture(dir.filePath("plain.png"), 8, 8));
         const QByteArray latin1 = QFile::encodeName(dir.path()) + "/caf\xE9.png";
-        QVERIFY(QFile::copy(dir.filePath("plain.png"), dir.filePath("copy.png")));
+        QVERIFY(testutil::write_fixture(dir.filePath("copy.png"), 9, 8));
         QCOMPARE(
             ::rename(QFile::encodeName(dir.filePath("copy.png")).constData(), latin1.constData()),
             0);
         QTemporaryDir out;
-        const CliRun r = run_cli({"--params", _params, "--out", out.path(), dir.path()});
-        QCOMPARE(r.exit_code, 1);
-        QVERIFY2(r.out.filter("[Failed] " + dir.filePath("caf\\xE9.png") + " :: ").size() == 1,
-                 qPrintable(r.out.join('\n')));
-        QCOMPARE(r.out.filter("[OK] plain.png").size(), 1);
-        QVERIFY(r.out.contains("Finished: total 2, success 1, failed 1"));
+        // QProcess would pass the name as UTF-8 text; the shell passes its bytes.
+        const QString given =
+            by_name ? "\"$3/plain.png\" \"$(printf '%s/caf\\351.png' \"$3\")\"" : "\"$3\"";
+        QProcess p;
+        p.start("sh", {"-c", "exec \"$0\" batch --params \"$1\" --out \"$2\" " + given,
+                       TESSARIN_CLI, _params, out.path(), dir.path()});
+        QVERIFY(p.waitForFinished(60000));
+        const QStringList lines =
+            QString::fromUtf8(p.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+        QVERIFY2(p.exitCode() == 0, qPrintable(lines.join('\n') + p.readAllStandardError()));
+        QVERIFY(lines.contains("[OK] caf\\xE9.png"));
+        QVERIFY(lines.contains("Finished: total 2, success 2, failed 0"));
+        const QByteArray written = QFile::encodeName(out.path()) + "/caf\xE9_processed.png";
+        QCOMPARE(vips::VImage::new_from_file(written.constData()).width(), 9);
+        // QTemporaryDir cannot remove what Qt cannot name.
+        QCOMPARE(::unlink(written.constData()) + ::unlink(latin1.constData()), 0);
+    }
+
+    // A report that cannot be written (a full disk) is an error with the system's reason; the run
+    // stops and says so rather than ending "successfully" with its record lost.
+    void full_disk_data() {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<QString>("complaint");
+        QTest::newRow("events") << "batch --events"
+                                << "cannot write the events to standard output: No space left";
+        QTest::newRow("log") << "batch"
+                             << "cannot write the log to standard output: No space left";
+        QTest::newRow("plan") << "plan"
+                              << "cannot write the plan to standard output: No space left";
+    }
+    void full_disk() {
+        QFETCH(QString, command);
+        QFETCH(QString, complaint);
+        QTemporaryDir out;
+        QProcess p;
+        p.start("sh",
+                {"-c", "exec \"$0\" " + command + " --params \"$1\" --out \"$2\" \"$3\" >/dev/full",
+                 TESSARIN_CLI, _params, out.path(), src("loose.bmp")});
+        QVERIFY(p.waitForFinished(60000));
+        const QString err = QString::fromUtf8(p.readAllStandardError());
+        QCOMPARE(p.exitCode(), 1);
+        QVERIFY2(err.startsWith("tessarin-cli: " + complaint), qPrintable(err));
     }
 
     // A read-only output folder (a mount of its own: root writes through permission bits) fails
@@ -353,6 +403,15 @@ private slots:
             QVERIFY(QByteArray(static_cast<const char*>(got_iptc), qsizetype(size))
                         .contains("Jane Doe"));
         }
+        if (written.first().endsWith(".webp")) {
+            // The container's EXIF chunk holds the TIFF header at once, no "Exif\0\0" first.
+            const QByteArray file = testutil::read_bytes(out.filePath(written.first()));
+            const qsizetype chunk = file.indexOf("EXIF");
+            QVERIFY(chunk > 0);
+            const QByteArray head = file.mid(chunk + 8, 4);
+            QVERIFY2(head == QByteArray("II*\0", 4) || head == QByteArray("MM\0*", 4),
+                     head.toHex().constData());
+        }
         const void* got_icc = back.get_blob(VIPS_META_ICC_NAME, &size);
         const QByteArray profile(static_cast<const char*>(got_icc), qsizetype(size));
         if (wide_gamut)
@@ -360,6 +419,127 @@ private slots:
                      QColorSpace::Primaries::SRgb);
         else
             QCOMPARE(profile, icc);
+    }
+
+    // --copyright and --artist (or a preset's, or a plan's) go into EXIF and XMP in place of the
+    // source's own, whether the rest is kept or not; without --keep-metadata nothing else of the
+    // source is written (no camera, location, IPTC, profile, and no orientation to turn the
+    // upright pixels again).
+    void credits_written_data() {
+        QTest::addColumn<QString>("format");
+        QTest::addColumn<bool>("keep");
+        QTest::addColumn<QString>("route"); // "options", "preset" or "plan"
+        QTest::newRow("jpeg") << "original" << false << "options";
+        QTest::newRow("jpeg, kept") << "original" << true << "options";
+        QTest::newRow("png") << "png" << false << "options";
+        QTest::newRow("png, kept") << "png" << true << "options";
+        QTest::newRow("webp") << "webp" << false << "options";
+        QTest::newRow("webp, kept") << "webp" << true << "options";
+        QTest::newRow("from a preset") << "original" << false << "preset";
+        QTest::newRow("planned") << "webp" << false << "plan";
+        QTest::newRow("planned, kept") << "original" << true << "plan";
+    }
+    void credits_written() {
+        QFETCH(QString, format);
+        QFETCH(bool, keep);
+        QFETCH(QString, route);
+        const QString copyright = QStringLiteral("© 2026 Ana Lima (Studio)");
+        const QString artist = QStringLiteral("Ana Lima");
+        const QByteArray xmp =
+            "<x:xmpmeta xmlns:x='adobe:ns:meta/'><rdf:RDF "
+            "xmlns:rdf='http://www.w3.org/1999/02/22-rdf-syntax-ns#'><rdf:Description rdf:about='' "
+            "xmlns:dc='http://purl.org/dc/elements/1.1/' xmlns:xmp='http://ns.adobe.com/xap/1.0/'"
+            " xmp:Rating='4'><dc:rights><rdf:Alt><rdf:li xml:lang='x-default'>Old Owner</rdf:li>"
+            "</rdf:Alt></dc:rights></rdf:Description></rdf:RDF></x:xmpmeta>";
+        const QByteArray iptc("Photoshop 3.0\0"
+                              "8BIM\x04\x04\0\0\0\0\0\x0D"
+                              "\x1C\x02\x74\0\x08Jane Doe\0",
+                              40);
+        const QByteArray icc = QColorSpace(QColorSpace::SRgb).iccProfile();
+        vips::VImage stored = vips::VImage::new_from_file(QFile::encodeName(src("meta_base.jpg")));
+        stored = stored.copy();
+        const vips::VImage tagged = vips::VImage::new_from_file(
+            QFile::encodeName(testutil::data_path("engine/oriented.jpg")));
+        size_t exif_size = 0;
+        const void* exif = tagged.get_blob("exif-data", &exif_size);
+        stored.set("exif-data", nullptr, const_cast<void*>(exif), exif_size); // orientation 6
+        stored.set("exif-ifd0-Make", "Cam");
+        stored.set("exif-ifd0-Copyright", "Old Owner");
+        stored.set("exif-ifd3-GPSLatitudeRef", "N");
+        stored.set("xmp-data", nullptr, const_cast<char*>(xmp.constData()), size_t(xmp.size()));
+        stored.set("iptc-data", nullptr, const_cast<char*>(iptc.constData()), size_t(iptc.size()));
+        stored.set(VIPS_META_ICC_NAME, nullptr, const_cast<char*>(icc.constData()),
+                   size_t(icc.size()));
+        const QString in = src(
+            "credits_" +
+            QString::fromLatin1(QTest::currentDataTag()).replace(QRegularExpression("\\W+"), "_") +
+            ".jpg");
+        stored.write_to_file(QFile::encodeName(in).constData(),
+                             vips::VImage::option()->set("strip", false));
+
+        QTemporaryDir out;
+        QStringList args{"--out", out.path(), "--format", format, in};
+        if (route == "preset") {
+            const QJsonObject preset{
+                {"output", QJsonObject{{"copyright", copyright}, {"artist", artist}}}};
+            args << "--params"
+                 << testutil::write_bytes(src("credits_preset.json"),
+                                          QJsonDocument(preset).toJson());
+        } else {
+            args << "--params" << _params << "--copyright" << copyright << "--artist" << artist;
+        }
+        if (route == "plan") {
+            QProcess plan;
+            plan.start(QStringLiteral(TESSARIN_CLI), QStringList{"plan"} + args);
+            QVERIFY(plan.waitForFinished(60000) && plan.exitCode() == 0);
+            args = QStringList{"--plan", testutil::write_bytes(in + ".plan", plan.readAll())};
+        }
+        if (keep) args.prepend("--keep-metadata");
+        const CliRun r = run_cli(args);
+        QCOMPARE(r.exit_code, 0);
+        const QStringList written = QDir(out.path()).entryList(QDir::Files);
+        QCOMPARE(written.size(), 1);
+        const vips::VImage back = vips::VImage::new_from_file(
+            QFile::encodeName(out.filePath(written.first())).constData());
+        QCOMPARE(QSize(back.width(), back.height()), QSize(24, 16));
+        // libvips shows an EXIF text as "value (value, ASCII, n components, n bytes)".
+        const auto exif_text = [&](const char* field) {
+            return back.get_typeof(field) ? QString::fromUtf8(back.get_string(field)) : QString();
+        };
+        QVERIFY2(exif_text("exif-ifd0-Copyright").startsWith(copyright + " ("),
+                 qPrintable(exif_text("exif-ifd0-Copyright")));
+        QVERIFY2(exif_text("exif-ifd0-Artist").startsWith(artist + " ("),
+                 qPrintable(exif_text("exif-ifd0-Artist")));
+        size_t size = 0;
+        const void* got_xmp = back.get_blob("xmp-data", &size);
+        const QString xmp_back =
+            QString::fromUtf8(static_cast<const char*>(got_xmp), qsizetype(size));
+        QVERIFY2(QRegularExpression("<dc:rights>\\s*<rdf:Alt>\\s*<rdf:li xml:lang=.x-default.>" +
+                                    QRegularExpression::escape(copyright) + "</rdf:li>")
+                     .match(xmp_back)
+                     .hasMatch(),
+                 qPrintable(xmp_back));
+        QVERIFY(QRegularExpression("<dc:creator>\\s*<rdf:Seq>\\s*<rdf:li>" + artist + "</rdf:li>")
+                    .match(xmp_back)
+                    .hasMatch());
+        QVERIFY(!xmp_back.contains("Old Owner"));
+        QCOMPARE(xmp_back.contains("Rating"), keep);
+        QCOMPARE(exif_text("exif-ifd0-Make").startsWith("Cam"), keep);
+        QCOMPARE(bool(back.get_typeof("exif-ifd3-GPSLatitudeRef")), keep);
+        QCOMPARE(bool(back.get_typeof(VIPS_META_ICC_NAME)), keep);
+        QCOMPARE(bool(back.get_typeof("iptc-data")), keep && written.first().endsWith(".jpg"));
+        QVERIFY(!back.get_typeof(VIPS_META_ORIENTATION) ||
+                back.get_int(VIPS_META_ORIENTATION) == 1);
+    }
+
+    // A credit that would break a plan's line, or a file's text block, is refused where it enters.
+    void credit_with_a_line_break_is_refused() {
+        QTemporaryDir out;
+        const CliRun r = run_cli({"--params", _params, "--out", out.path(), "--artist", "Ana\nLima",
+                                  src("folder/b.jpg")});
+        QCOMPARE(r.exit_code, 2);
+        QVERIFY2(r.err.contains("--artist holds a control character"), qPrintable(r.err));
+        QVERIFY(QDir(out.path()).entryList(QDir::Files).isEmpty());
     }
 };
 

@@ -3,10 +3,12 @@
 #include "testutil_fixtures.h"
 
 #include "batch/run_plan.h"
+#include "imageio/vips_include.h"
 #include "testutil.h"
 
 #include <QApplication>
 #include <QDir>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
@@ -201,6 +203,7 @@ private slots:
         QCOMPARE(again.code, 0);
         const QJsonObject finish = events_of(again.out).last();
         QCOMPARE(finish["event"], "finish");
+        QCOMPARE(finish["shard"], "2/3"); // which task to rerun, when many logs are read together
         QCOMPARE(finish["skipped"].toInt(), 2); // lines 2 and 5
         QCOMPARE(finish["success"].toInt(), 0);
         QCOMPARE(contents(sharded.path()), expected);
@@ -235,25 +238,41 @@ private slots:
         QCOMPARE(QDir(out.path()).entryList(QDir::Files | QDir::Hidden).size(), 1);
     }
 
-    // A run that cannot start at all still ends with a finish event, after the reason.
+    // An output folder that cannot be made stops the run before any photo is read, with one
+    // clear reason; every count adds up to the total, missing paths counting as failed.
+    void events_when_the_run_fails_data() {
+        QTest::addColumn<QString>("out");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("below a file") << "params.json/out"
+                                      << "cannot create the output folder params.json/out: Not a "
+                                         "directory";
+        QTest::newRow("a file") << "params.json"
+                                << "the output folder params.json is a file, not a folder";
+    }
     void events_when_the_run_fails() {
-        const Run r = cli({"batch", "--events", "--params", "params.json", "--out",
-                           "params.json/out", "in/a.jpg", "broken/fake.png"});
+        QFETCH(QString, out);
+        QFETCH(QString, reason);
+        const Run r = cli({"batch", "--events", "--params", "params.json", "--out", out, "in/a.jpg",
+                           "broken/fake.png", "in/missing.jpg"});
         QCOMPARE(r.code, 1);
         const QList<QJsonObject> events = events_of(r.out);
-        QCOMPARE(events.size(), 3);
+        QCOMPARE(events.size(), 4);
         QCOMPARE(events[0]["event"], "start");
-        QCOMPARE(events[0]["total"], 2);
-        QCOMPARE(events[1]["event"], "error");
-        QVERIFY2(events[1]["reason"].toString().contains("params.json/out"),
-                 qPrintable(events[1]["reason"].toString()));
-        QCOMPARE(events[2], (QJsonObject{{"event", "finish"},
-                                         {"total", 2},
+        QCOMPARE(events[0]["total"], 3);
+        QCOMPARE(events[1], (QJsonObject{{"event", "file"},
+                                         {"source", "in/missing.jpg"},
+                                         {"status", "failed"},
+                                         {"reason", "not found"}}));
+        QCOMPARE(events[2], (QJsonObject{{"event", "error"}, {"reason", reason}}));
+        QCOMPARE(events[3], (QJsonObject{{"event", "finish"},
+                                         {"total", 3},
                                          {"success", 0},
                                          {"skipped", 0},
-                                         {"failed", 0},
+                                         {"failed", 1},
+                                         {"failed_sources", QJsonArray{"in/missing.jpg"}},
                                          {"cancelled", false},
-                                         {"not_processed", 0}}));
+                                         {"not_processed", 2}}));
+        QCOMPARE(testutil::read_bytes(path("params.json")).left(1), "{");
     }
 
     // The plan's text form cannot carry a tab in a name: refused whole, nothing printed.
@@ -265,6 +284,30 @@ private slots:
         QCOMPARE(r.code, 1);
         QVERIFY(r.out.isEmpty());
         QVERIFY2(r.err.contains("tab or a line break"), qPrintable(r.err));
+    }
+
+    // A name that is not valid UTF-8 (Latin-1 "é") is planned in an escaped form that the shard
+    // turns back into the very bytes, for reading and for writing; a backslash survives too.
+    void name_not_utf8_through_a_plan() {
+        QTemporaryDir dir, out;
+        QVERIFY(testutil::write_fixture(dir.filePath("back\\slash.png"), 7, 8));
+        QVERIFY(testutil::write_fixture(dir.filePath("copy.png"), 9, 8));
+        const QByteArray latin1 = QFile::encodeName(dir.path()) + "/caf\xE9.png";
+        QCOMPARE(
+            ::rename(QFile::encodeName(dir.filePath("copy.png")).constData(), latin1.constData()),
+            0);
+        const QByteArray plan = make_plan({"--out", out.path(), dir.path()});
+        QVERIFY(plan.contains('\t' + QFile::encodeName(dir.path()) + "/caf\\xE9.png\t" +
+                              QFile::encodeName(out.path()) + "/caf\\xE9_processed.png\n"));
+        QVERIFY(plan.contains("/back\\\\slash_processed.png\n"));
+        testutil::write_bytes(out.filePath("plan.tsv"), plan);
+        const Run r = cli({"batch", "--plan", out.filePath("plan.tsv")});
+        QVERIFY2(r.code == 0, r.out.constData());
+        const QByteArray written = QFile::encodeName(out.path()) + "/caf\xE9_processed.png";
+        QCOMPARE(vips::VImage::new_from_file(written.constData()).width(), 9);
+        QCOMPARE(testutil::decode_written(out.filePath("back\\slash_processed.png")).width(), 7);
+        // QTemporaryDir cannot remove what Qt cannot name.
+        QCOMPARE(::unlink(written.constData()) + ::unlink(latin1.constData()), 0);
     }
 
     void shard_lines_data() {
@@ -296,7 +339,7 @@ private slots:
     void bad_plans_data() {
         QTest::addColumn<QStringList>("edits"); // from, to, from, to, ...
         QTest::addColumn<QString>("complaint");
-        QTest::newRow("not a plan") << QStringList{"tessarin-plan 1", "plan 2"} << "not a plan";
+        QTest::newRow("not a plan") << QStringList{"tessarin-plan 2", "plan 3"} << "not a plan";
         QTest::newRow("option missing") << QStringList{"# quality\t90\n", ""} << "\"quality\"";
         QTest::newRow("quality 0") << QStringList{"# quality\t90", "# quality\t0"} << "quality";
         QTest::newRow("bad layers")
@@ -318,6 +361,15 @@ private slots:
                            "{OUT}/a_processed.jpg" + QString(QChar(0)) + "b"}
             << "line 9: a NUL byte";
         QTest::newRow("target missing") << QStringList{"\t{OUT}/b_processed.png", ""} << "line 9";
+        // What `head -n` leaves of a plan: whole lines, but not the closing one.
+        QTest::newRow("cut short") << QStringList{"# end\t2\n", ""} << "cut short";
+        QTest::newRow("cut short, closing line of another plan")
+            << QStringList{"# end\t2", "# end\t3"} << "counts 3 entries, the plan holds 2";
+        QTest::newRow("line after the closing one")
+            << QStringList{"# end\t2\n", "# end\t2\n3\t{IN}/c.webp\tSKIP\n"}
+            << "line 11: nothing may follow";
+        QTest::newRow("stray backslash")
+            << QStringList{"{OUT}/a_processed", "{OUT}/a\\processed"} << "line 8: a backslash";
     }
 
     void bad_plans() {
@@ -340,6 +392,38 @@ private slots:
         QCOMPARE(r.code, 2);
         QVERIFY2(r.err.section("Usage:", 0, 0).contains(complaint), qPrintable(r.err));
         QCOMPARE(QDir(out.path()).entryList(QDir::Files | QDir::Hidden), kept);
+    }
+
+    // Plans written before the closing line existed still run; a missing path is named and fails
+    // the plan, which holds the rest.
+    void plan_versions_data() {
+        QTest::addColumn<bool>("version_1");
+        QTest::addColumn<bool>("missing");
+        QTest::newRow("version 2") << false << false;
+        QTest::newRow("version 1") << true << false;
+        QTest::newRow("a missing path") << false << true;
+    }
+    void plan_versions() {
+        QFETCH(bool, version_1);
+        QFETCH(bool, missing);
+        QTemporaryDir out;
+        QStringList args{"plan", "--params", "params.json", "--out", out.path(), "in/a.jpg"};
+        if (missing) args << "in/gone.jpg";
+        const Run made = cli(args);
+        QCOMPARE(made.code, missing ? 1 : 0);
+        QCOMPARE(made.err.contains("not found, not planned: in/gone.jpg"), missing);
+        QByteArray plan = made.out;
+        QVERIFY(plan.startsWith("# tessarin-plan 2\n"));
+        QVERIFY(plan.endsWith("\n1\t" + path("in/a.jpg").toUtf8() + '\t' +
+                              out.filePath("a_processed.jpg").toUtf8() + "\n# end\t1\n"));
+        if (version_1) {
+            plan.replace("# tessarin-plan 2", "# tessarin-plan 1");
+            plan.replace("# end\t1\n", "");
+        }
+        testutil::write_bytes(out.filePath("plan.tsv"), plan);
+        const Run r = cli({"batch", "--plan", out.filePath("plan.tsv")});
+        QCOMPARE(r.code, 0);
+        QVERIFY(QFileInfo::exists(out.filePath("a_processed.jpg")));
     }
 
     void shard_usage_errors_data() {

@@ -2,10 +2,12 @@
 // The shell helpers follow the programs' own --help: the bash completion offers exactly the
 // commands, options and choices it lists, and the manual pages name every option and render
 // without warnings. A new option without its completion or manual entry fails here.
+#include "app/preset.h"
 #include "testutil.h"
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QHash>
 #include <QProcess>
@@ -200,6 +202,49 @@ private slots:
         }
         for (const QString& option : options)
             QVERIFY2(man.out.contains(option), qPrintable(option));
+    }
+
+    // Every key a layer takes is listed with its range in the manual page and the README, the
+    // position with all nine cells.
+    void parameter_keys_documented_data() {
+        QTest::addColumn<QString>("where");
+        QTest::newRow("manual page") << "man";
+        QTest::newRow("README") << "readme";
+    }
+    void parameter_keys_documented() {
+        QFETCH(QString, where);
+        QString text;
+        if (where == "man") {
+            const Output man = run("man", {"-l", QStringLiteral(MAN_DIR "/tessarin-cli.1.gz")});
+            QCOMPARE(man.code, 0);
+            text = man.out;
+            // Rendered for a UTF-8 terminal: minus signs and hyphens as ASCII, as in the source.
+            text.replace(QChar(0x2212), u'-').replace(QChar(0x2010), u'-');
+        } else {
+            QFile readme(QStringLiteral(README_FILE));
+            QVERIFY(readme.open(QIODevice::ReadOnly));
+            text = QString::fromUtf8(readme.readAll());
+        }
+        // The entry of a key: a manual heading "key (...)" or "a, b (...)", a README row.
+        const auto entry = [&](const QString& key) {
+            const QString pattern = where == "man" ? "^ +(\\w+, )?" + key + "(, \\w+)? \\(.*$"
+                                                   : "^ *\\| (`\\w+`, )?`" + key + "`(, `\\w+`)? \\|.*$";
+            return QRegularExpression(pattern, QRegularExpression::MultilineOption)
+                .match(text)
+                .captured();
+        };
+        for (const OverlayKind kind : ALL_KINDS)
+            for (const preset::Control& c : preset::controls(kind)) {
+                const QString line = entry(c.key);
+                QVERIFY2(!line.isEmpty(), c.key);
+                if (c.max_chars > 0)
+                    QVERIFY2(line.contains(QString::number(c.max_chars)), qPrintable(line));
+                else if (c.max > c.min)
+                    QVERIFY2(line.contains(QString("%1 to %2").arg(c.min).arg(c.max)),
+                             qPrintable(line));
+            }
+        for (const char* cell : {"tl", "tc", "tr", "cl", "cc", "cr", "bl", "bc", "br"})
+            QVERIFY2(entry("position").contains(cell), cell);
     }
 };
 

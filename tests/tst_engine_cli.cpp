@@ -11,6 +11,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -134,7 +135,10 @@ private slots:
         QFETCH(QStringList, args);
         const Run r = cli(args);
         QCOMPARE(r.code, 2);
-        QVERIFY(r.err.contains("Usage:"));
+        // One line of complaint, one pointing at --help; not the whole usage.
+        QVERIFY2(r.err.count('\n') == 2 && r.err.contains(QRegularExpression(
+                                               "\nTry 'tessarin-cli( [a-z]+)? --help' for the")),
+                 qPrintable(r.err));
     }
 
     void command_help() {
@@ -143,22 +147,26 @@ private slots:
         QVERIFY(r.out.startsWith("Usage: tessarin-cli render"));
     }
 
-    // Every failure exits with 1, names its cause on stderr and leaves an existing output alone.
+    // Every failure names its cause on stderr and leaves an existing output alone; settings that
+    // cannot be used (the parameter file, a font it names) exit with 2 before the image is read,
+    // the work itself with 1.
     void failures_data() {
         QTest::addColumn<QString>("case_name");
         QTest::addColumn<QString>("named");
+        QTest::addColumn<int>("code");
         QTest::newRow("fake input image") << "fake"
-                                          << "fake.jpg";
+                                          << "fake.jpg" << 1;
         QTest::newRow("missing params file") << "no params"
-                                             << "absent.json";
+                                             << "absent.json" << 2;
         QTest::newRow("broken font") << "font"
-                                     << "broken.ttf";
+                                     << "free_text.font_path: not a font: " << 2;
         QTest::newRow("unwritable folder") << "folder"
-                                           << "no/such/folder";
+                                           << "no/such/folder" << 1;
     }
     void failures() {
         QFETCH(QString, case_name);
         QFETCH(QString, named);
+        QFETCH(int, code);
         QString input = _photo, params = _params, out = path("kept.png");
         const QByteArray old_bytes("previous result");
         write_text(out, old_bytes);
@@ -172,7 +180,7 @@ private slots:
                                .toUtf8());
         if (case_name == "folder") out = path("no/such/folder/out.png");
         const Run r = cli({"render", "--params", params, input, out});
-        QCOMPARE(r.code, 1);
+        QCOMPARE(r.code, code);
         QVERIFY2(r.err.contains(named), qPrintable(r.err));
         QCOMPARE(read_bytes(path("kept.png")), old_bytes);
     }

@@ -36,17 +36,6 @@ QImage colour_chart() {
     return image;
 }
 
-int max_difference(const QImage& a, const QImage& b) {
-    if (a.size() != b.size()) return 256;
-    int worst = 0;
-    for (int y = 0; y < a.height(); ++y)
-        for (int x = 0; x < a.width(); ++x) {
-            const QColor p = a.pixelColor(x, y), q = b.pixelColor(x, y);
-            worst = std::max({worst, std::abs(p.red() - q.red()), std::abs(p.green() - q.green()),
-                              std::abs(p.blue() - q.blue())});
-        }
-    return worst;
-}
 
 vips::VImage with_profile(const QImage& image, const QByteArray& icc) {
     vips::VImage out = from_qimage(image).extract_band(0, vips::VImage::option()->set("n", 3));
@@ -98,9 +87,9 @@ private slots:
         reference.setColorSpace(profile);
         reference.convertToColorSpace(QColorSpace::SRgb);
         const QImage decoded = to_qimage(image_io::decode_image(path));
-        QVERIFY2(max_difference(decoded, reference) <= 2,
-                 qPrintable(QString::number(max_difference(decoded, reference))));
-        QVERIFY(max_difference(decoded, colour_chart()) > 10); // the profile mattered
+        QVERIFY2(testutil::max_difference(decoded, reference) <= 2,
+                 qPrintable(QString::number(testutil::max_difference(decoded, reference))));
+        QVERIFY(testutil::max_difference(decoded, colour_chart()) > 10); // the profile mattered
     }
 
     // The stored values already are sRGB: nothing may change them, not even by a level.
@@ -162,9 +151,9 @@ private slots:
 
         const QImage through_profile = to_qimage(image_io::decode_image(tagged));
         const QImage fixed = to_qimage(image_io::decode_image(plain));
-        QVERIFY2(max_difference(through_profile, muted) <= 12,
-                 qPrintable(QString::number(max_difference(through_profile, muted))));
-        QVERIFY(max_difference(through_profile, fixed) > 0);
+        QVERIFY2(testutil::max_difference(through_profile, muted) <= 12,
+                 qPrintable(QString::number(testutil::max_difference(through_profile, muted))));
+        QVERIFY(testutil::max_difference(through_profile, fixed) > 0);
         // Without a profile: the fixed CMYK conversion, exactly as before.
         const vips::VImage stripped =
             vips::VImage::new_from_file(QFile::encodeName(plain).constData());

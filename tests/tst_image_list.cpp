@@ -2,11 +2,17 @@
 // The image list, driven through the window's own operations: what an addition keeps, the
 // question above 500 images, drops, sorts, selection, removal and clearing.
 #include "app/i18n.h"
+#include "app/startup.h"
+#include "model/output_options.h"
 #include "testutil.h"
 #include "testutil_boxes.h"
 #include "testutil_window.h"
 #include "ui/dialogs.h"
+#include "ui/image_list/image_list.h"
+#include "ui/preview_control/preview_controller.h"
+#include "ui/run/log_panel.h"
 #include "ui/main_window.h"
+#include "ui/output/output_settings_box.h"
 #include "ui/preview_widget.h"
 #include "ui/thumb_strip.h"
 
@@ -21,6 +27,7 @@
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSet>
 #include <QStatusBar>
 #include <QTest>
 #include <QTimer>
@@ -32,13 +39,13 @@ namespace {
 
 QStringList names(const MainWindow& w) {
     QStringList out;
-    for (const ImageRecord& r : w._records)
+    for (const ImageRecord& r : w.images->records())
         out << r.name;
     return out;
 }
 
 QStringList log_lines(const MainWindow& w) {
-    return w.log_box->toPlainText().split('\n', Qt::SkipEmptyParts);
+    return w.log_panel->log_box->toPlainText().split('\n', Qt::SkipEmptyParts);
 }
 
 void drop(MainWindow& w, const QStringList& paths) {
@@ -100,7 +107,8 @@ private slots:
     void what_an_addition_keeps_data() {
         QTest::addColumn<QStringList>("files"); // created before the call ("-" prefix: not)
         QTest::addColumn<QStringList>("expected");
-        QTest::newRow(".tif refused") << QStringList{"k/x.tif"} << QStringList{};
+        QTest::newRow(".tif and the phone formats") << QStringList{"k/x.tif", "k/y.HEIC", "k/z.avif", "k/w.jxl"}
+                                                    << QStringList{"x.tif", "y.HEIC", "z.avif", "w.jxl"};
         QTest::newRow(".tiff in any case") << QStringList{"k/a.TIFF", "k/b.TiFf", "k/c.tiff"}
                                            << QStringList{"a.TIFF", "b.TiFf", "c.tiff"};
         QTest::newRow("dot-only name has no extension") << QStringList{"k/.png"} << QStringList{};
@@ -134,10 +142,10 @@ private slots:
         }
         MainWindow w;
         testutil::BoxRecorder boxes(QMessageBox::Yes);
-        w._add_files(paths);
+        w.images->add(paths);
         QCOMPARE(names(w), expected);
         QVERIFY(boxes.titles.isEmpty());
-        for (const ImageRecord& r : w._records)
+        for (const ImageRecord& r : w.images->records())
             QCOMPARE(r.path, QDir::cleanPath(r.path));
         QCOMPARE(log_lines(w).size(), expected.isEmpty() ? 0 : 1);
     }
@@ -145,10 +153,10 @@ private slots:
     void second_addition_adds_nothing() {
         MainWindow w;
         testutil::BoxRecorder boxes(QMessageBox::Yes);
-        w._add_files({path("a.png"), path("b.png")});
+        w.images->add({path("a.png"), path("b.png")});
         const QStringList log = log_lines(w);
         QCOMPARE(log, QStringList{"Added 2 images"});
-        w._add_files({path("b.png"), path("sub/../a.png")});
+        w.images->add({path("b.png"), path("sub/../a.png")});
         QCOMPARE(names(w), (QStringList{"a.png", "b.png"}));
         QCOMPARE(log_lines(w), log);
         QVERIFY(boxes.titles.isEmpty());
@@ -173,8 +181,8 @@ private slots:
         for (int i = 0; i < 505; ++i)
             all << QDir(_many).filePath(QStringLiteral("%1.png").arg(i, 3, 10, QChar('0')));
         MainWindow w;
-        w._add_files(all.mid(0, 495));
-        QCOMPARE(w._records.size(), 495);
+        w.images->add(all.mid(0, 495));
+        QCOMPARE(w.images->records().size(), 495);
         QString text;
         int boxes = 0;
         bool default_no = false;
@@ -184,14 +192,14 @@ private slots:
             default_no = box.defaultButton() == box.button(QMessageBox::No);
             return answer;
         };
-        w._add_files(all.mid(495, adding));
+        w.images->add(all.mid(495, adding));
         QCOMPARE(boxes, asked ? 1 : 0);
         QCOMPARE(default_no, asked);
         if (asked)
             QCOMPARE(
                 text,
                 QString("Total will exceed 500 images, which may affect performance. Continue?"));
-        QCOMPARE(w._records.size(), count);
+        QCOMPARE(w.images->records().size(), count);
         QCOMPARE(w.strip->count(), count);
     }
 
@@ -201,18 +209,18 @@ private slots:
     void long_addition_in_slices() {
         // Paths read from a folder are listed unopened: names alone make a long list.
         QStringList first;
-        for (int i = 0; i < 20 * main_window::ADD_AT_ONCE; ++i)
+        for (int i = 0; i < 20 * image_list::ADD_AT_ONCE; ++i)
             first << path(QStringLiteral("long/%1.png").arg(i, 5, 10, QChar('0')));
         const QStringList second{first.last(), path("long/extra.png"), first.first(),
                                  path("long/extra.png")};
         MainWindow w;
         testutil::BoxRecorder boxes(QMessageBox::Yes);
-        w._add_files(first, MainWindow::Listing::Read);
-        QVERIFY(w._adding_count() > 0);
-        QVERIFY(w._records.isEmpty());
-        w._add_files(second, MainWindow::Listing::Read);
-        QVERIFY(w._records.isEmpty());
-        QTRY_COMPARE_WITH_TIMEOUT(w._adding_count(), 0, 20'000);
+        w.images->add(first, ImageList::Listing::Read);
+        QVERIFY(w.images->adding_count() > 0);
+        QVERIFY(w.images->records().isEmpty());
+        w.images->add(second, ImageList::Listing::Read);
+        QVERIFY(w.images->records().isEmpty());
+        QTRY_COMPARE_WITH_TIMEOUT(w.images->adding_count(), 0, 20'000);
         QStringList expected;
         for (const QString& p : first)
             expected << QFileInfo(p).fileName();
@@ -225,12 +233,12 @@ private slots:
         QCOMPARE(boxes.titles.size(), 2);
 
         MainWindow cleared;
-        cleared._add_files(first, MainWindow::Listing::Read);
-        QVERIFY(cleared._adding_count() > 0);
+        cleared.images->add(first, ImageList::Listing::Read);
+        QVERIFY(cleared.images->adding_count() > 0);
         cleared.clear_all();
-        QCOMPARE(cleared._adding_count(), 0);
+        QCOMPARE(cleared.images->adding_count(), 0);
         QTest::qWait(50);
-        QVERIFY(cleared._records.isEmpty());
+        QVERIFY(cleared.images->records().isEmpty());
         QCOMPARE(cleared.strip->count(), 0);
     }
 
@@ -255,10 +263,10 @@ private slots:
         drop(w, {dir.path(), path("a.png")});
         QCOMPARE(names(w), (QStringList{"B.png", "a.png", "caf\\xE9.png", "\uFF5A.png",
                                         "\U0001F600.png", "a.png"}));
-        QCOMPARE(w._records.last().path, path("a.png"));
+        QCOMPARE(w.images->records().last().path, path("a.png"));
 
         drop(w, {d.filePath("notes.txt")}); // nothing usable, silently
-        QCOMPARE(w._records.size(), 6);
+        QCOMPARE(w.images->records().size(), 6);
         QCOMPARE(log_lines(w).size(), 1);
         QVERIFY(boxes.titles.isEmpty());
     }
@@ -279,6 +287,7 @@ private slots:
 
     // "Include subfolders" takes a folder's whole tree, by the dialog, a drop and the command
     // line alike (hidden names and the output folder left out); unticked, one level, as ever.
+    // A restart keeps each photo's subfolder.
     void include_subfolders_data() {
         QTest::addColumn<QString>("route");
         QTest::addColumn<bool>("subfolders");
@@ -299,7 +308,7 @@ private slots:
                                  ".git/x.png", "out/old.png"})
             image(QDir(_tmp.path()).relativeFilePath(tree.filePath(file)));
         MainWindow w;
-        w.edt_outdir->setText(tree.filePath("out"));
+        w.output->edt_outdir->setText(tree.filePath("out"));
         w.strip->chk_subfolders->setChecked(subfolders);
         dialogs::seam().existing_dir = [&](QWidget*, const QString&, const QString&) {
             return tree.path();
@@ -310,8 +319,17 @@ private slots:
             drop(w, {tree.path()});
         else
             w.add_command_line({tree.path()});
-        QStringList got;
-        for (const ImageRecord& r : w._records)
+        QStringList got, found_in;
+        for (const ImageRecord& r : w.images->records()) {
+            got << r.name + "\t" + r.subfolder;
+            found_in << r.subfolder;
+        }
+        QCOMPARE(got, listed);
+        // A restart for another language lists the same records, subfolders and all.
+        MainWindow again;
+        again.add_command_line(startup::restart_arguments(w.images->paths(), {}, found_in));
+        got.clear();
+        for (const ImageRecord& r : again.images->records())
             got << r.name + "\t" + r.subfolder;
         QCOMPARE(got, listed);
     }
@@ -323,9 +341,9 @@ private slots:
             image(QDir(_tmp.path()).relativeFilePath(tree.filePath(file)));
         MainWindow w;
         testutil::BoxRecorder boxes(QMessageBox::Ok); // the summary at the end
-        w.edt_outdir->setText(out.path());
+        w.output->edt_outdir->setText(out.path());
         w.strip->chk_subfolders->setChecked(true);
-        w.chk_keep_structure->setChecked(true);
+        w.output->chk_keep_structure->setChecked(true);
         dialogs::seam().existing_dir = [&](QWidget*, const QString&, const QString&) {
             return tree.path();
         };
@@ -353,7 +371,7 @@ private slots:
         w.add_folder_dialog();
         QCOMPARE(title, QString("Select image folder"));
         QCOMPARE(boxes.titles, QStringList{"No images found"});
-        QVERIFY(w._records.isEmpty());
+        QVERIFY(w.images->records().isEmpty());
 
         dialogs::seam().existing_dir = [&](QWidget*, const QString&, const QString&) {
             return _tmp.path();
@@ -373,7 +391,14 @@ private slots:
         };
         w.add_images_dialog();
         QCOMPARE(title, QString("Select images"));
-        QCOMPARE(filter, QString("Images (*.jpg *.jpeg *.png *.bmp *.webp *.tiff *.gif)"));
+        // The filter offers exactly the extensions a listing takes.
+        QStringList offered = filter.section(u'(', 1).chopped(1).split(u' ');
+        for (QString& p : offered)
+            p.remove(0, 1);
+        QCOMPARE(filter.section(u'(', 0, 0), QString("Images "));
+        QCOMPARE(QSet<QString>(offered.begin(), offered.end()),
+                 QSet<QString>(output_options::SUPPORTED_INPUT_EXT.begin(),
+                               output_options::SUPPORTED_INPUT_EXT.end()));
         QCOMPARE(names(w), (QStringList{"c.png", "a.png"}));
     }
 
@@ -395,9 +420,9 @@ private slots:
         const QStringList files = {nohead, make("e.png", 400, 300), make("d.png", 300, 300),
                                    make("c.png", 300, 400)};
         MainWindow w;
-        w._add_files(files);
+        w.images->add(files);
         QVERIFY(testutil::settle(w));
-        QCOMPARE(w._records.first().dims, QSize(0, 0));
+        QCOMPARE(w.images->records().first().dims, QSize(0, 0));
         QCOMPARE(w.strip->selected_path(), nohead); // first of the list as it stood
 
         w.strip->cmb_sort->setCurrentIndex(2);
@@ -408,7 +433,7 @@ private slots:
         QCOMPARE(names(w), (QStringList{"c.png", "d.png", "e.png", "x.jpg"}));
         w.strip->cmb_sort->setCurrentIndex(0);
         QCOMPARE(names(w), (QStringList{"c.png", "d.png", "e.png", "x.jpg"}));
-        w._add_files({make("a.png", 10, 10)});
+        w.images->add({make("a.png", 10, 10)});
         QVERIFY(testutil::settle(w));
         QCOMPARE(names(w), (QStringList{"c.png", "d.png", "e.png", "x.jpg", "a.png"}));
     }
@@ -424,59 +449,59 @@ private slots:
         };
         MainWindow w;
         w.strip->cmb_sort->setCurrentIndex(2);
-        w._add_files({make("small.png", 10), make("large.png", 40)});
+        w.images->add({make("small.png", 10), make("large.png", 40)});
         // The sizes come with the probes; the selection waits for them.
         QVERIFY(testutil::settle(w));
         QCOMPARE(w.strip->selected_path(), dir.filePath("large.png"));
         QCOMPARE(w.preview->_base_pm().size(), QSize(40, 40));
         QCOMPARE(w.statusBar()->currentMessage(), QString("Images: 2    |    Preview: large.png"));
 
-        w._add_files({make("huge.png", 80)});
+        w.images->add({make("huge.png", 80)});
         QVERIFY(testutil::settle(w));
         QCOMPARE(names(w).first(), QString("huge.png"));
         QCOMPARE(w.strip->selected_path(), dir.filePath("large.png"));
-        QVERIFY(!w._preview_timer->isActive());
+        QVERIFY(!w.previews->is_pending());
     }
 
     void thumb_click_previews() {
         MainWindow w;
-        w._add_files({path("a.png"), path("b.png")});
-        w._preview_timer->stop();
+        w.images->add({path("a.png"), path("b.png")});
+        w.previews->debounce_timer()->stop();
         w.strip->set_selected(path("b.png"));
         emit w.strip->sig_selected(path("b.png"));
-        QVERIFY(w._preview_timer->isActive());
+        QVERIFY(w.previews->is_pending());
         QCOMPARE(w.statusBar()->currentMessage(), QString("Images: 2    |    Preview: b.png"));
     }
 
     void removal() {
         MainWindow w;
-        w._add_files({path("a.png"), path("b.png"), path("sub/c.png")});
+        w.images->add({path("a.png"), path("b.png"), path("sub/c.png")});
         QVERIFY(testutil::settle(w));
-        QVERIFY(w._preview_cache.count(path("a.png")));
+        QVERIFY(w.previews->cache().count(path("a.png")));
 
         // Another image than the selected one: the selection stays, a preview is scheduled.
-        w._preview_timer->stop();
+        w.previews->debounce_timer()->stop();
         w.remove_path(path("b.png"));
         QCOMPARE(names(w), (QStringList{"a.png", "c.png"}));
         QCOMPARE(w.strip->selected_path(), path("a.png"));
-        QVERIFY(w._preview_timer->isActive());
+        QVERIFY(w.previews->is_pending());
 
         // The selected image: the first of the list takes its place; its base leaves the cache.
         w.remove_path(path("a.png"));
         QCOMPARE(w.strip->selected_path(), path("sub/c.png"));
-        QVERIFY(!w._preview_cache.count(path("a.png")));
+        QVERIFY(!w.previews->cache().count(path("a.png")));
         QCOMPARE(w.statusBar()->currentMessage(), QString("Images: 1    |    Preview: c.png"));
 
         // The only image: the pending refresh clears the canvas.
-        w.refresh_preview();
+        w.previews->refresh();
         QVERIFY(testutil::settle(w));
         QVERIFY(!w.preview->_base_pm().isNull());
         w.remove_path(path("sub/c.png"));
-        QVERIFY(w._records.isEmpty());
+        QVERIFY(w.images->records().isEmpty());
         QCOMPARE(w.statusBar()->currentMessage(), QString("Images: 0    |    Preview: None"));
-        QTRY_VERIFY(!w._preview_timer->isActive());
+        QTRY_VERIFY(!w.previews->is_pending());
         QVERIFY(w.preview->_base_pm().isNull());
-        QVERIFY(w._last_geometry.empty());
+        QVERIFY(w.previews->last_geometry().empty());
         QVERIFY(log_lines(w).size() == 1); // removing logs nothing
     }
 
@@ -485,12 +510,12 @@ private slots:
         w.clear_all();
         QVERIFY(log_lines(w).isEmpty());
 
-        w._add_files({path("a.png"), path("b.png")});
+        w.images->add({path("a.png"), path("b.png")});
         QVERIFY(testutil::settle(w));
-        QVERIFY(!w._preview_cache.empty());
+        QVERIFY(!w.previews->cache().empty());
         w.clear_all();
-        QVERIFY(w._records.isEmpty());
-        QVERIFY(w._preview_cache.empty());
+        QVERIFY(w.images->records().isEmpty());
+        QVERIFY(w.previews->cache().empty());
         QCOMPARE(w.strip->count(), 0);
         QVERIFY(w.strip->selected_path().isEmpty());
         QVERIFY(w.preview->_base_pm().isNull());

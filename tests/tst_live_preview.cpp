@@ -8,6 +8,10 @@
 #include "ui/base_panel.h"
 #include "ui/dialogs.h"
 #include "ui/image_panels.h"
+#include "ui/image_list/image_list.h"
+#include "ui/layers/layer_editor.h"
+#include "ui/preview_control/preview_controller.h"
+#include "ui/run/log_panel.h"
 #include "ui/main_window.h"
 #include "ui/preview_widget.h"
 #include "ui/text_panels.h"
@@ -31,7 +35,7 @@
 namespace {
 
 QStringList log_lines(const MainWindow& w) {
-    return w.log_box->toPlainText().split('\n', Qt::SkipEmptyParts);
+    return w.log_panel->log_box->toPlainText().split('\n', Qt::SkipEmptyParts);
 }
 
 } // namespace
@@ -50,7 +54,7 @@ class TestLivePreview : public QObject {
     // Selects `path` as a card click would, renders at once and waits for the base.
     static void show(MainWindow& w, const QString& path) {
         w.strip->set_selected(path);
-        w.refresh_preview();
+        w.previews->refresh();
         QVERIFY(testutil::settle(w));
     }
 
@@ -75,11 +79,11 @@ private slots:
         const QString p =
             image(QStringLiteral("scale_%1.png").arg(size.width()), size.width(), size.height());
         MainWindow w;
-        w._add_files({p});
+        w.images->add({p});
         QVERIFY(testutil::settle(w));
-        QCOMPARE(w._preview_cache.at(p).picture.size(), base);
+        QCOMPARE(w.previews->cache().at(p).picture.size(), base);
         QCOMPARE(w.preview->_base_pm().size(), base);
-        QCOMPARE(MainWindow::_preview_scale(w._preview_cache.at(p)), scale);
+        QCOMPARE(preview_control::preview_scale(w.previews->cache().at(p)), scale);
     }
 
     // Qt's probe gives a BMP stored top-down a negative height; the engine's own probe answers.
@@ -98,11 +102,11 @@ private slots:
         const QString p = testutil::write_bytes(_tmp.filePath("top_down.bmp"), bmp);
         QVERIFY(!QImageReader(p).size().isValid());
         MainWindow w;
-        w._add_files({p});
+        w.images->add({p});
         QVERIFY(testutil::settle(w));
-        QCOMPARE(w._records.first().dims, QSize(W, H));
-        QCOMPARE(w._preview_cache.at(p).picture.size(), QSize(1000, 666));
-        QCOMPARE(MainWindow::_preview_scale(w._preview_cache.at(p)), 1000.0 / W);
+        QCOMPARE(w.images->records().first().dims, QSize(W, H));
+        QCOMPARE(w.previews->cache().at(p).picture.size(), QSize(1000, 666));
+        QCOMPARE(preview_control::preview_scale(w.previews->cache().at(p)), 1000.0 / W);
     }
 
     // The cache is keyed by the file's stamp: a file rewritten under the same name is decoded
@@ -110,22 +114,22 @@ private slots:
     void changed_file_is_read_afresh() {
         const QString p = image("changing.png", 1500, 1000);
         MainWindow w;
-        w._add_files({p});
+        w.images->add({p});
         QVERIFY(testutil::settle(w));
-        QCOMPARE(w._preview_cache.at(p).picture.size(), QSize(1000, 666));
+        QCOMPARE(w.previews->cache().at(p).picture.size(), QSize(1000, 666));
         image("changing.png", 800, 600, Qt::darkRed);
-        w.refresh_preview();
+        w.previews->refresh();
         QVERIFY(testutil::settle(w));
-        QCOMPARE(w._preview_cache.at(p).picture.size(), QSize(800, 600));
-        QCOMPARE(MainWindow::_preview_scale(w._preview_cache.at(p)), 1.0);
-        QCOMPARE(w._records.first().dims, QSize(800, 600));
+        QCOMPARE(w.previews->cache().at(p).picture.size(), QSize(800, 600));
+        QCOMPARE(preview_control::preview_scale(w.previews->cache().at(p)), 1.0);
+        QCOMPARE(w.images->records().first().dims, QSize(800, 600));
         QCOMPARE(w.preview->_base_pm().toImage().pixelColor(400, 580), QColor(Qt::darkRed));
 
         QVERIFY(QFile::remove(p));
-        w.refresh_preview();
+        w.previews->refresh();
         QVERIFY(testutil::settle(w));
         QVERIFY(w.preview->_unreadable.has_value());
-        QVERIFY(!w._preview_cache.count(p));
+        QVERIFY(!w.previews->cache().count(p));
     }
 
     // Nine bases at most; the ones farthest from the selection in the list go first, so the
@@ -135,16 +139,16 @@ private slots:
         QStringList paths;
         for (int i = 0; i < 12; ++i)
             paths << image(QStringLiteral("c%1.png").arg(i, 2, 10, QChar('0')), 20 + i, 20);
-        w._add_files(paths);
+        w.images->add(paths);
         QVERIFY(testutil::settle(w));
         for (int i = 0; i < 11; ++i)
             show(w, paths[i]);
-        QCOMPARE(w._preview_cache.size(), size_t(9));
+        QCOMPARE(w.previews->cache().size(), size_t(9));
         for (int i = 3; i < 12; ++i) // 10 and its neighbours 9 and 11 (prepared ahead)
-            QVERIFY2(w._preview_cache.count(paths[i]), qPrintable(paths[i]));
+            QVERIFY2(w.previews->cache().count(paths[i]), qPrintable(paths[i]));
         show(w, paths[4]); // from the cache: nothing is dropped
-        QCOMPARE(w._preview_cache.size(), size_t(9));
-        QVERIFY(w._preview_cache.count(paths[11]));
+        QCOMPARE(w.previews->cache().size(), size_t(9));
+        QVERIFY(w.previews->cache().count(paths[11]));
     }
 
     void resize_rounding_data() {
@@ -165,16 +169,22 @@ private slots:
         QFETCH(double, factor);
         QFETCH(int, expected);
         MainWindow w;
-        QSignalSpy changes(w._panel_of(*kind_from_id(kind)), &BasePanel::changed);
-        w._resize_snapshot = snapshot;
-        w._on_canvas_resize(kind, factor);
-        const int value = kind == "text_watermark" ? w.panel_text->spin_size->value()
-                          : kind == "free_text"    ? w.panel_free->spin_size->value()
-                          : kind == "sticker"      ? w.panel_sticker->slider_scale->value()
-                                                   : w.panel_image->slider_scale->value();
+        if (kind == "text_watermark" || kind == "free_text")
+            static_cast<TextPanel*>(w.layers->panel(*kind_from_id(kind)))->set_font_size(snapshot);
+        else
+            static_cast<ImageFilePanel*>(w.layers->panel(*kind_from_id(kind)))->set_scale(snapshot);
+        // The press takes the size the gesture scales from.
+        w.previews->on_drag_begin(kind);
+        QCOMPARE(w.previews->resize_snapshot(), double(snapshot));
+        QSignalSpy changes(w.layers->panel(*kind_from_id(kind)), &BasePanel::changed);
+        w.previews->on_resize(kind, factor);
+        const int value = kind == "text_watermark" ? w.layers->panel_text->spin_size->value()
+                          : kind == "free_text"    ? w.layers->panel_free->spin_size->value()
+                          : kind == "sticker"      ? w.layers->panel_sticker->slider_scale->value()
+                                                   : w.layers->panel_image->slider_scale->value();
         QCOMPARE(value, expected);
         QCOMPARE(changes.count(), 0);
-        QVERIFY(!w._preview_timer->isActive());
+        QVERIFY(!w.previews->is_pending());
     }
 
     void rotation_rounding_data() {
@@ -188,26 +198,26 @@ private slots:
         QFETCH(double, angle);
         QFETCH(int, expected);
         MainWindow w;
-        w._on_canvas_rotate("sticker", angle);
-        QCOMPARE(w.panel_sticker->spin_rotation->value(), expected);
-        QVERIFY(!w._preview_timer->isActive());
+        w.previews->on_rotate("sticker", angle);
+        QCOMPARE(w.layers->panel_sticker->spin_rotation->value(), expected);
+        QVERIFY(!w.previews->is_pending());
     }
 
     void move_sets_custom_position() {
         MainWindow w;
-        w._on_canvas_move("free_text", 0.25, 0.75);
-        QCOMPARE(w.panel_free->pos_mode(), QString("custom"));
-        QCOMPARE(w.panel_free->custom_pos(), std::make_pair(0.25, 0.75));
-        w._on_canvas_move("nonsense", 0.5, 0.5); // ignored
+        w.previews->on_move("free_text", 0.25, 0.75);
+        QCOMPARE(w.layers->panel_free->pos_mode(), QString("custom"));
+        QCOMPARE(w.layers->panel_free->custom_pos(), std::make_pair(0.25, 0.75));
+        w.previews->on_move("nonsense", 0.5, 0.5); // ignored
     }
 
     void burst_gives_one_render() {
         MainWindow w;
-        w._add_files({image("burst.png", 300, 200)});
-        QTRY_VERIFY(!w._preview_timer->isActive());
-        QSignalSpy renders(w._preview_timer, &QTimer::timeout);
+        w.images->add({image("burst.png", 300, 200)});
+        QTRY_VERIFY(!w.previews->is_pending());
+        QSignalSpy renders(w.previews->debounce_timer(), &QTimer::timeout);
         for (int i = 0; i < 5; ++i) {
-            emit w.panel_text->changed();
+            emit w.layers->panel_text->changed();
             QTest::qWait(40);
         }
         QTest::qWait(450);
@@ -216,35 +226,35 @@ private slots:
 
     void panel_change_renders_again() {
         MainWindow w;
-        w._add_files({image("change.png", 1200, 800)});
-        QTRY_VERIFY(w._last_geometry.count(OverlayKind::TextWatermark));
+        w.images->add({image("change.png", 1200, 800)});
+        QTRY_VERIFY(w.previews->last_geometry().count(OverlayKind::TextWatermark));
         const qint64 shown = w.preview->_base_pm().cacheKey();
-        const int width = w._last_geometry.at(OverlayKind::TextWatermark).w;
-        w.panel_text->spin_size->setValue(w.panel_text->spin_size->value() * 2);
-        QVERIFY(w._preview_timer->isActive());
+        const int width = w.previews->last_geometry().at(OverlayKind::TextWatermark).w;
+        w.layers->panel_text->spin_size->setValue(w.layers->panel_text->spin_size->value() * 2);
+        QVERIFY(w.previews->is_pending());
         QTRY_VERIFY(w.preview->_base_pm().cacheKey() != shown);
-        QVERIFY(w._last_geometry.at(OverlayKind::TextWatermark).w > width);
+        QVERIFY(w.previews->last_geometry().at(OverlayKind::TextWatermark).w > width);
     }
 
     void enabled_mark_comes_first() {
         MainWindow w;
-        QPushButton* sticker = w._menu_buttons[2];
+        QPushButton* sticker = w.layers->menu_buttons[2];
         QCOMPARE(sticker->text(), QString("Sticker Overlay"));
-        w.panel_sticker->chk_enable->setChecked(true);
+        w.layers->panel_sticker->chk_enable->setChecked(true);
         QCOMPARE(sticker->text(), QString::fromUtf8("Sticker Overlay  \u25CF"));
-        QVERIFY(w._preview_timer->isActive()); // the refresh is still to come
+        QVERIFY(w.previews->is_pending()); // the refresh is still to come
     }
 
     void empty_list_clears_canvas_and_geometry() {
         MainWindow w;
-        w._add_files({image("once.png", 400, 300)});
+        w.images->add({image("once.png", 400, 300)});
         QVERIFY(testutil::settle(w));
-        QVERIFY(!w._last_geometry.empty()); // the default notice is placed
+        QVERIFY(!w.previews->last_geometry().empty()); // the default notice is placed
         QVERIFY(!w.preview->_base_pm().isNull());
         w.clear_all();
-        QVERIFY(!w._last_geometry.empty()); // kept until the next refresh
-        w.refresh_preview();
-        QVERIFY(w._last_geometry.empty());
+        QVERIFY(!w.previews->last_geometry().empty()); // kept until the next refresh
+        w.previews->refresh();
+        QVERIFY(w.previews->last_geometry().empty());
         QVERIFY(w.preview->_base_pm().isNull());
     }
 
@@ -254,7 +264,7 @@ private slots:
         QTest::newRow("truncated jpeg") << QByteArray("\xFF\xD8\xFF garbage") << "";
         QTest::newRow("empty file") << QByteArray() << "the file is empty";
         QTest::newRow("text named jpg")
-            << QByteArray("just some words\n") << "not a JPEG, PNG, BMP, WEBP, TIFF or GIF image";
+            << QByteArray("just some words\n") << "not a JPEG, PNG, BMP, WEBP, TIFF, GIF, HEIF, AVIF or JPEG XL image";
     }
     void unreadable_file_shows_a_notice() {
         QFETCH(QByteArray, bytes);
@@ -266,20 +276,20 @@ private slots:
         f.write(bytes);
         f.close();
         MainWindow w;
-        w._add_files({good, bad});
+        w.images->add({good, bad});
         show(w, good);
-        QVERIFY(!w._last_geometry.empty());
+        QVERIFY(!w.previews->last_geometry().empty());
         show(w, bad);
         QVERIFY(log_lines(w).last().startsWith(
             QStringLiteral("[Preview failed] %1: ").arg(QFileInfo(bad).fileName())));
         // Neither the previous photo nor its frames stay on show.
         QVERIFY(w.preview->_base_pm().isNull());
-        QVERIFY(w._last_geometry.empty());
+        QVERIFY(w.previews->last_geometry().empty());
         QVERIFY(w.preview->_unreadable.has_value());
         QVERIFY(!w.preview->_unreadable->isEmpty());
         QVERIFY(!w.preview->_unreadable->startsWith(bad)); // the cause, without the path
         if (!reason.isEmpty()) QCOMPARE(*w.preview->_unreadable, reason);
-        QVERIFY(!w._preview_cache.count(bad));
+        QVERIFY(!w.previews->cache().count(bad));
         show(w, good);
         QVERIFY(!w.preview->_unreadable.has_value());
         QVERIFY(!w.preview->_base_pm().isNull());
@@ -292,7 +302,7 @@ private slots:
         img.setPixelColor(2, 1, QColor(250, 5, 100, 255));
         QVERIFY(img.save(p, "PNG"));
         const preview_engine::Picture picture = preview_engine::load_base(p, 1000);
-        const QImage back = main_window::to_qpixmap(picture).toImage();
+        const QImage back = preview_control::to_qpixmap(picture).toImage();
         QCOMPARE(back.size(), QSize(3, 2));
         QCOMPARE(back.pixelColor(0, 0), QColor(10, 200, 30));
         QCOMPARE(back.pixelColor(2, 1), QColor(250, 5, 100));
@@ -301,49 +311,49 @@ private slots:
     // In "% of photo" a corner drag writes the percentage back, from its snapshot.
     void resize_writes_back_the_shown_unit() {
         MainWindow w;
-        w._add_files({image("unit.png", 1500, 1000)});
-        w.refresh_preview();
-        w.panel_text->set_sizes_in_percent(true);
-        w.panel_text->spin_size_percent->setValue(4.0);
-        w.refresh_preview();
-        w._on_canvas_drag_begin("text_watermark");
-        QCOMPARE(w._resize_snapshot, 4.0);
-        w._on_canvas_resize("text_watermark", 1.333);
-        QCOMPARE(w.panel_text->spin_size_percent->value(), 5.33);
-        QCOMPARE(w.collect_params()[OverlayKind::TextWatermark].font_size_percent,
+        w.images->add({image("unit.png", 1500, 1000)});
+        w.previews->refresh();
+        w.layers->panel_text->set_sizes_in_percent(true);
+        w.layers->panel_text->spin_size_percent->setValue(4.0);
+        w.previews->refresh();
+        w.previews->on_drag_begin("text_watermark");
+        QCOMPARE(w.previews->resize_snapshot(), 4.0);
+        w.previews->on_resize("text_watermark", 1.333);
+        QCOMPARE(w.layers->panel_text->spin_size_percent->value(), 5.33);
+        QCOMPARE(w.layers->collect()[OverlayKind::TextWatermark].font_size_percent,
                  std::optional(5.33));
-        QCOMPARE(w.panel_text->spin_size->value(), 80); // the hidden pixel box stays
+        QCOMPARE(w.layers->panel_text->spin_size->value(), 80); // the hidden pixel box stays
     }
 
     void gesture_renders_pieces_once() {
         MainWindow w;
         w.resize(1366, 800);
-        w._add_files({image("gesture.png", 1500, 1000)});
+        w.images->add({image("gesture.png", 1500, 1000)});
         QVERIFY(testutil::settle(w));
-        QVERIFY(w._last_geometry.count(OverlayKind::TextWatermark));
-        w._on_canvas_drag_begin("text_watermark");
-        QCOMPARE(w._resize_snapshot, double(w.panel_text->spin_size->value()));
+        QVERIFY(w.previews->last_geometry().count(OverlayKind::TextWatermark));
+        w.previews->on_drag_begin("text_watermark");
+        QCOMPARE(w.previews->resize_snapshot(), double(w.layers->panel_text->spin_size->value()));
         QVERIFY(w.preview->is_editing("text_watermark"));
 
         // Live values go into the panel silently; the release renders the full picture.
-        QSignalSpy changes(w.panel_text, &BasePanel::changed);
-        w._on_canvas_resize("text_watermark", 1.5);
-        QCOMPARE(w.panel_text->spin_size->value(),
-                 main_window::round_half_even(w._resize_snapshot * 1.5));
+        QSignalSpy changes(w.layers->panel_text, &BasePanel::changed);
+        w.previews->on_resize("text_watermark", 1.5);
+        QCOMPARE(w.layers->panel_text->spin_size->value(),
+                 preview_control::round_half_even(w.previews->resize_snapshot() * 1.5));
         QCOMPARE(changes.count(), 0);
-        const double before = w._last_geometry.at(OverlayKind::TextWatermark).w;
-        w._on_canvas_edit_end();
+        const double before = w.previews->last_geometry().at(OverlayKind::TextWatermark).w;
+        w.previews->refresh();
         QVERIFY(!w.preview->is_editing("text_watermark"));
-        QVERIFY(w._last_geometry.at(OverlayKind::TextWatermark).w > before);
+        QVERIFY(w.previews->last_geometry().at(OverlayKind::TextWatermark).w > before);
     }
 
     void committed_text_goes_into_the_panel() {
         MainWindow w;
-        w._add_files({image("text.png", 600, 400)});
+        w.images->add({image("text.png", 600, 400)});
         const QString long_text(80, QChar('x'));
-        w._on_canvas_text_edit("text_watermark", long_text);
-        QCOMPARE(w.panel_text->edt_content->toPlainText(), long_text);
-        QCOMPARE(*w.collect_params().at(OverlayKind::TextWatermark).content, long_text);
+        w.previews->on_text_edit("text_watermark", long_text);
+        QCOMPARE(w.layers->panel_text->edt_content->toPlainText(), long_text);
+        QCOMPARE(*w.layers->collect().at(OverlayKind::TextWatermark).content, long_text);
     }
 };
 

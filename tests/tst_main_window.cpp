@@ -4,17 +4,24 @@
 #include "ui/base_panel.h"
 #include "ui/dialogs.h"
 #include "ui/elided_line_edit.h"
+#include "ui/layers/layer_editor.h"
 #include "ui/main_window.h"
+#include "ui/output/output_settings_box.h"
+#include "ui/preview_widget.h"
 #include "ui/qt_translations.h"
+#include "ui/run/log_panel.h"
 #include "ui/text_panels.h"
 #include "ui/theme.h"
 
 #include <QAction>
 #include <QActionGroup>
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
+#include <QCursor>
 #include <QFile>
 #include <QGroupBox>
+#include <QLabel>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPlainTextEdit>
@@ -33,7 +40,7 @@
 namespace {
 
 QAction* lang_action(MainWindow& w, const QString& code) {
-    for (QAction* a : w._lang_group->actions())
+    for (QAction* a : w.lang_group->actions())
         if (a->data().toString() == code) return a;
     return nullptr;
 }
@@ -62,26 +69,47 @@ private slots:
         dialogs::reset();
     }
 
+    // The quality box is for the lossy formats, and its label names the one chosen.
     void quality_enabled_for_lossy_formats_data() {
+        QTest::addColumn<QString>("lang");
         QTest::addColumn<QString>("format");
         QTest::addColumn<bool>("enabled");
-        QTest::newRow("keep original") << "original" << false;
-        QTest::newRow("convert to jpeg") << "jpeg" << true;
-        QTest::newRow("convert to png") << "png" << false;
-        QTest::newRow("convert to webp") << "webp" << true;
+        QTest::addColumn<QString>("label");
+        QTest::newRow("keep original") << "en"
+                                       << "original" << false << "JPEG Quality";
+        QTest::newRow("convert to jpeg") << "en"
+                                         << "jpeg" << true << "JPEG Quality";
+        QTest::newRow("convert to png") << "en"
+                                        << "png" << false << "JPEG Quality";
+        QTest::newRow("convert to webp") << "en"
+                                         << "webp" << true << "WEBP Quality";
+        QTest::newRow("convert to avif") << "en"
+                                         << "avif" << true << "AVIF Quality";
+        QTest::newRow("convert to jpeg xl") << "en"
+                                            << "jxl" << true << "JPEG XL Quality";
+        QTest::newRow("zh jpeg") << "zh"
+                                 << "jpeg" << true << QString::fromUtf8("JPEG 质量");
+        QTest::newRow("zh webp") << "zh"
+                                 << "webp" << true << QString::fromUtf8("WEBP 质量");
     }
     void quality_enabled_for_lossy_formats() {
+        QFETCH(QString, lang);
         QFETCH(QString, format);
         QFETCH(bool, enabled);
+        QFETCH(QString, label);
+        i18n::use_language(lang);
         MainWindow w;
-        QVERIFY(!w.spin_quality->isEnabled());
-        QCOMPARE(w.spin_quality->value(), 90);
-        w.spin_quality->setValue(55);
-        // Pass through JPEG first so a change back must disable the box again.
-        w.cmb_format->setCurrentIndex(w.cmb_format->findData("jpeg"));
-        w.cmb_format->setCurrentIndex(w.cmb_format->findData(format));
-        QCOMPARE(w.spin_quality->isEnabled(), enabled);
-        QCOMPARE(w.spin_quality->value(), 55);
+        QVERIFY(!w.output->spin_quality->isEnabled());
+        QCOMPARE(w.output->spin_quality->value(), 90);
+        w.output->spin_quality->setValue(55);
+        // Pass through WEBP first so a change back must disable the box and name JPEG again.
+        w.output->cmb_format->setCurrentIndex(w.output->cmb_format->findData("webp"));
+        w.output->cmb_format->setCurrentIndex(w.output->cmb_format->findData(format));
+        QCOMPARE(w.output->spin_quality->isEnabled(), enabled);
+        QCOMPARE(w.output->spin_quality->value(), 55);
+        QCOMPARE(w.output->lbl_quality->text(), label);
+        // JPEG XL outputs carry no EXIF or XMP.
+        QCOMPARE(w.output->chk_keep_metadata->isEnabled(), format != "jxl");
     }
 
     void output_ids_in_order() {
@@ -92,11 +120,13 @@ private slots:
                 out << c->itemData(i).toString();
             return out;
         };
-        QCOMPARE(ids(w.cmb_naming), (QStringList{"suffix", "prefix", "sequence", "pattern:"}));
-        QCOMPARE(ids(w.cmb_format), (QStringList{"original", "jpeg", "png", "webp"}));
-        QCOMPARE(ids(w.cmb_dup), (QStringList{"rename", "overwrite", "skip"}));
-        QCOMPARE(w.cmb_naming->currentIndex(), 0);
-        QCOMPARE(w.cmb_dup->currentText(), QString("Auto Rename"));
+        QCOMPARE(ids(w.output->cmb_naming),
+                 (QStringList{"suffix", "prefix", "sequence", "pattern:"}));
+        QCOMPARE(ids(w.output->cmb_format),
+                 (QStringList{"original", "jpeg", "png", "webp", "avif", "jxl"}));
+        QCOMPARE(ids(w.output->cmb_dup), (QStringList{"rename", "overwrite", "skip"}));
+        QCOMPARE(w.output->cmb_naming->currentIndex(), 0);
+        QCOMPARE(w.output->cmb_dup->currentText(), QString("Auto Rename"));
     }
 
     void statusbar_text_data() {
@@ -134,9 +164,9 @@ private slots:
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
         for (const bool percent : {false, true}) {
-            for (int i = 0; i < w.stack->count(); ++i) {
-                w._menu_buttons[i]->click();
-                auto* scroll = qobject_cast<QScrollArea*>(w.stack->widget(i));
+            for (int i = 0; i < w.layers->stack->count(); ++i) {
+                w.layers->menu_buttons[i]->click();
+                auto* scroll = qobject_cast<QScrollArea*>(w.layers->stack->widget(i));
                 auto* panel = qobject_cast<BasePanel*>(scroll->widget());
                 if (panel->cmb_unit) panel->cmb_unit->setCurrentIndex(percent ? 1 : 0);
                 QApplication::processEvents();
@@ -147,8 +177,8 @@ private slots:
                                         .arg(scroll->viewport()->width())));
             }
         }
-        QVERIFY(w.edt_outdir->isVisible());
-        QWidget* group = w.edt_outdir;
+        QVERIFY(w.output->edt_outdir->isVisible());
+        QWidget* group = w.output->edt_outdir;
         while (!qobject_cast<QGroupBox*>(group))
             group = group->parentWidget();
         QVERIFY2(group->minimumSizeHint().width() <= group->width(),
@@ -159,13 +189,13 @@ private slots:
 
     void feature_menu_switches_pages() {
         MainWindow w;
-        QCOMPARE(w._menu_buttons.size(), 4);
-        QVERIFY(w._menu_buttons[0]->isChecked());
-        QCOMPARE(w.stack->currentIndex(), 0);
-        w._menu_buttons[2]->click();
-        QCOMPARE(w.stack->currentIndex(), 2);
-        QVERIFY(w._menu_buttons[2]->isChecked());
-        QVERIFY(!w._menu_buttons[0]->isChecked());
+        QCOMPARE(w.layers->menu_buttons.size(), 4);
+        QVERIFY(w.layers->menu_buttons[0]->isChecked());
+        QCOMPARE(w.layers->stack->currentIndex(), 0);
+        w.layers->menu_buttons[2]->click();
+        QCOMPARE(w.layers->stack->currentIndex(), 2);
+        QVERIFY(w.layers->menu_buttons[2]->isChecked());
+        QVERIFY(!w.layers->menu_buttons[0]->isChecked());
     }
 
     void same_language_asks_nothing() {
@@ -178,38 +208,87 @@ private slots:
         QVERIFY(!QFile::exists(i18n::settings_path()));
     }
 
+    // Answered No: the new language is saved and its action checked, the window keeps the
+    // texts it was built with, and the question said so.
+    void switch_answered_no_saves_and_keeps_texts_data() {
+        QTest::addColumn<QString>("from");
+        QTest::addColumn<QString>("to");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("start");
+        QTest::newRow("to Chinese")
+            << "en"
+            << "zh" << QString::fromUtf8("语言切换")
+            << QString::fromUtf8("语言已切换，重启软件后生效。是否立即重启？\n\n"
+                                 "重启之前，本窗口仍沿用打开时的语言。")
+            << "Start Processing";
+        QTest::newRow("to English")
+            << "zh"
+            << "en"
+            << "Language"
+            << "Language changed. Restart now to apply?\n\nThe change applies after the restart; "
+               "until then this window keeps the language it opened with."
+            << QString::fromUtf8("开始处理");
+    }
     void switch_answered_no_saves_and_keeps_texts() {
+        QFETCH(QString, from);
+        QFETCH(QString, to);
+        QFETCH(QString, title);
+        QFETCH(QString, text);
+        QFETCH(QString, start);
+        i18n::use_language(from);
         MainWindow w;
         w.show();
-        QString title, text;
-        answer_next_box(QMessageBox::No, &title, &text);
-        lang_action(w, "zh")->trigger();
-        QCOMPARE(title, QString::fromUtf8("语言切换"));
-        QCOMPARE(text, QString::fromUtf8("语言已切换，重启软件后生效。是否立即重启？"));
+        QString asked_title, asked_text;
+        answer_next_box(QMessageBox::No, &asked_title, &asked_text);
+        lang_action(w, to)->trigger();
+        QCOMPARE(asked_title, title);
+        QCOMPARE(asked_text, text);
         QVERIFY(w.isVisible());
-        QCOMPARE(i18n::get_language(), QString("zh"));
-        QVERIFY(lang_action(w, "zh")->isChecked());
-        QVERIFY(!lang_action(w, "en")->isChecked());
-        QCOMPARE(w.btn_start->text(), QString("Start Processing"));
+        QCOMPARE(i18n::get_language(), to);
+        QVERIFY(lang_action(w, to)->isChecked());
+        QVERIFY(!lang_action(w, from)->isChecked());
+        QCOMPARE(w.btn_start->text(), start);
         QFile f(i18n::settings_path());
         QVERIFY(f.open(QIODevice::ReadOnly));
-        QCOMPARE(f.readAll(), QByteArray(R"({"language": "zh"})"));
+        QCOMPARE(f.readAll(), QStringLiteral(R"({"language": "%1"})").arg(to).toUtf8());
+        qt_translations::install("en");
     }
 
     void opening_size_data() {
         QTest::addColumn<QSize>("room");
+        QTest::addColumn<QSize>("frame"); // the window manager's title bar and borders
         QTest::addColumn<QSize>("expected");
-        QTest::newRow("1920x1080 desktop") << QSize(1920, 1080) << QSize(1366, 800);
-        QTest::newRow("exactly the size") << QSize(1366, 800) << QSize(1366, 800);
-        QTest::newRow("1366x768 laptop") << QSize(1366, 740) << QSize(1366, 740);
-        QTest::newRow("1280x800 laptop") << QSize(1280, 770) << QSize(1280, 770);
-        QTest::newRow("1280x720 screen") << QSize(1280, 690) << QSize(1280, 690);
-        QTest::newRow("below the minimum") << QSize(1024, 600) << QSize(1180, 680);
+        QTest::newRow("1920x1080 desktop") << QSize(1920, 1080) << QSize(8, 38) << QSize(1366, 800);
+        QTest::newRow("exactly the size") << QSize(1366, 800) << QSize(0, 0) << QSize(1366, 800);
+        QTest::newRow("1366x768 laptop") << QSize(1366, 740) << QSize(0, 0) << QSize(1366, 740);
+        // The frame counts: the status bar stays on the screen.
+        QTest::newRow("1366x768 laptop, framed")
+            << QSize(1366, 740) << QSize(0, 30) << QSize(1366, 710);
+        QTest::newRow("1280x800 laptop") << QSize(1280, 770) << QSize(0, 0) << QSize(1280, 770);
+        QTest::newRow("1280x720 screen") << QSize(1280, 690) << QSize(0, 0) << QSize(1280, 690);
+        QTest::newRow("below the minimum") << QSize(1024, 600) << QSize(0, 30) << QSize(1180, 680);
     }
     void opening_size() {
         QFETCH(QSize, room);
+        QFETCH(QSize, frame);
         QFETCH(QSize, expected);
-        QCOMPARE(main_window::opening_size(room), expected);
+        QCOMPARE(main_window::opening_size(room, frame), expected);
+    }
+
+    // A dialog or menu opened from the top bar leaves no button lit once the window is active
+    // again with the pointer elsewhere.
+    void top_bar_hover_cleared_after_dialogs() {
+        MainWindow w;
+        w.show();
+        QVERIFY(QTest::qWaitForWindowActive(&w));
+        QCursor::setPos(w.preview->mapToGlobal(w.preview->rect().center()));
+        for (QPushButton* b : {w.btn_help, w.btn_presets, w.btn_edit, w.btn_start})
+            b->setAttribute(Qt::WA_UnderMouse, true); // as when the pointer left during the dialog
+        QEvent activate(QEvent::WindowActivate);
+        QApplication::sendEvent(&w, &activate);
+        for (QPushButton* b : {w.btn_help, w.btn_presets, w.btn_edit, w.btn_start})
+            QVERIFY2(!b->underMouse(), qPrintable(b->text()));
     }
 
     void size_limits_and_left_column() {
@@ -245,8 +324,8 @@ private slots:
         w.resize(1366, height);
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
-        QCOMPARE(w.edt_outdir->isVisible(), expanded);
-        if (expanded) QVERIFY(w.stack->height() >= main_window::MIN_PARAMS_HEIGHT);
+        QCOMPARE(w.output->edt_outdir->isVisible(), expanded);
+        if (expanded) QVERIFY(w.layers->stack->height() >= main_window::MIN_PARAMS_HEIGHT);
     }
 
     void output_settings_fold_to_one_line() {
@@ -254,27 +333,27 @@ private slots:
         w.resize(1366, 1300);
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
-        const auto folded = [&] { return !w.edt_outdir->isVisible(); };
+        const auto folded = [&] { return !w.output->edt_outdir->isVisible(); };
         QVERIFY(!folded());
-        w.btn_output_fold->click();
+        w.output->btn_output_fold->click();
         QVERIFY(folded());
-        QVERIFY(w.btn_output_toggle->isVisible());
-        QVERIFY(!w.btn_output_fold->isVisible());
-        QVERIFY(w.btn_output_toggle->toolTip().startsWith(
+        QVERIFY(w.output->btn_output_toggle->isVisible());
+        QVERIFY(!w.output->btn_output_fold->isVisible());
+        QVERIFY(w.output->btn_output_toggle->toolTip().startsWith(
             QString::fromUtf8("name_processed · Keep Original · Auto Rename\n")));
         // The line fits the column: elided when it must be, never cut.
-        const QString line = w.btn_output_toggle->text();
+        const QString line = w.output->btn_output_toggle->text();
         QVERIFY(line.startsWith(QString::fromUtf8("▸ name_processed")));
-        QVERIFY(w.btn_output_toggle->fontMetrics().horizontalAdvance(line) <=
-                w.btn_output_toggle->contentsRect().width());
-        w.cmb_format->setCurrentIndex(w.cmb_format->findData("png"));
-        w.cmb_dup->setCurrentIndex(w.cmb_dup->findData("skip"));
-        QVERIFY(w.btn_output_toggle->toolTip().startsWith(
+        QVERIFY(w.output->btn_output_toggle->fontMetrics().horizontalAdvance(line) <=
+                w.output->btn_output_toggle->contentsRect().width());
+        w.output->cmb_format->setCurrentIndex(w.output->cmb_format->findData("png"));
+        w.output->cmb_dup->setCurrentIndex(w.output->cmb_dup->findData("skip"));
+        QVERIFY(w.output->btn_output_toggle->toolTip().startsWith(
             QString::fromUtf8("name_processed · Convert to PNG · Skip\n")));
-        w.btn_output_toggle->click();
+        w.output->btn_output_toggle->click();
         QVERIFY(!folded());
-        QVERIFY(!w.btn_output_toggle->isVisible());
-        QVERIFY(w.btn_output_fold->isVisible());
+        QVERIFY(!w.output->btn_output_toggle->isVisible());
+        QVERIFY(w.output->btn_output_fold->isVisible());
     }
 
     void parameters_usable_at_the_minimum_size() {
@@ -282,10 +361,11 @@ private slots:
         w.resize(1180, 680);
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
-        if (!w.edt_outdir->isHidden()) w.btn_output_fold->click();
+        if (!w.output->edt_outdir->isHidden()) w.output->btn_output_fold->click();
         // Room for a good part of a panel, not three rows: at least eight rows of controls.
-        QTRY_VERIFY2(w.stack->height() >= 8 * w.panel_text->spin_size->sizeHint().height(),
-                     qPrintable(QString::number(w.stack->height())));
+        QTRY_VERIFY2(w.layers->stack->height() >=
+                         8 * w.layers->panel_text->spin_size->sizeHint().height(),
+                     qPrintable(QString::number(w.layers->stack->height())));
     }
 
     void wheel_needs_focus_data() {
@@ -299,7 +379,7 @@ private slots:
         MainWindow w;
         w.show();
         QVERIFY(QTest::qWaitForWindowActive(&w));
-        TextWatermarkPanel* panel = w.panel_text;
+        TextWatermarkPanel* panel = w.layers->panel_text;
         QWidget* target = control == "spacing"   ? static_cast<QWidget*>(panel->spin_spacing)
                           : control == "opacity" ? static_cast<QWidget*>(panel->slider_opacity)
                                                  : static_cast<QWidget*>(panel->cmb_font);
@@ -333,7 +413,7 @@ private slots:
         MainWindow w;
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
-        QScrollBar* bar = w.log_box->verticalScrollBar();
+        QScrollBar* bar = w.log_panel->log_box->verticalScrollBar();
         // As a run starts: the panel is shown and lines arrive before it is laid out.
         w.btn_log_toggle->setChecked(true);
         for (int i = 0; i < 40; ++i)
@@ -379,7 +459,7 @@ private slots:
         QVERIFY(w.log_panel->isVisible());
         w.log("one");
         w.log("two\nlines");
-        QCOMPARE(w.log_box->toPlainText(), QString("one\ntwo\nlines"));
+        QCOMPARE(w.log_panel->log_box->toPlainText(), QString("one\ntwo\nlines"));
         w.btn_log_toggle->click();
         QVERIFY(!w.log_panel->isVisible());
     }

@@ -65,6 +65,15 @@ private slots:
                                      << DUP_RENAME << none << "new_a.png";
         QTest::newRow("jpeg to webp") << "/in/a.jpg" << NAMING_SUFFIX << FORMAT_WEBP << 1
                                       << DUP_RENAME << none << "a_processed.webp";
+        QTest::newRow("heic to avif") << "/in/a.HEIC" << NAMING_SUFFIX << FORMAT_AVIF << 1
+                                      << DUP_RENAME << none << "a_processed.avif";
+        QTest::newRow("png to jpeg xl") << "/in/a.png" << NAMING_SUFFIX << FORMAT_JXL << 1
+                                        << DUP_RENAME << none << "a_processed.jxl";
+        // Formats that are read but not written become JPEG under "original".
+        for (const char* ext : {"heic", "heif", "avif", "jxl", "tif", "jfif", "jpe"})
+            QTest::addRow("%s becomes jpeg", ext)
+                << QStringLiteral("/in/p.%1").arg(QLatin1String(ext)) << NAMING_SUFFIX
+                << FORMAT_ORIGINAL << 1 << DUP_RENAME << none << "p_processed.jpg";
         QTest::newRow("only the last dot") << "/in/a.b.c.png" << NAMING_SUFFIX << FORMAT_ORIGINAL
                                            << 1 << DUP_RENAME << none << "a.b.c_processed.png";
         QTest::newRow("no extension") << "/in/raw" << NAMING_SUFFIX << FORMAT_ORIGINAL << 1
@@ -118,6 +127,10 @@ private slots:
         QTest::newRow("pattern, missing value left out")
             << "/in/a.png"
             << "pattern:{name} {lens}" << FORMAT_ORIGINAL << 1 << DUP_RENAME << none << "a.png";
+        QTest::newRow("pattern, separator goes with a missing value")
+            << "/in/a.png"
+            << "pattern:{name}{\"_\"lens}{\"_\"seq:2\"x\"}" << FORMAT_ORIGINAL << 3 << DUP_RENAME
+            << none << "a_03x.png";
         QTest::newRow("pattern, rename applies") << "/in/a.jpg"
                                                  << "pattern:{name}" << FORMAT_ORIGINAL << 1
                                                  << DUP_RENAME << QStringList{"a.jpg"} << "a_1.jpg";
@@ -151,6 +164,8 @@ private slots:
                                << "path separator (/)";
         QTest::newRow("backslash") << "pattern:a\\b"
                                    << "path separator (\\)";
+        QTest::newRow("slash inside a quoted text") << "pattern:{name}{\"/\"lens}"
+                                                    << "path separator (/)";
         QTest::newRow("tab") << "pattern:a\tb"
                              << "control character";
     }
@@ -248,8 +263,13 @@ private slots:
                         QFile::encodeName(out.filePath("hard.jpg")).constData()),
                  0);
         NameClaims claims({out.filePath(input)});
-        const OutputOptions opts{out.path(), NAMING_SUFFIX, FORMAT_ORIGINAL, 90, dup};
-        const std::optional<QString> path = resolve_output_path("/in/a.jpg", opts, 1, claims);
+        OutputOptions opts;
+        opts.out_dir = out.path();
+        opts.naming = NAMING_SUFFIX;
+        opts.format = FORMAT_ORIGINAL;
+        opts.dup_policy = dup;
+        const std::optional<QString> path =
+            output_path::resolve_output_path("/in/a.jpg", opts, 1, claims);
         if (expected.isEmpty())
             QVERIFY2(!path, qPrintable(path.value_or(QString())));
         else
@@ -298,7 +318,15 @@ private slots:
         QTest::newRow("jpg") << "/a/b.jpg" << true;
         QTest::newRow("upper case") << "/a/B.JPEG" << true;
         QTest::newRow("tiff") << "/a/b.tiff" << true;
-        QTest::newRow("tif is not on the list") << "/a/b.tif" << false;
+        QTest::newRow("tif") << "/a/b.tif" << true;
+        QTest::newRow("TIF") << "/a/b.TIF" << true;
+        QTest::newRow("heic") << "/a/IMG_0001.HEIC" << true;
+        QTest::newRow("heif") << "/a/b.heif" << true;
+        QTest::newRow("avif") << "/a/b.avif" << true;
+        QTest::newRow("jxl") << "/a/b.jxl" << true;
+        QTest::newRow("jfif") << "/a/b.jfif" << true;
+        QTest::newRow("jpe") << "/a/b.jpe" << true;
+        QTest::newRow("mov beside a heic") << "/a/IMG_0001.MOV" << false;
         QTest::newRow("gif") << "/a/b.Gif" << true;
         QTest::newRow("svg") << "/a/b.svg" << false;
         QTest::newRow("no extension") << "/a/jpg" << false;

@@ -9,6 +9,7 @@
 #include "ui/color_button.h"
 #include "ui/dialogs.h"
 #include "ui/image_panels.h"
+#include "ui/layers/layer_editor.h"
 #include "ui/main_window.h"
 #include "ui/position_grid.h"
 #include "ui/text_panels.h"
@@ -17,6 +18,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDialog>
 #include <QDir>
 #include <QDoubleSpinBox>
 #include <QFile>
@@ -66,6 +68,14 @@ QString text_of(int n, QList<int> wide_at = {}) {
     for (int i = 1; i <= n; ++i)
         s += wide_at.contains(i) ? QStringLiteral("\U0001F600") : QString(QChar(u'a' + i % 26));
     return s;
+}
+
+// The grid's cells shown as chosen.
+QStringList lit_cells(const PositionGrid& grid) {
+    QStringList lit;
+    for (const QString& key : PositionGrid::GRID_ORDER)
+        if (grid.buttons[key]->isChecked()) lit << key;
+    return lit;
 }
 
 } // namespace
@@ -123,6 +133,7 @@ private slots:
                                {"italic", false},
                                {"rotation", 0},
                                {"position", "tl"},
+                               {"margin", 20},
                                {"pos_mode", "grid"},
                                {"custom_pos", centre}};
         };
@@ -354,9 +365,17 @@ private slots:
         QFETCH(QString, ink);
         ColorButton b(rgb);
         QCOMPARE(b.text(), text);
-        QCOMPARE(b.styleSheet(), "background-color:" + text + "; color:" + ink +
-                                     "; border:1px solid #888; padding:0px; font-size:11px;");
         QCOMPARE(b.size(), QSize(52, 26));
+        b.ensurePolished();
+        QCOMPARE(b.palette().color(QPalette::Button), QColor(text));
+        QCOMPARE(b.palette().color(QPalette::ButtonText), QColor(ink));
+        // The colour dialog is the button's child; the swatch's look must stay on the button.
+        QDialog dialog(&b);
+        auto* ok = new QPushButton(QStringLiteral("OK"), &dialog);
+        dialog.ensurePolished();
+        ok->ensurePolished();
+        QVERIFY(ok->palette().color(QPalette::Button) != QColor(text));
+        QVERIFY(dialog.palette().color(QPalette::Window) != QColor(text));
     }
 
     void color_button_pick_data() {
@@ -415,7 +434,8 @@ private slots:
         QCOMPARE(panel.pos_mode(), QStringLiteral("custom"));
         QCOMPARE(panel.custom_pos(), std::make_pair(1.0, 0.0));
         QCOMPARE(spy.count(), 0);
-        QVERIFY(panel.position->buttons["br"]->isChecked()); // the grid keeps its cell
+        QCOMPARE(lit_cells(*panel.position), QStringList()); // the layer sits in no cell
+        QCOMPARE(panel.position->value(), QStringLiteral("br"));
         QVERIFY(!panel.lbl_free_pos->isHidden());
         QCOMPARE(panel.lbl_free_pos->text(), QStringLiteral("Free position: 100%, 0%"));
         panel.set_custom_pos(0.384, 0.455);
@@ -429,6 +449,18 @@ private slots:
         QCOMPARE(*p.position, QStringLiteral("br"));
         QCOMPARE(*p.custom_pos, std::make_pair(0.384, 0.455));
         QVERIFY(panel.lbl_free_pos->isHidden());
+        QCOMPARE(lit_cells(*panel.position), QStringList{"br"});
+
+        // Free again, another cell: that one lights; a cell set meanwhile waits unlit.
+        panel.set_custom_pos(0.2, 0.2);
+        panel.position->set_value("bc");
+        QCOMPARE(lit_cells(*panel.position), QStringList());
+        panel.position->buttons["tl"]->click();
+        QCOMPARE(lit_cells(*panel.position), QStringList{"tl"});
+        QCOMPARE(*panel.collect().position, QStringLiteral("tl"));
+        panel.set_placement("grid", 0.5, 0.5);
+        panel.position->set_value("bc");
+        QCOMPARE(lit_cells(*panel.position), QStringList{"bc"});
     }
 
     void silent_setters_emit_nothing_data() {
@@ -488,16 +520,23 @@ private slots:
         QCOMPARE(text_spy.count(), 8);
         free.chk_bold->setChecked(true);
         free.chk_italic->setChecked(true);
-        QCOMPARE(free_spy.count(), 2);
+        free.spin_margin->setValue(64);
+        QCOMPARE(free_spy.count(), 3);
+        QCOMPARE(*free.collect().margin, 64);
         image.slider_scale->setValue(120);
         image.slider_opacity->setValue(5);
         QCOMPARE(image.lbl_scale->text(), QStringLiteral("120"));
         QCOMPARE(image_spy.count(), 2);
-        // Tiling disables nothing: placement is still edited and sent.
-        QVERIFY(text.position->isEnabled() && text.spin_margin->isEnabled());
+        // A tiled notice has no place: position and margin are off, their values still sent.
+        QVERIFY(!text.position->isEnabled() && !text.spin_margin->isEnabled());
+        QVERIFY(!text.spin_margin_percent->isEnabled());
+        QVERIFY(text.spin_spacing->isEnabled() && text.spin_rotation->isEnabled());
         const LayerParams p = text.collect();
         QCOMPARE(*p.tile, true);
         QCOMPARE(*p.margin, 5);
+        QCOMPARE(*p.position, QStringLiteral("br"));
+        text.chk_tile->setChecked(false);
+        QVERIFY(text.position->isEnabled() && text.spin_margin->isEnabled());
         QCOMPARE(*p.font_path, _fonts[1].path);
         QCOMPARE(*free.collect().bold, true);
     }
@@ -531,6 +570,12 @@ private slots:
         QCOMPARE(image.lbl_scale->text(), QStringLiteral("45"));
         image.cmb_unit->setCurrentIndex(1);
         QCOMPARE(image.collect().margin_percent, std::optional(1.5));
+        FreeTextPanel free(_fonts);
+        free.set_photo_size({6000, 4000});
+        free.cmb_unit->setCurrentIndex(1);
+        p = free.collect();
+        QVERIFY(!p.margin);
+        QCOMPARE(p.margin_percent, std::optional(0.5)); // 20 of 4000 px
         StickerPanel sticker;
         QVERIFY(!sticker.cmb_unit);
         QVERIFY(!sticker.collect().scale_basis);
@@ -596,6 +641,8 @@ private slots:
         QVERIFY(!panel.lbl_glyphs->isHidden());
         QCOMPARE(panel.lbl_glyphs->text(),
                  QStringLiteral("The font has no 版权: drawn with %1").arg(_fonts[1].name));
+        // Drawn all the same: a notice, not the warning's red.
+        QCOMPARE(panel.lbl_glyphs->property("cssClass").toString(), QStringLiteral("dim"));
         panel.cmb_font->setCurrentIndex(1);
         QVERIFY(panel.lbl_glyphs->isHidden());
         panel.cmb_font->setCurrentIndex(0);
@@ -618,7 +665,9 @@ private slots:
         StickerPanel sticker;
         QCOMPARE(std::make_pair(text.spin_size->minimum(), text.spin_size->maximum()),
                  std::make_pair(8, 200));
-        QCOMPARE(text.spin_size->suffix(), QStringLiteral(" pt"));
+        // In pixels, as the unit switch says.
+        QCOMPARE(text.spin_size->suffix(), QStringLiteral(" px"));
+        QCOMPARE(text.cmb_unit->currentText(), QStringLiteral("px"));
         QCOMPARE(text.spin_rotation->suffix(), QStringLiteral(" °"));
         QCOMPARE(std::make_pair(text.spin_rotation->minimum(), text.spin_rotation->maximum()),
                  std::make_pair(-180, 180));
@@ -636,19 +685,19 @@ private slots:
 
     void window_stacks_panels_and_marks_enabled_layers() {
         MainWindow w;
-        const QList<QWidget*> panels{w.panel_text, w.panel_image, w.panel_sticker, w.panel_free};
+        const QList<QWidget*> panels{w.layers->panel_text, w.layers->panel_image, w.layers->panel_sticker, w.layers->panel_free};
         for (int i = 0; i < panels.size(); ++i)
-            QCOMPARE(static_cast<QScrollArea*>(w.stack->widget(i))->widget(), panels[i]);
+            QCOMPARE(static_cast<QScrollArea*>(w.layers->stack->widget(i))->widget(), panels[i]);
         const auto texts = [&] {
             QStringList t;
-            for (QPushButton* b : w._menu_buttons)
+            for (QPushButton* b : w.layers->menu_buttons)
                 t << b->text();
             return t;
         };
         QCOMPARE(texts(), (QStringList{"Text Watermark  ●", "Image Watermark", "Sticker Overlay",
                                        "Free Text"}));
-        w.panel_free->edt_content->insertPlainText("hi"); // enables itself
-        w.panel_text->chk_enable->setChecked(false);
+        w.layers->panel_free->edt_content->insertPlainText("hi"); // enables itself
+        w.layers->panel_text->chk_enable->setChecked(false);
         QCOMPARE(texts(), (QStringList{"Text Watermark", "Image Watermark", "Sticker Overlay",
                                        "Free Text  ●"}));
     }
@@ -663,12 +712,12 @@ private slots:
         QFETCH(QString, lang);
         i18n::use_language(lang);
         MainWindow w;
-        const OverlayParams params{{OverlayKind::TextWatermark, w.panel_text->collect()},
-                                   {OverlayKind::ImageWatermark, w.panel_image->collect()},
-                                   {OverlayKind::Sticker, w.panel_sticker->collect()},
-                                   {OverlayKind::FreeText, w.panel_free->collect()}};
+        const OverlayParams params{{OverlayKind::TextWatermark, w.layers->panel_text->collect()},
+                                   {OverlayKind::ImageWatermark, w.layers->panel_image->collect()},
+                                   {OverlayKind::Sticker, w.layers->panel_sticker->collect()},
+                                   {OverlayKind::FreeText, w.layers->panel_free->collect()}};
         // The machine's fonts lack the preferred ones: the notice still gets real glyphs.
-        const LayerParams notice = w.panel_text->collect();
+        const LayerParams notice = w.layers->panel_text->collect();
         QVERIFY(notice.font_path && fonts::covers_text(*notice.font_path, *notice.content));
         QTemporaryDir dir;
         QFile file(dir.filePath("params.json"));

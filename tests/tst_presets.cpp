@@ -10,6 +10,11 @@
 #include "ui/color_button.h"
 #include "ui/dialogs.h"
 #include "ui/image_panels.h"
+#include "ui/image_list/image_list.h"
+#include "ui/layers/layer_editor.h"
+#include "ui/layers/layer_history.h"
+#include "ui/output/output_settings_box.h"
+#include "ui/run/log_panel.h"
 #include "ui/main_window.h"
 #include "ui/position_grid.h"
 #include "ui/text_panels.h"
@@ -43,31 +48,33 @@ QJsonObject parse(const QByteArray& json) {
 }
 
 OverlayParams window_layers(MainWindow& w) {
-    return {{OverlayKind::TextWatermark, w.panel_text->collect()},
-            {OverlayKind::ImageWatermark, w.panel_image->collect()},
-            {OverlayKind::Sticker, w.panel_sticker->collect()},
-            {OverlayKind::FreeText, w.panel_free->collect()}};
+    return {{OverlayKind::TextWatermark, w.layers->panel_text->collect()},
+            {OverlayKind::ImageWatermark, w.layers->panel_image->collect()},
+            {OverlayKind::Sticker, w.layers->panel_sticker->collect()},
+            {OverlayKind::FreeText, w.layers->panel_free->collect()}};
 }
 
 output_options::OutputOptions window_output(MainWindow& w) {
     output_options::OutputOptions o;
-    o.out_dir = w.edt_outdir->text();
-    o.naming = w.cmb_naming->currentData().toString();
-    o.format = w.cmb_format->currentData().toString();
-    o.quality = w.spin_quality->value();
-    o.dup_policy = w.cmb_dup->currentData().toString();
-    if (w.cmb_resize->currentIndex() > 0)
-        o.resize = {resize_spec::Kind(w.cmb_resize->currentIndex()),
-                    double(w.spin_resize->value())};
-    o.keep_metadata = w.chk_keep_metadata->isChecked();
-    o.strip_gps = w.chk_strip_gps->isChecked();
+    o.out_dir = w.output->edt_outdir->text();
+    o.naming = w.output->cmb_naming->currentData().toString();
+    o.format = w.output->cmb_format->currentData().toString();
+    o.quality = w.output->spin_quality->value();
+    o.dup_policy = w.output->cmb_dup->currentData().toString();
+    if (w.output->cmb_resize->currentIndex() > 0)
+        o.resize = {resize_spec::Kind(w.output->cmb_resize->currentIndex()),
+                    double(w.output->spin_resize->value())};
+    o.keep_metadata = w.output->chk_keep_metadata->isChecked();
+    o.strip_gps = w.output->chk_strip_gps->isChecked();
+    o.copyright = w.output->edt_copyright->text();
+    o.artist = w.output->edt_artist->text();
     return o;
 }
 
 // Everything a preset covers, plus the output folder, which it must leave alone.
 QJsonObject window_state(MainWindow& w) {
     QJsonObject state = preset::to_json(window_layers(w), window_output(w));
-    state.insert("out_dir", w.edt_outdir->text());
+    state.insert("out_dir", w.output->edt_outdir->text());
     return state;
 }
 
@@ -77,45 +84,48 @@ void select_id(QComboBox* c, const QString& id) {
 
 // Moves every control away from its default, the way a user would.
 void change_everything(MainWindow& w, const QString& logo) {
-    w.panel_text->edt_content->setPlainText("Studio\nNorth");
-    w.panel_text->cmb_font->setCurrentIndex(w.panel_text->cmb_font->count() - 1);
-    w.panel_text->spin_size->setValue(120);
-    w.panel_text->color->set_value({10, 20, 30});
-    w.panel_text->slider_opacity->setValue(33);
-    w.panel_text->chk_shadow->setChecked(true);
-    w.panel_text->spin_rotation->setValue(-45);
-    w.panel_text->chk_tile->setChecked(true);
-    w.panel_text->spin_spacing->setValue(260);
-    w.panel_text->position->buttons["tl"]->click();
-    w.panel_text->spin_margin->setValue(12);
-    w.panel_image->edt_path->setText(logo);
-    w.panel_image->chk_enable->setChecked(true);
-    w.panel_image->slider_scale->setValue(150);
-    w.panel_image->slider_opacity->setValue(61);
-    w.panel_image->set_custom_pos(0.25, 0.75);
-    w.panel_image->cmb_unit->setCurrentIndex(1);
-    w.panel_image->spin_margin_percent->setValue(2.75);
-    w.panel_sticker->chk_enable->setChecked(true);
-    w.panel_sticker->cmb_basis->setCurrentIndex(1);
-    w.panel_sticker->slider_scale->setValue(22);
-    w.panel_sticker->spin_rotation->setValue(90);
-    w.panel_sticker->position->buttons["bl"]->click();
-    w.panel_free->edt_content->setPlainText("Hello");
-    w.panel_free->chk_bold->setChecked(true);
-    w.panel_free->chk_italic->setChecked(true);
-    w.panel_free->chk_shadow->setChecked(true);
-    w.panel_free->cmb_unit->setCurrentIndex(1);
-    w.panel_free->spin_size_percent->setValue(4.5);
-    w.panel_free->color->set_value({0, 200, 100});
-    w.panel_free->set_custom_pos(0.1, 0.2);
-    select_id(w.cmb_naming, "sequence");
-    select_id(w.cmb_format, "jpeg");
-    w.spin_quality->setValue(77);
-    select_id(w.cmb_dup, "overwrite");
-    select_id(w.cmb_resize, "short");
-    w.spin_resize->setValue(1080);
-    w.chk_keep_metadata->setChecked(true);
-    w.chk_strip_gps->setChecked(true);
+    w.layers->panel_text->edt_content->setPlainText("Studio\nNorth");
+    w.layers->panel_text->cmb_font->setCurrentIndex(w.layers->panel_text->cmb_font->count() - 1);
+    w.layers->panel_text->spin_size->setValue(120);
+    w.layers->panel_text->color->set_value({10, 20, 30});
+    w.layers->panel_text->slider_opacity->setValue(33);
+    w.layers->panel_text->chk_shadow->setChecked(true);
+    w.layers->panel_text->spin_rotation->setValue(-45);
+    w.layers->panel_text->chk_tile->setChecked(true);
+    w.layers->panel_text->spin_spacing->setValue(260);
+    w.layers->panel_text->position->buttons["tl"]->click();
+    w.layers->panel_text->spin_margin->setValue(12);
+    w.layers->panel_image->edt_path->setText(logo);
+    w.layers->panel_image->chk_enable->setChecked(true);
+    w.layers->panel_image->slider_scale->setValue(150);
+    w.layers->panel_image->slider_opacity->setValue(61);
+    w.layers->panel_image->set_custom_pos(0.25, 0.75);
+    w.layers->panel_image->cmb_unit->setCurrentIndex(1);
+    w.layers->panel_image->spin_margin_percent->setValue(2.75);
+    w.layers->panel_sticker->chk_enable->setChecked(true);
+    w.layers->panel_sticker->cmb_basis->setCurrentIndex(1);
+    w.layers->panel_sticker->slider_scale->setValue(22);
+    w.layers->panel_sticker->spin_rotation->setValue(90);
+    w.layers->panel_sticker->position->buttons["bl"]->click();
+    w.layers->panel_free->edt_content->setPlainText("Hello");
+    w.layers->panel_free->chk_bold->setChecked(true);
+    w.layers->panel_free->chk_italic->setChecked(true);
+    w.layers->panel_free->chk_shadow->setChecked(true);
+    w.layers->panel_free->cmb_unit->setCurrentIndex(1);
+    w.layers->panel_free->spin_size_percent->setValue(4.5);
+    w.layers->panel_free->spin_margin_percent->setValue(3.25);
+    w.layers->panel_free->color->set_value({0, 200, 100});
+    w.layers->panel_free->set_custom_pos(0.1, 0.2);
+    select_id(w.output->cmb_naming, "sequence");
+    select_id(w.output->cmb_format, "jpeg");
+    w.output->spin_quality->setValue(77);
+    select_id(w.output->cmb_dup, "overwrite");
+    select_id(w.output->cmb_resize, "short");
+    w.output->spin_resize->setValue(1080);
+    w.output->chk_keep_metadata->setChecked(true);
+    w.output->chk_strip_gps->setChecked(true);
+    w.output->edt_copyright->setText("© 2026 Studio North");
+    w.output->edt_artist->setText("Ana Lima");
 }
 
 // Answers the next message box and reports its title and text.
@@ -194,6 +204,10 @@ private slots:
                                                << "output.keep_metadata";
         QTest::newRow("strip_gps as number") << R"({"output": {"strip_gps": 1}})"_ba
                                              << "output.strip_gps";
+        QTest::newRow("copyright as number") << R"({"output": {"copyright": 2026}})"_ba
+                                             << "output.copyright";
+        QTest::newRow("artist with a line break") << R"({"output": {"artist": "Ana\nLima"}})"_ba
+                                                  << "output.artist";
     }
     void bad_fields_raise() {
         QFETCH(QByteArray, json);
@@ -280,18 +294,40 @@ private slots:
         QCOMPARE(p.adjustments[0].field, "output.quality");
     }
 
-    // Members a newer or hand-edited file may hold are skipped; the rest still loads.
-    void unknown_members_ignored() {
-        const preset::Preset p = preset::from_json(parse(R"({
-            "comment": "shoot of May", "version": 7,
+    // Members nobody reads are left out and named by their path; the rest still loads. The
+    // window says in its log what it left out (the CLI refuses such a file: tst_run_settings).
+    void unknown_members_reported() {
+        const QByteArray json = R"({
+            "comment": "shoot of May",
             "layers": {"halo": {"size": 3},
                        "text_watermark": {"bold": true, "font_size": 40, "glow": 2}},
-            "output": {"out_dir": "/elsewhere", "format": "png", "threads": 8}})"));
+            "output": {"out_dir": "/elsewhere", "format": "png", "threads": 8}})";
+        const preset::Preset p = preset::from_json(parse(json));
         QCOMPARE(params_json::params_to_json(p.layers),
                  parse(R"({"text_watermark": {"font_size": 40}})"));
         QCOMPARE(p.output.format, std::optional(u"png"_s));
         QVERIFY(!p.output.naming && !p.output.quality && !p.output.dup_policy);
         QVERIFY(p.adjustments.empty());
+        QStringList unknown;
+        for (const preset::Unknown& u : p.unknown)
+            unknown << u.message();
+        // "bold" is a key of the free text, which the engine ignores for the text watermark.
+        QCOMPARE(unknown, (QStringList{"comment: unknown key", "layers.halo: unknown layer kind",
+                                       "layers.text_watermark.glow: unknown key",
+                                       "output.out_dir: unknown key",
+                                       "output.threads: unknown key"}));
+
+        MainWindow w;
+        const QString file = testutil::write_bytes(path("unknown.json"), json);
+        QVERIFY(w.load_preset_file(file));
+        const QStringList lines = w.log_panel->log_box->toPlainText().split('\n');
+        QCOMPARE(lines.mid(0, 5),
+                 (QStringList{"[Preset] Unknown setting, left out: comment",
+                              "[Preset] Unknown layer kind, left out: layers.halo",
+                              "[Preset] Unknown setting, left out: layers.text_watermark.glow",
+                              "[Preset] Unknown setting, left out: output.out_dir",
+                              "[Preset] Unknown setting, left out: output.threads"}));
+        QCOMPARE(w.layers->panel_text->spin_size->value(), 40);
     }
 
     void files_by_shape_data() {
@@ -316,6 +352,14 @@ private slots:
             << ""
             << "sticker.shade: unknown key"
             << R"({"sticker": {"scale_percent": 100}})"_ba;
+        QTest::newRow("preset with a misspelt layer kind")
+            << R"({"layers": {"text_watermrk": {}, "sticker": {"scale_percent": 40}}})"_ba
+            << ""
+            << "layers.text_watermrk: unknown layer kind"
+            << R"({"sticker": {"scale_percent": 40}})"_ba;
+        QTest::newRow("session file")
+            << R"({"layers": {"sticker": {}}, "window": {"out_dir": "/x"}})"_ba << "" << ""
+            << R"({"sticker": {}})"_ba;
     }
     void files_by_shape() {
         QFETCH(QByteArray, bytes);
@@ -378,10 +422,10 @@ private slots:
                 .keys();
         };
         const std::map<OverlayKind, BasePanel*> panels = {
-            {OverlayKind::TextWatermark, w.panel_text},
-            {OverlayKind::ImageWatermark, w.panel_image},
-            {OverlayKind::Sticker, w.panel_sticker},
-            {OverlayKind::FreeText, w.panel_free}};
+            {OverlayKind::TextWatermark, w.layers->panel_text},
+            {OverlayKind::ImageWatermark, w.layers->panel_image},
+            {OverlayKind::Sticker, w.layers->panel_sticker},
+            {OverlayKind::FreeText, w.layers->panel_free}};
         for (const auto& [kind, panel] : panels) {
             QStringList control_keys;
             for (const preset::Control& c : preset::controls(kind))
@@ -410,28 +454,28 @@ private slots:
             return std::pair<double, double>(s->minimum(), s->maximum());
         };
         using K = OverlayKind;
-        QCOMPARE(range(K::TextWatermark, "font_size"), spin(w.panel_text->spin_size));
-        QCOMPARE(range(K::TextWatermark, "opacity"), slider(w.panel_text->slider_opacity));
-        QCOMPARE(range(K::TextWatermark, "rotation"), spin(w.panel_text->spin_rotation));
-        QCOMPARE(range(K::TextWatermark, "tile_spacing"), spin(w.panel_text->spin_spacing));
-        QCOMPARE(range(K::TextWatermark, "margin"), spin(w.panel_text->spin_margin));
-        QCOMPARE(range(K::ImageWatermark, "scale_percent"), slider(w.panel_image->slider_scale));
-        QCOMPARE(range(K::ImageWatermark, "opacity"), slider(w.panel_image->slider_opacity));
-        QCOMPARE(range(K::ImageWatermark, "rotation"), spin(w.panel_image->spin_rotation));
-        QCOMPARE(range(K::ImageWatermark, "margin"), spin(w.panel_image->spin_margin));
-        QCOMPARE(range(K::Sticker, "scale_percent"), slider(w.panel_sticker->slider_scale));
-        QCOMPARE(range(K::Sticker, "rotation"), spin(w.panel_sticker->spin_rotation));
-        QCOMPARE(range(K::FreeText, "font_size"), spin(w.panel_free->spin_size));
-        QCOMPARE(range(K::FreeText, "rotation"), spin(w.panel_free->spin_rotation));
+        QCOMPARE(range(K::TextWatermark, "font_size"), spin(w.layers->panel_text->spin_size));
+        QCOMPARE(range(K::TextWatermark, "opacity"), slider(w.layers->panel_text->slider_opacity));
+        QCOMPARE(range(K::TextWatermark, "rotation"), spin(w.layers->panel_text->spin_rotation));
+        QCOMPARE(range(K::TextWatermark, "tile_spacing"), spin(w.layers->panel_text->spin_spacing));
+        QCOMPARE(range(K::TextWatermark, "margin"), spin(w.layers->panel_text->spin_margin));
+        QCOMPARE(range(K::ImageWatermark, "scale_percent"), slider(w.layers->panel_image->slider_scale));
+        QCOMPARE(range(K::ImageWatermark, "opacity"), slider(w.layers->panel_image->slider_opacity));
+        QCOMPARE(range(K::ImageWatermark, "rotation"), spin(w.layers->panel_image->spin_rotation));
+        QCOMPARE(range(K::ImageWatermark, "margin"), spin(w.layers->panel_image->spin_margin));
+        QCOMPARE(range(K::Sticker, "scale_percent"), slider(w.layers->panel_sticker->slider_scale));
+        QCOMPARE(range(K::Sticker, "rotation"), spin(w.layers->panel_sticker->spin_rotation));
+        QCOMPARE(range(K::FreeText, "font_size"), spin(w.layers->panel_free->spin_size));
+        QCOMPARE(range(K::FreeText, "rotation"), spin(w.layers->panel_free->spin_rotation));
         const auto percent = [](QDoubleSpinBox* s) {
             return std::pair(s->minimum(), s->maximum());
         };
         QCOMPARE(range(K::TextWatermark, "font_size_percent"),
-                 percent(w.panel_text->spin_size_percent));
+                 percent(w.layers->panel_text->spin_size_percent));
         QCOMPARE(range(K::TextWatermark, "tile_spacing_percent"),
-                 percent(w.panel_text->spin_spacing_percent));
+                 percent(w.layers->panel_text->spin_spacing_percent));
         QCOMPARE(range(K::ImageWatermark, "margin_percent"),
-                 percent(w.panel_image->spin_margin_percent));
+                 percent(w.layers->panel_image->spin_margin_percent));
         const auto chars = [](OverlayKind kind) {
             for (const preset::Control& c : preset::controls(kind))
                 if (QLatin1String(c.key) == QLatin1String("content")) return c.max_chars;
@@ -471,10 +515,10 @@ private slots:
         a.btn_presets->menu()->actions().at(0)->trigger();
         QCOMPARE(asked_title, "Save preset");
         QCOMPARE(asked_filter, "Presets (*.json)");
-        QVERIFY(a.log_box->toPlainText().endsWith("Preset saved: " + file));
+        QVERIFY(a.log_panel->log_box->toPlainText().endsWith("Preset saved: " + file));
 
         MainWindow b;
-        b.edt_outdir->setText("/kept/as/it/is");
+        b.output->edt_outdir->setText("/kept/as/it/is");
         dialogs::seam().open_file = [&](QWidget*, const QString& t, const QString& dir,
                                         const QString&) {
             asked_title = t;
@@ -482,8 +526,8 @@ private slots:
             return file;
         };
         QList<QSignalSpy*> spies;
-        for (BasePanel* p : std::initializer_list<BasePanel*>{b.panel_text, b.panel_image,
-                                                              b.panel_sticker, b.panel_free})
+        for (BasePanel* p : std::initializer_list<BasePanel*>{b.layers->panel_text, b.layers->panel_image,
+                                                              b.layers->panel_sticker, b.layers->panel_free})
             spies << new QSignalSpy(p, &BasePanel::changed);
         b.btn_presets->menu()->actions().at(1)->trigger();
         for (QSignalSpy* s : spies)
@@ -494,16 +538,18 @@ private slots:
         QJsonObject expected = window_state(a);
         expected["out_dir"] = "/kept/as/it/is";
         QCOMPARE(window_state(b), expected);
-        QVERIFY(b.spin_quality->isEnabled());  // JPEG output: the box follows the format
-        QVERIFY(b.chk_strip_gps->isEnabled()); // metadata kept
-        QCOMPARE(b.panel_image->lbl_scale->text(), "150");
-        QCOMPARE(b.panel_image->pos_mode(), "custom");
-        QCOMPARE(b.panel_text->pos_mode(), "grid");
-        QVERIFY(b._menu_buttons[2]->text().endsWith(u"\u25CF"_s)); // the marks were refreshed
-        QVERIFY(b.log_box->toPlainText().endsWith("Preset loaded: " + file));
+        QVERIFY(b.output->spin_quality->isEnabled());  // JPEG output: the box follows the format
+        QVERIFY(b.output->chk_strip_gps->isEnabled()); // metadata kept
+        QCOMPARE(b.layers->panel_image->lbl_scale->text(), "150");
+        QCOMPARE(b.layers->panel_image->pos_mode(), "custom");
+        QCOMPARE(b.layers->panel_text->pos_mode(), "grid");
+        QVERIFY(b.layers->menu_buttons[2]->text().endsWith(u"\u25CF"_s)); // the marks were refreshed
+        QVERIFY(b.log_panel->log_box->toPlainText().endsWith("Preset loaded: " + file));
     }
 
-    // What the file leaves out takes the panels' and output settings' values at start.
+    // What the file leaves out means what it means to a run: a layer it lacks is switched off, a
+    // layer it has is on, and its keys take the engine's defaults, which are the panels' values
+    // at start; the output settings take theirs.
     void missing_fields_take_the_defaults() {
         MainWindow fresh;
         MainWindow w;
@@ -516,7 +562,13 @@ private slots:
         QJsonObject layers = expected["layers"].toObject();
         QJsonObject sticker = layers["sticker"].toObject();
         sticker["scale_percent"] = 70;
+        sticker["enabled"] = true;
         layers["sticker"] = sticker;
+        for (const QString kind : {"text_watermark", "image_watermark", "free_text"}) {
+            QJsonObject off = layers[kind].toObject();
+            off["enabled"] = false;
+            layers[kind] = off;
+        }
         expected["layers"] = layers;
         QJsonObject output = expected["output"].toObject();
         output["format"] = "png";
@@ -559,7 +611,7 @@ private slots:
                  qPrintable(text));
         QVERIFY2(text.contains(reason), qPrintable(text));
         QCOMPARE(window_state(w), before);
-        QCOMPARE(w.log_box->toPlainText(), "before");
+        QCOMPARE(w.log_panel->log_box->toPlainText(), "before");
     }
 
     void out_of_range_clamped_and_logged() {
@@ -576,12 +628,12 @@ private slots:
                     {"output", QJsonObject{{"quality", 0}}}})
                 .toJson());
         QVERIFY(w.load_preset_file(file));
-        QCOMPARE(w.panel_text->spin_size->value(), 200);
-        QCOMPARE(w.panel_text->edt_content->toPlainText(), QString(50, 'x'));
-        QCOMPARE(w.panel_sticker->slider_scale->value(), 100);
-        QCOMPARE(w.spin_quality->value(), 1);
+        QCOMPARE(w.layers->panel_text->spin_size->value(), 200);
+        QCOMPARE(w.layers->panel_text->edt_content->toPlainText(), QString(50, 'x'));
+        QCOMPARE(w.layers->panel_sticker->slider_scale->value(), 100);
+        QCOMPARE(w.output->spin_quality->value(), 1);
         QCOMPARE(
-            w.log_box->toPlainText().split('\n'),
+            w.log_panel->log_box->toPlainText().split('\n'),
             (QStringList{"[Preset] layers.text_watermark.content: text cut to its first 50 "
                          "characters",
                          "[Preset] layers.text_watermark.font_size: 500 is out of range, 200 "
@@ -601,16 +653,16 @@ private slots:
             "image_watermark": {"enabled": true, "path": "/nowhere/logo.png"},
             "free_text": {"font_path": "/nowhere/font.ttf", "content": "Hi"}}})");
         QVERIFY(w.load_preset_file(file));
-        QCOMPARE(w.panel_image->edt_path->text(), "/nowhere/logo.png");
-        QVERIFY(w.panel_image->chk_enable->isChecked());
-        QCOMPARE(w.panel_image->collect().path, std::optional(u"/nowhere/logo.png"_s));
-        QCOMPARE(w.panel_free->cmb_font->currentIndex(),
-                 fresh.panel_free->cmb_font->currentIndex());
-        const QStringList lines = w.log_box->toPlainText().split('\n');
+        QCOMPARE(w.layers->panel_image->edt_path->text(), "/nowhere/logo.png");
+        QVERIFY(w.layers->panel_image->chk_enable->isChecked());
+        QCOMPARE(w.layers->panel_image->collect().path, std::optional(u"/nowhere/logo.png"_s));
+        QCOMPARE(w.layers->panel_free->cmb_font->currentIndex(),
+                 fresh.layers->panel_free->cmb_font->currentIndex());
+        const QStringList lines = w.log_panel->log_box->toPlainText().split('\n');
         QVERIFY(lines.contains("[Preset] Overlay file not found, kept: /nowhere/logo.png"));
-        if (w.panel_free->cmb_font->count() > 0)
+        if (w.layers->panel_free->cmb_font->count() > 0)
             QVERIFY(lines.contains("[Preset] Font not in the list, " +
-                                   w.panel_free->cmb_font->currentText() +
+                                   w.layers->panel_free->cmb_font->currentText() +
                                    " kept: /nowhere/font.ttf"));
     }
 
@@ -622,7 +674,7 @@ private slots:
         QVERIFY(!w.save_preset_file(file));
         QCOMPARE(title, "Preset Not Saved");
         QVERIFY2(text.startsWith(file + ": "), qPrintable(text));
-        QVERIFY(w.log_box->toPlainText().isEmpty());
+        QVERIFY(w.log_panel->log_box->toPlainText().isEmpty());
     }
 
     // ---- tessarin-cli --------------------------------------------------------------------
@@ -643,7 +695,7 @@ private slots:
         const QString file = path("cli.json");
         testutil::write_bytes(file, R"({"layers": {"text_watermark": {"enabled": false},
                                         "sticker": {"scale_percent": 300}},
-                             "output": {"naming": "prefix", "format": "png", "out_dir": "/x"}})");
+                             "output": {"naming": "prefix", "format": "png"}})");
         QTemporaryDir out;
         const CliRun r = run_cli(QStringList{"batch", "--params", file, "--out", out.path()} +
                                  flags + QStringList{input});
@@ -663,14 +715,14 @@ private slots:
         QVERIFY(testutil::write_fixture(inputs[2], 180, 180, QColor(60, 60, 60)));
         MainWindow w;
         change_everything(w, _logo);
-        w.panel_text->chk_tile->setChecked(false);
+        w.layers->panel_text->chk_tile->setChecked(false);
         const QString file = path("run.json");
         QVERIFY(w.save_preset_file(file));
 
         // The window's own run: its list, its output controls, its Start.
         QTemporaryDir window_out;
-        w._add_files(inputs);
-        w.edt_outdir->setText(window_out.path());
+        w.images->add(inputs);
+        w.output->edt_outdir->setText(window_out.path());
         int boxes = 0;
         dialogs::seam().exec_box = [&boxes](QMessageBox&) {
             ++boxes;
@@ -693,6 +745,9 @@ private slots:
             QVERIFY2(testutil::read_bytes(window_out.filePath(name)) ==
                          testutil::read_bytes(cli_out.filePath(name)),
                      qPrintable(name));
+        // The credits of Output Settings are in them.
+        const vips::VImage written = testutil::decode_written(window_out.filePath(names.first()));
+        QVERIFY(QString::fromUtf8(written.get_string("exif-ifd0-Artist")).startsWith("Ana Lima ("));
     }
 
     // The window's settings, output folder and size come back at the next start; "Reset to
@@ -706,32 +761,61 @@ private slots:
             a.restore_session(); // nothing to restore yet
             QCOMPARE(window_state(a), defaults);
             change_everything(a, _logo);
-            a.edt_outdir->setText("/photos/out");
+            a.output->edt_outdir->setText("/photos/out");
             a.resize(1234, 700);
             used = window_state(a);
+            QVERIFY(a.save_preset_file(path("session_kept.json")));
             a.close();
         }
         QVERIFY(QFileInfo::exists(session::path()));
         MainWindow b;
         b.restore_session();
         QCOMPARE(window_state(b), used);
+        // Load Preset opens where the last session kept its preset.
+        QString opened_at;
+        dialogs::seam().open_file = [&](QWidget*, const QString&, const QString& dir,
+                                        const QString&) {
+            opened_at = dir;
+            return QString();
+        };
+        b.load_preset();
+        QCOMPARE(opened_at, QFileInfo(path("session_kept.json")).absolutePath());
         QCOMPARE(b.size(), QSize(1234, 700));
-        QCOMPARE(b._history->count(), 0); // undo does not lead back to the defaults
+        QCOMPARE(b.history->count(), 0); // undo does not lead back to the defaults
 
         const QList<QAction*> menu = b.btn_presets->menu()->actions();
         QCOMPARE(menu.last()->text(), "Reset to defaults");
+        // Asked first; No changes nothing.
+        QString asked;
+        QMessageBox::StandardButton answer = QMessageBox::No;
+        dialogs::seam().exec_box = [&](QMessageBox& box) {
+            asked = box.windowTitle();
+            return int(answer);
+        };
         menu.last()->trigger();
+        QCOMPARE(asked, "Reset to Defaults");
+        QVERIFY(QFileInfo::exists(session::path()));
+        QCOMPARE(window_state(b), used);
+        answer = QMessageBox::Yes;
+        menu.last()->trigger();
+        dialogs::reset();
         QVERIFY(!QFileInfo::exists(session::path()));
         QCOMPARE(window_state(b), defaults);
-        QVERIFY(b.log_box->toPlainText().endsWith("Settings reset to defaults"));
+        QVERIFY(b.log_panel->log_box->toPlainText().endsWith("Settings reset to defaults"));
+        // One step brings back the layers and the output settings, the folder too.
+        QCOMPARE(b.history->count(), 1);
+        b.undo();
+        QCOMPARE(window_state(b), used);
+        b.redo();
+        QCOMPARE(window_state(b), defaults);
 
         testutil::write_bytes(session::path(), R"({"output": {"quality": "high"}})");
         MainWindow c;
         c.restore_session();
         QCOMPARE(window_state(c), defaults);
-        QVERIFY2(c.log_box->toPlainText().startsWith("Last session's settings not restored: ") &&
-                     c.log_box->toPlainText().contains("output.quality"),
-                 qPrintable(c.log_box->toPlainText()));
+        QVERIFY2(c.log_panel->log_box->toPlainText().startsWith("Last session's settings not restored: ") &&
+                     c.log_panel->log_box->toPlainText().contains("output.quality"),
+                 qPrintable(c.log_panel->log_box->toPlainText()));
         QFile::remove(session::path());
     }
 };

@@ -68,6 +68,9 @@ private slots:
             << QSize(600, 400) << QRect(595, 190, 20, 20) << 0.0 << QRect(442, 190, 150, 48);
         QTest::newRow("no height left")
             << QSize(600, 400) << QRect(280, 396, 40, 20) << 0.0 << QRect(280, 344, 150, 48);
+        // A caption at the bottom edge: a cut to 16 pixels would hide what is typed.
+        QTest::newRow("less than a line's height left")
+            << QSize(600, 400) << QRect(20, 376, 120, 16) << 0.0 << QRect(20, 344, 150, 48);
     }
     void editor_rectangle() {
         QFETCH(QSize, canvas);

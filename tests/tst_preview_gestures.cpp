@@ -380,7 +380,7 @@ private slots:
 
     void double_click_on_empty_space_toggles_one_to_one() {
         auto w = make_canvas(CANVAS, two_layers());
-        w->resize(416, 316); // the 800 x 600 render now fits at s = 0.5
+        w->resize(416, 316 + w->_hint_band()); // the 800 x 600 render now fits at s = 0.5
         QCOMPARE(w->_fit().s, 0.5);
         testutil::double_click(*w, {30, 30});
         QCOMPARE(w->_fit().s, 1.0);

@@ -4,7 +4,9 @@
 #include "app/i18n.h"
 #include "testutil.h"
 #include "testutil_window.h"
-#include "ui/base_loader.h"
+#include "ui/preview_control/base_loader.h"
+#include "ui/image_list/image_list.h"
+#include "ui/preview_control/preview_controller.h"
 #include "ui/main_window.h"
 #include "ui/preview_widget.h"
 #include "ui/thumb_strip.h"
@@ -90,19 +92,19 @@ private slots:
         const QString quick = image("quick.png", 300, 200, Qt::darkRed);
         const QString first = image("first.png", 30, 20, Qt::darkBlue);
         MainWindow w;
-        w._add_files({first, slow, quick});
+        w.images->add({first, slow, quick});
         QVERIFY(testutil::settle(w));
-        w._preview_cache.clear();
+        w.previews->forget({first, slow, quick});
 
         w.strip->set_selected(slow);
-        w._on_thumb_selected();
+        w.images->user_selected();
         QVERIFY(w.preview->is_loading());
         w.strip->set_selected(quick);
-        w._on_thumb_selected();
+        w.images->user_selected();
         QVERIFY(testutil::settle(w));
         QCOMPARE(w.preview->_base_pm().size(), QSize(300, 200));
         QCOMPARE(w.preview->_base_pm().toImage().pixelColor(150, 190), QColor(Qt::darkRed));
-        QVERIFY(w._preview_cache.count(slow)); // made, kept for later
+        QVERIFY(w.previews->cache().count(slow)); // made, kept for later
         QVERIFY(!w.preview->is_loading());
     }
 
@@ -113,13 +115,13 @@ private slots:
             paths << image(QStringLiteral("step%1.png").arg(i, 2, 10, QChar('0')), 1200, 800,
                            QColor(i * 8, 40, 90));
         MainWindow w;
-        w._add_files(paths);
+        w.images->add(paths);
         QVERIFY(testutil::settle(w));
         int loaded = 0;
-        connect(w._bases, &BaseLoader::sig_loaded, this, [&] { ++loaded; });
+        connect(w.previews->loader(), &BaseLoader::sig_loaded, this, [&] { ++loaded; });
         for (int i = 1; i <= 30; ++i) { // as clicks on the cards one after another
             w.strip->set_selected(paths[i]);
-            w._on_thumb_selected();
+            w.images->user_selected();
         }
         QCOMPARE(w.strip->selected_path(), paths[30]);
         QVERIFY(testutil::settle(w));
@@ -135,17 +137,17 @@ private slots:
         MainWindow w;
         w.resize(1366, 800);
         w.show();
-        w._add_files({a, b});
+        w.images->add({a, b});
         QVERIFY(testutil::settle(w));
-        w._preview_cache.erase(b); // prepared ahead as a's neighbour
+        w.previews->forget({b}); // prepared ahead as a's neighbour
         const qint64 before = w.preview->_base_pm().cacheKey();
         w.strip->set_selected(b);
-        w._on_thumb_selected();
+        w.images->user_selected();
         QVERIFY(w.preview->is_loading());
         QCOMPARE(w.preview->_base_pm().cacheKey(), before);
         bool began = false;
         connect(w.preview, &PreviewWidget::sig_drag_begin, this, [&] { began = true; });
-        const auto g = w._last_geometry.at(OverlayKind::TextWatermark);
+        const auto g = w.previews->last_geometry().at(OverlayKind::TextWatermark);
         const canvas::Fit f = w.preview->_fit();
         QTest::mousePress(w.preview, Qt::LeftButton, {},
                           QPoint(qRound(f.ox + g.cx * f.s), qRound(f.oy + g.cy * f.s)));

@@ -76,7 +76,8 @@ private slots:
         QFETCH(QSize, pixmap);
         QFETCH(double, zoom);
         PreviewWidget w;
-        w.resize(widget);
+        // The fit is taken above the hint's band.
+        w.resize(widget + QSize(0, w._hint_band()));
         if (pixmap.isValid()) w.set_pixmap(filled(pixmap, Qt::red));
         w._zoom = zoom;
         const Fit f = w._fit();
@@ -99,6 +100,33 @@ private slots:
         QCOMPARE(img.pixelColor(8, 67), BG);
         QCOMPARE(img.pixelColor(808, 547), BG);
         QCOMPARE(img.pixelColor(807, 548), BG);
+    }
+
+    // The hint line has a band of its own under the photo: at the fit no pixel of the photo
+    // reaches the hint's text, and a zoomed-in photo is kept out of the band.
+    void hint_band_keeps_the_photo_clear_data() {
+        QTest::addColumn<QSize>("render");
+        QTest::addColumn<double>("zoom");
+        QTest::newRow("height limits") << QSize(800, 800) << 1.0;
+        QTest::newRow("width limits") << QSize(1600, 400) << 1.0;
+        QTest::newRow("zoomed in") << QSize(800, 800) << 3.0;
+    }
+    void hint_band_keeps_the_photo_clear() {
+        QFETCH(QSize, render);
+        QFETCH(double, zoom);
+        PreviewWidget w;
+        w.resize(600, 400);
+        w.set_pixmap(filled(render, Qt::red));
+        w._zoom = zoom;
+        const int text_top = 400 - 12 - w.fontMetrics().ascent();
+        const QImage img = w.grab().toImage();
+        for (int y = text_top - 2; y < 400; ++y)
+            for (int x = 0; x < 600; ++x)
+                QVERIFY2(img.pixelColor(x, y) != QColor(Qt::red),
+                         qPrintable(QStringLiteral("%1, %2").arg(x).arg(y)));
+        // The photo still takes the rest: it reaches the band at the fit when height limits.
+        if (zoom == 1.0 && render.height() == render.width())
+            QCOMPARE(img.pixelColor(300, 400 - 8 - w._hint_band() - 1), QColor(Qt::red));
     }
 
     void placeholder_without_image() {

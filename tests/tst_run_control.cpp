@@ -7,7 +7,13 @@
 #include "imageio/image_io.h"
 #include "model/params_json.h"
 #include "testutil.h"
+#include "testutil_window.h"
 #include "ui/dialogs.h"
+#include "ui/image_list/image_list.h"
+#include "ui/layers/layer_editor.h"
+#include "ui/output/output_settings_box.h"
+#include "ui/run/log_panel.h"
+#include "ui/run/run_controller.h"
 #include "ui/main_window.h"
 #include "ui/text_panels.h"
 #include "ui/thumb_strip.h"
@@ -52,7 +58,7 @@ bool strip_inputs(const MainWindow& w, bool enabled) {
 }
 
 QStringList log_lines(const MainWindow& w) {
-    const QString text = w.log_box->toPlainText();
+    const QString text = w.log_panel->log_box->toPlainText();
     return text.isEmpty() ? QStringList() : text.split('\n');
 }
 
@@ -88,21 +94,23 @@ class TestRunControl : public QObject {
     QProcess _bus;
     FakeNotifications _notices;
 
+    // Listed as the user adds them; the log starts empty.
     void fill_list(MainWindow& w, const QStringList& paths) {
-        for (const QString& path : paths)
-            w._records.append({path, QFileInfo(path).fileName(), QFileInfo(path).size(), {}});
+        w.images->add(paths);
+        QVERIFY(testutil::settle(w));
+        w.log_panel->log_box->clear();
     }
 
-    static BatchWorker* worker(MainWindow& w) { return w._worker; }
+    static BatchWorker* worker(MainWindow& w) { return w.run->worker(); }
 
     // The layers as the panels hold them now, as a parameter file.
     static QByteArray params_file_text(const MainWindow& w) {
-        return QJsonDocument(params_json::params_to_json(w.collect_params())).toJson();
+        return QJsonDocument(params_json::params_to_json(w.layers->collect())).toJson();
     }
 
     // Waits until the run has ended and its worker object is gone.
     static bool wait_idle(MainWindow& w) {
-        if (!QTest::qWaitFor([&] { return w._worker == nullptr; }, 120000)) return false;
+        if (!QTest::qWaitFor([&] { return w.run->worker() == nullptr; }, 120000)) return false;
         return QTest::qWaitFor([&] { return w.findChildren<BatchWorker*>().isEmpty(); }, 5000);
     }
 
@@ -204,7 +212,7 @@ private slots:
 
         MainWindow w;
         if (listed) fill_list(w, _small);
-        w.edt_outdir->setText(outdir);
+        w.output->edt_outdir->setText(outdir);
         w.start_processing();
 
         if (!message.isEmpty()) {
@@ -235,7 +243,7 @@ private slots:
 
         _answer = "Open Folder";
         QVERIFY(wait_idle(w));
-        QCOMPARE(w.edt_outdir->text(), outdir);
+        QCOMPARE(w.output->edt_outdir->text(), outdir);
         QCOMPARE(_opened, QStringList{trimmed});
         QCOMPARE(files_in(trimmed),
                  (QStringList{"a_processed.png", "b_processed.jpg", "c_processed.bmp"}));
@@ -254,7 +262,7 @@ private slots:
         fake.close();
         MainWindow w;
         fill_list(w, {_small[0], fake.fileName(), _small[1]});
-        w.edt_outdir->setText(out.path());
+        w.output->edt_outdir->setText(out.path());
         QStringList steps;
         connect(w.progress, &QProgressBar::valueChanged, this, [&] {
             steps << QString("%1 %2").arg(w.progress->value()).arg(w.progress->text());
@@ -293,17 +301,17 @@ private slots:
         QTemporaryDir out;
         MainWindow w;
         fill_list(w, _small);
-        w.edt_outdir->setText(out.path());
-        w.btn_output_toggle->click();
-        select_id(w.cmb_naming, "pattern:");
-        QVERIFY(w.edt_naming_pattern->isVisibleTo(&w));
-        w.edt_naming_pattern->setText("x/{name}");
+        w.output->edt_outdir->setText(out.path());
+        w.output->btn_output_toggle->click();
+        select_id(w.output->cmb_naming, "pattern:");
+        QVERIFY(w.output->edt_naming_pattern->isVisibleTo(&w));
+        w.output->edt_naming_pattern->setText("x/{name}");
         w.start_processing();
-        QVERIFY(!w._worker);
+        QVERIFY(!w.run->worker());
         QCOMPARE(_boxes.size(), 1);
         QCOMPARE(_boxes[0].text, "The naming pattern cannot name files: it is empty, or it holds "
                                  "/ or \\ or a control character.");
-        w.edt_naming_pattern->setText("{name}-{seq:2}");
+        w.output->edt_naming_pattern->setText("{name}-{seq:2}");
         w.start_processing();
         QVERIFY(wait_idle(w));
         QCOMPARE(files_in(out.path()), (QStringList{"a-01.png", "b-02.jpg", "c-03.bmp"}));
@@ -314,7 +322,7 @@ private slots:
         QTemporaryDir out;
         MainWindow w;
         fill_list(w, {_small[0]});
-        w.edt_outdir->setText(out.path());
+        w.output->edt_outdir->setText(out.path());
         w.show();
         w.activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(&w));
@@ -341,7 +349,7 @@ private slots:
         QFETCH(int, total);
         QFETCH(int, value);
         MainWindow w;
-        w._on_progress(done, total, "x.png");
+        w.run->show_progress(done, total, "x.png");
         QCOMPARE(w.progress->value(), value);
         QCOMPARE(w.progress->text(), QString("%1 / %2  %3%").arg(done).arg(total).arg(value));
     }
@@ -352,7 +360,7 @@ private slots:
         QTemporaryDir out;
         MainWindow w;
         fill_list(w, _large);
-        w.edt_outdir->setText(out.path());
+        w.output->edt_outdir->setText(out.path());
         w.start_processing();
         QVERIFY(QTest::qWaitFor([&] { return w.progress->value() > 0; }, 60000));
         w.btn_cancel->click();
@@ -378,7 +386,8 @@ private slots:
             (QStringList{QString("Finished: total 16, success %1, failed 0").arg(written.size()),
                          not_processed}));
         QCOMPARE(_boxes.size(), 1);
-        QVERIFY(_boxes[0].text.contains("Total: 16\n"));
+        QVERIFY2(_boxes[0].text.startsWith("Batch processing cancelled.\n\nTotal: 16\n"),
+                 qPrintable(_boxes[0].text));
         QVERIFY2(_boxes[0].text.endsWith("\n" + not_processed), qPrintable(_boxes[0].text));
     }
 
@@ -395,13 +404,13 @@ private slots:
         const QString run_dir = tmp.filePath("run");
         MainWindow w;
         fill_list(w, _small);
-        w.edt_outdir->setText(run_dir);
+        w.output->edt_outdir->setText(run_dir);
         w.start_processing();
-        w.edt_outdir->setText(tmp.path());
+        w.output->edt_outdir->setText(tmp.path());
         QVERIFY(wait_idle(w));
         QCOMPARE(files_in(run_dir).size(), 3);
         if (remove_folder) QVERIFY(QDir(run_dir).removeRecursively());
-        w._open_output_folder();
+        w.run->open_output_folder();
         QCOMPARE(_opened, remove_folder ? QStringList() : QStringList{run_dir});
     }
 
@@ -433,7 +442,7 @@ private slots:
         MainWindow w;
         for (const QString& line : lines)
             w.log(line);
-        w.export_log();
+        w.log_panel->export_log();
 
         QCOMPARE(_boxes.value(0).title, "Export log");
         QCOMPARE(_boxes.value(0).text, "log.txt Text files (*.txt)");
@@ -483,22 +492,22 @@ private slots:
         const QString cli_out = tmp.filePath("cli");
         MainWindow w;
         fill_list(w, _small);
-        w.edt_outdir->setText(window_out);
-        select_id(w.cmb_naming, naming);
-        select_id(w.cmb_format, format);
-        w.spin_quality->setValue(quality);
+        w.output->edt_outdir->setText(window_out);
+        select_id(w.output->cmb_naming, naming);
+        select_id(w.output->cmb_format, format);
+        w.output->spin_quality->setValue(quality);
         const QByteArray params = params_file_text(w);
         w.start_processing();
         if (edit_during_run) {
-            select_id(w.cmb_naming, "sequence");
-            select_id(w.cmb_format, "jpeg");
-            w.spin_quality->setValue(20);
-            select_id(w.cmb_dup, "skip");
-            w.edt_outdir->setText(cli_out);
-            w.panel_text->edt_content->setPlainText("Changed during the run");
-            w.panel_text->spin_size->setValue(w.panel_text->spin_size->value() * 2);
-            w.panel_free->edt_content->setPlainText("Free text");
-            w.panel_free->chk_enable->setChecked(true);
+            select_id(w.output->cmb_naming, "sequence");
+            select_id(w.output->cmb_format, "jpeg");
+            w.output->spin_quality->setValue(20);
+            select_id(w.output->cmb_dup, "skip");
+            w.output->edt_outdir->setText(cli_out);
+            w.layers->panel_text->edt_content->setPlainText("Changed during the run");
+            w.layers->panel_text->spin_size->setValue(w.layers->panel_text->spin_size->value() * 2);
+            w.layers->panel_free->edt_content->setPlainText("Free text");
+            w.layers->panel_free->chk_enable->setChecked(true);
             QVERIFY(params_file_text(w) != params);
         }
         QVERIFY(wait_idle(w));
@@ -538,7 +547,7 @@ private slots:
         QTemporaryDir out;
         auto w = std::make_unique<MainWindow>();
         fill_list(*w, _large);
-        w->edt_outdir->setText(out.path());
+        w->output->edt_outdir->setText(out.path());
         w->show();
         w->start_processing();
         QVERIFY(QTest::qWaitFor([&] { return w->progress->value() > 0; }, 60000));

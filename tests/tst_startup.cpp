@@ -40,7 +40,8 @@ class TestStartup : public QObject {
     QString p(const QString& rel) const { return _dir.filePath(rel); }
 
 private slots:
-    // Names that are not valid UTF-8 get a spelling that shows every byte it could not decode.
+    // Names that are not valid UTF-8 get a spelling that shows every byte it could not decode,
+    // and an exact one that gives the very bytes back.
     void readable_names_data() {
         QTest::addColumn<QByteArray>("raw");
         QTest::addColumn<QString>("shown");
@@ -51,11 +52,18 @@ private slots:
         QTest::newRow("overlong slash") << QByteArray("a\xC0\xAF.jpg") << "a\\xC0\\xAF.jpg";
         QTest::newRow("cut-off sequence") << QByteArray("a\xE2\x82") << "a\\xE2\\x82";
         QTest::newRow("surrogate") << QByteArray("\xED\xA0\x80") << "\\xED\\xA0\\x80";
+        // U+10380 is the pair D800 DF80: its low half is no escaped byte.
+        QTest::newRow("utf-8 beside a raw byte")
+            << QByteArray("\xF0\x90\x8E\x80\x80") << "\U00010380\\x80";
     }
     void readable_names() {
         QFETCH(QByteArray, raw);
         QFETCH(QString, shown);
         QCOMPARE(file_names::readable(raw), shown);
+        const QString exact = file_names::decode(raw);
+        QCOMPARE(file_names::encode(exact), raw);
+        QCOMPARE(file_names::shown(exact), shown);
+        QCOMPARE(exact == QString::fromUtf8(raw), shown == QString::fromUtf8(raw));
     }
 
     void initTestCase() {
@@ -96,6 +104,36 @@ private slots:
         QFETCH(QStringList, args);
         QFETCH(QStringList, expected);
         QCOMPARE(startup::expand_command_line(args), expected);
+    }
+
+    // A restart hands the list over in its order, with the photo on show selected.
+    // The subfolders the photos were found in come along, for "Keep folder structure".
+    void restart_hands_over_the_list_data() {
+        QTest::addColumn<QStringList>("paths");
+        QTest::addColumn<QString>("selected");
+        QTest::addColumn<QStringList>("subfolders");
+        QTest::newRow("list and selection")
+            << QStringList{p("y.png"), p("a.jpg")} << p("a.jpg") << QStringList{};
+        QTest::newRow("nothing selected") << QStringList{p("y.png")} << QString() << QStringList{};
+        QTest::newRow("empty list") << QStringList{} << QString() << QStringList{};
+        // Listed in the order shown, which need not be the order of names.
+        QTest::newRow("sorted list kept")
+            << QStringList{p("pics/b.png"), p("pics/A.jpg")} << p("pics/b.png") << QStringList{};
+        QTest::newRow("subfolders, one with a colon")
+            << QStringList{p("y.png"), p("pics/b.png"), p("pics/A.jpg")} << p("y.png")
+            << QStringList{"", "day 1/cam:2", "pics"};
+    }
+    void restart_hands_over_the_list() {
+        QFETCH(QStringList, paths);
+        QFETCH(QString, selected);
+        QFETCH(QStringList, subfolders);
+        const QStringList args = startup::restart_arguments(paths, selected, subfolders);
+        QCOMPARE(startup::info_text(args), std::nullopt);
+        QCOMPARE(startup::expand_command_line(args), paths);
+        QCOMPARE(startup::selected_on_command_line(args), selected);
+        const QHash<qsizetype, QString> kept = startup::subfolders_on_command_line(args);
+        for (qsizetype i = 0; i < paths.size(); ++i)
+            QCOMPARE(kept.value(i), subfolders.value(i));
     }
 
     void splash_absent_is_harmless() {

@@ -16,6 +16,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace testutil;
@@ -32,8 +33,8 @@ void make_tree(const QString& in) {
     QDir dir;
     for (const char* sub : {"day1/cam2", "day2", ".cache", "out"})
         QVERIFY(dir.mkpath(in + "/" + sub));
-    for (const char* file : {"a.jpg", ".hidden.jpg", "day1/b.jpg", "day1/cam2/c.png",
-                             "day2/a.jpg", ".cache/d.jpg", "out/old.jpg"})
+    for (const char* file : {"a.jpg", ".hidden.jpg", "day1/b.jpg", "day1/cam2/c.png", "day2/a.jpg",
+                             ".cache/d.jpg", "out/old.jpg"})
         QVERIFY(write_fixture(in + "/" + file, 24, 16));
     write_bytes(in + "/notes.txt", "not an image");
     QVERIFY(QFile::link(in, in + "/loop"));
@@ -103,12 +104,18 @@ private slots:
         QTest::addColumn<bool>("keep");
         QTest::addColumn<QString>("subfolder");
         QTest::addColumn<QString>("folder"); // empty: refused
-        QTest::newRow("kept") << true << "day1/cam2" << "/o/day1/cam2";
-        QTest::newRow("top of the tree") << true << "" << "/o";
-        QTest::newRow("not kept") << false << "day1" << "/o";
-        QTest::newRow("up and out") << true << "day1/../../x" << "";
-        QTest::newRow("absolute") << true << "/etc" << "";
-        QTest::newRow("an empty name") << true << "day1//b" << "";
+        QTest::newRow("kept") << true << "day1/cam2"
+                              << "/o/day1/cam2";
+        QTest::newRow("top of the tree") << true << ""
+                                         << "/o";
+        QTest::newRow("not kept") << false << "day1"
+                                  << "/o";
+        QTest::newRow("up and out") << true << "day1/../../x"
+                                    << "";
+        QTest::newRow("absolute") << true << "/etc"
+                                  << "";
+        QTest::newRow("an empty name") << true << "day1//b"
+                                       << "";
     }
     void output_folder() {
         QFETCH(bool, keep);
@@ -170,17 +177,16 @@ private slots:
                 const QString name = out + "/" + entry.section('=', 0, 0);
                 QVERIFY(QDir().mkpath(QFileInfo(name).path()));
                 if (entry.contains('='))
-                    QCOMPARE(::link(QFile::encodeName(_root.filePath(entry.section('=', 1)))
-                                        .constData(),
-                                    QFile::encodeName(name).constData()),
-                             0);
+                    QCOMPARE(
+                        ::link(QFile::encodeName(_root.filePath(entry.section('=', 1))).constData(),
+                               QFile::encodeName(name).constData()),
+                        0);
                 else
                     QVERIFY(write_fixture(name, 8, 8));
             }
         }
-        const QStringList common = QStringList{"--params", _root.filePath("params.json"),
-                                               "--recursive"} +
-                                   options;
+        const QStringList common =
+            QStringList{"--params", _root.filePath("params.json"), "--recursive"} + options;
 
         QCOMPARE(run_cli(QStringList{"batch"} + common + QStringList{"--out", single, _in}), 0);
         QByteArray plan;
@@ -196,28 +202,65 @@ private slots:
         QCOMPARE(read_bytes(input), input_bytes);
     }
 
+    // A subfolder whose name is not valid UTF-8 comes out under its own bytes, from one batch
+    // and from a plan's shard alike.
+    void subfolder_name_not_utf8() {
+        QTemporaryDir in, single, sharded;
+        const QByteArray folder = QFile::encodeName(in.path()) + "/caf\xE9";
+        QCOMPARE(::mkdir(folder.constData(), 0755), 0);
+        QVERIFY(write_fixture(in.filePath("a.png"), 9, 8));
+        QCOMPARE(::rename(QFile::encodeName(in.filePath("a.png")).constData(),
+                          (folder + "/a.png").constData()),
+                 0);
+        const QStringList common = {"--params", _root.filePath("params.json"), "--recursive",
+                                    "--keep-structure"};
+        QCOMPARE(
+            run_cli(QStringList{"batch"} + common + QStringList{"--out", single.path(), in.path()}),
+            0);
+        QByteArray plan;
+        QCOMPARE(
+            run_cli(QStringList{"plan"} + common + QStringList{"--out", sharded.path(), in.path()},
+                    &plan),
+            0);
+        QVERIFY2(plan.contains("/caf\\xE9/a_processed.png\n"), plan.constData());
+        write_bytes(_root.filePath("plan.tsv"), plan);
+        QCOMPARE(run_cli({"batch", "--plan", _root.filePath("plan.tsv"), "--shard", "1/1"}), 0);
+        // QTemporaryDir cannot remove what Qt cannot name.
+        for (const QString& out : {single.path(), sharded.path()}) {
+            const QByteArray sub = QFile::encodeName(out) + "/caf\xE9";
+            QCOMPARE(::unlink((sub + "/a_processed.png").constData()), 0);
+            QCOMPARE(::rmdir(sub.constData()), 0);
+        }
+        QCOMPARE(::unlink((folder + "/a.png").constData()) + ::rmdir(folder.constData()), 0);
+    }
+
     // A plan's target may lie below its output folder only when the plan keeps the tree.
     void plan_targets_below_the_output_folder_data() {
         QTest::addColumn<bool>("keep");
         QTest::addColumn<QString>("target");
         QTest::addColumn<QString>("refusal"); // empty: accepted
-        QTest::newRow("kept tree") << true << "/o/day1/a.jpg" << "";
-        QTest::newRow("flat") << false << "/o/day1/a.jpg" << "must lie directly in /o";
-        QTest::newRow("out of the tree") << true << "/o/../x/a.jpg" << "must lie in /o";
-        QTest::newRow("a folder beside it") << true << "/o2/a.jpg" << "must lie in /o";
+        QTest::newRow("kept tree") << true << "/o/day1/a.jpg"
+                                   << "";
+        QTest::newRow("kept tree, a name not in UTF-8") << true << "/o/caf\\xE9/a.jpg"
+                                                        << "";
+        QTest::newRow("flat") << false << "/o/day1/a.jpg"
+                              << "must lie directly in /o";
+        QTest::newRow("out of the tree") << true << "/o/../x/a.jpg"
+                                         << "must lie in /o";
+        QTest::newRow("a folder beside it") << true << "/o2/a.jpg"
+                                            << "must lie in /o";
     }
     void plan_targets_below_the_output_folder() {
         QFETCH(bool, keep);
         QFETCH(QString, target);
         QFETCH(QString, refusal);
-        const QByteArray text = "# tessarin-plan 1\n# out_dir\t/o\n# naming\tsuffix\n"
+        const QByteArray text = "# tessarin-plan 2\n# out_dir\t/o\n# naming\tsuffix\n"
                                 "# format\toriginal\n# quality\t90\n# dup_policy\trename\n" +
-                                QByteArray(keep ? "# keep_structure\t1\n" : "") +
-                                "# params\t{}\n1\t/src/a.jpg\t" + target.toUtf8() + "\n";
+                                QByteArray(keep ? "# keep_structure\ttrue\n" : "") +
+                                "# params\t{}\n1\t/src/a.jpg\t" + target.toUtf8() + "\n# end\t1\n";
         try {
             const run_plan::Plan plan = run_plan::parse(text, "p.tsv");
             QVERIFY2(refusal.isEmpty(), "accepted");
-            QCOMPARE(plan.files.front().target, std::optional<QString>(target));
             QCOMPARE(run_plan::to_text(plan), text);
         } catch (const run_plan::PlanError& e) {
             QVERIFY2(!refusal.isEmpty() && QString(e.what()).contains(refusal), e.what());

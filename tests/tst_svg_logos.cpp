@@ -26,7 +26,7 @@ namespace {
 
 // A 60 x 20 canvas: its left half black, its right half clear.
 const QByteArray HALF_BLACK = "<svg xmlns='http://www.w3.org/2000/svg' width='60' height='20'>\n"
-    "<rect width='30' height='20'/></svg>";
+                              "<rect width='30' height='20'/></svg>";
 
 QByteArray svg(const QByteArray& attributes, const QByteArray& body) {
     return "<svg xmlns='http://www.w3.org/2000/svg' xmlns:xlink='http://www.w3.org/1999/xlink' " +
@@ -82,12 +82,11 @@ private slots:
         QTest::addColumn<QSize>("block");
         QTest::newRow("width and height") << HALF_BLACK << QSize(1000, 500) << 20 << QSize(200, 66);
         QTest::newRow("a viewBox alone")
-            << svg("viewBox='0 0 60 20'", "<rect width='30' height='20'/>")
-            << QSize(1000, 500) << 20 << QSize(200, 66);
-        QTest::newRow("millimetres")
-            << svg("width='30mm' height='10mm' viewBox='0 0 60 20'",
-                   "<rect width='30' height='20'/>")
-            << QSize(1000, 500) << 20 << QSize(200, 66);
+            << svg("viewBox='0 0 60 20'", "<rect width='30' height='20'/>") << QSize(1000, 500)
+            << 20 << QSize(200, 66);
+        QTest::newRow("millimetres") << svg("width='30mm' height='10mm' viewBox='0 0 60 20'",
+                                            "<rect width='30' height='20'/>")
+                                     << QSize(1000, 500) << 20 << QSize(200, 66);
         QTest::newRow("larger than the drawing's canvas")
             << HALF_BLACK << QSize(3000, 100) << 150 << QSize(4500, 1500);
         QTest::newRow("two pixels wide") << HALF_BLACK << QSize(40, 40) << 5 << QSize(2, 1);
@@ -115,17 +114,15 @@ private slots:
     // References inside the file (a gradient by its id) and an embedded PNG are drawn.
     void local_references_are_drawn() {
         const QString path = _write(
-            "local.svg",
-            svg("width='20' height='10'",
-                "<defs><linearGradient id='g'><stop offset='0' stop-color='#0000ff'/>"
-                "<stop offset='1' stop-color='#0000ff'/></linearGradient></defs>"
-                "<rect width='10' height='10' fill='url(#g)'/>"
-                "<image x='10' width='10' height='10' preserveAspectRatio='none' "
-                "xlink:href='data:image/png;base64," +
-                    png_base64(Qt::red) + "'/>"));
-        const QImage image =
-            to_qimage(*processor::render_overlay_block(OverlayKind::Sticker, image_layer(path, 50),
-                                                       QSize(80, 80)));
+            "local.svg", svg("width='20' height='10'",
+                             "<defs><linearGradient id='g'><stop offset='0' stop-color='#0000ff'/>"
+                             "<stop offset='1' stop-color='#0000ff'/></linearGradient></defs>"
+                             "<rect width='10' height='10' fill='url(#g)'/>"
+                             "<image x='10' width='10' height='10' preserveAspectRatio='none' "
+                             "xlink:href='data:image/png;base64," +
+                                 png_base64(Qt::red) + "'/>"));
+        const QImage image = to_qimage(*processor::render_overlay_block(
+            OverlayKind::Sticker, image_layer(path, 50), QSize(80, 80)));
         QCOMPARE(image.size(), QSize(40, 20));
         QCOMPARE(image.pixelColor(5, 10), QColor(0, 0, 255));
         QCOMPARE(image.pixelColor(35, 10), QColor(255, 0, 0));
@@ -155,8 +152,8 @@ private slots:
             p.opacity = 100;
             p.position = QStringLiteral("cc");
             p.rotation = rotation;
-            const QImage out = to_qimage(
-                processor::process_image(photo, {{OverlayKind::ImageWatermark, p}}));
+            const QImage out =
+                to_qimage(processor::process_image(photo, {{OverlayKind::ImageWatermark, p}}));
             // The centre row crosses the logo's one edge, at the photo's centre.
             soft[i] = soft_pixels(out, 400, 2400, 3600);
         }
@@ -216,22 +213,22 @@ private slots:
             << "style sheet";
         QTest::newRow("embedded data of another format")
             << svg("width='9' height='9'",
-                   "<image href='data:image/png;base64,R0lGODlhAQABAAAAACw=' width='9' height='9'/>")
+                   "<image href='data:image/png;base64,R0lGODlhAQABAAAAACw=' width='9' "
+                   "height='9'/>")
             << "outside it";
         QTest::newRow("entities")
             << "<!DOCTYPE svg [<!ENTITY a \"aaaaaaaaaa\"><!ENTITY b \"&a;&a;&a;&a;&a;\">]>" +
                    svg("width='9' height='9'", "<text>&b;</text>")
             << "entities";
         QTest::newRow("deep nesting")
-            << svg("width='9' height='9'", QByteArray("<g>").repeated(200) + rect +
-                                                  QByteArray("</g>").repeated(200))
+            << svg("width='9' height='9'",
+                   QByteArray("<g>").repeated(200) + rect + QByteArray("</g>").repeated(200))
             << "nested more than 128";
         QTest::newRow("not well-formed")
             << svg("width='9' height='9'", "<rect>") << "not a readable SVG";
         QTest::newRow("other XML") << QByteArray("<html><body/></html>") << "not an SVG";
         QTest::newRow("a file too large")
-            << svg("width='9' height='9'",
-                   "<!--" + QByteArray(9 * 1024 * 1024, 'x') + "-->" + rect)
+            << svg("width='9' height='9'", "<!--" + QByteArray(9 * 1024 * 1024, 'x') + "-->" + rect)
             << "larger than 8 MB";
     }
     void hostile_or_malformed_is_a_clear_error() {
@@ -248,9 +245,8 @@ private slots:
         // A batch job fails with it as a layer's failure, and writes nothing.
         QTemporaryDir out;
         const QString photo = save_png(solid(50, 50, Qt::white), _dir.filePath("small.png"));
-        const JobOutcome failed =
-            run_one(photo, {{OverlayKind::Sticker, image_layer(path, 50)}},
-                    {out.path(), NAMING_SUFFIX, FORMAT_PNG, 90, DUP_RENAME});
+        const JobOutcome failed = run_one(photo, {{OverlayKind::Sticker, image_layer(path, 50)}},
+                                          {out.path(), NAMING_SUFFIX, FORMAT_PNG, 90, DUP_RENAME});
         QCOMPARE(failed.status, JobStatus::Failed);
         QCOMPARE(failed.kind, FailureKind::Render);
         QVERIFY(failed.detail.contains(says));

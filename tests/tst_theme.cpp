@@ -22,6 +22,7 @@
 #include <QStyleOptionButton>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <cmath>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -281,6 +282,8 @@ private slots:
         row("QPushButton:checked", "background", "#3d7fe0");
         row("QPushButton:checked", "border-color", "#3d7fe0");
         row("QPushButton:checked", "color", "#fff");
+        // A cell of a grid that is off (tiling) must not look chosen.
+        row("QPushButton:checked:disabled", "background", "#2c3a52");
         row("QPushButton[cssClass=\"primary\"]", "background", "#3d7fe0");
         row("QPushButton[cssClass=\"primary\"]", "border", "1px solid #3d7fe0");
         row("QPushButton[cssClass=\"primary\"]", "color", "#ffffff");
@@ -353,7 +356,7 @@ private slots:
         row("QCheckBox::indicator", "width", "16px");
         row("QCheckBox::indicator", "height", "16px");
         row("QCheckBox::indicator", "border-radius", "4px");
-        row("QCheckBox::indicator", "border", "1px solid #565c66");
+        row("QCheckBox::indicator", "border", "1px solid #8a919c");
         row("QCheckBox::indicator", "background", "#22252a");
         row("QCheckBox::indicator:hover", "border-color", "#4c8dff");
         row("QCheckBox::indicator:checked", "background", "#3d7fe0");
@@ -402,6 +405,7 @@ private slots:
         row("#qt_scrollarea_viewport", "background", "#26292d");
         row("BasePanel", "background", "transparent");
         row("BasePanel QLabel", "color", "#c3c8cf");
+        row("BasePanel QLabel:disabled", "color", "#6d7278");
         row("QGroupBox QLabel", "color", "#c3c8cf");
         row("QScrollBar:vertical", "background", "transparent");
         row("QScrollBar:vertical", "width", "10px");
@@ -552,6 +556,32 @@ private slots:
         box.setEnabled(false);
         const QImage dis = grab(box, QSize(120, 30));
         QCOMPARE(hex(dis.pixel(ind.left() + 2, ind.bottom() - 2)), u"#2c3a52"_s);
+    }
+
+    // An unticked box must read as a box on the dark faces it sits on: its border at least 3:1
+    // against the column, the group boxes and its own face.
+    void render_unchecked_check_box_stands_out() {
+        QCheckBox box(u"Bold"_s);
+        const QImage img = grab(box, QSize(120, 30));
+        QStyleOptionButton opt;
+        opt.initFrom(&box);
+        const QRect ind = box.style()->subElementRect(QStyle::SE_CheckBoxIndicator, &opt, &box);
+        const QColor border(img.pixel(ind.left(), ind.center().y()));
+        for (const char* face : {"#26292d", "#282b2f", "#22252a"})
+            QVERIFY2(contrast(border, QColor(face)) >= 3.0,
+                     qPrintable(border.name() + u" on "_s + QLatin1StringView(face)));
+    }
+
+    // WCAG contrast ratio of two colours.
+    static double contrast(const QColor& a, const QColor& b) {
+        const auto luminance = [](const QColor& c) {
+            const auto lin = [](double v) {
+                return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+            };
+            return 0.2126 * lin(c.redF()) + 0.7152 * lin(c.greenF()) + 0.0722 * lin(c.blueF());
+        };
+        const double la = luminance(a), lb = luminance(b);
+        return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
     }
 
     // Widths of the rows of arrow-coloured pixels inside `area`, top to bottom, empty rows left

@@ -334,7 +334,7 @@ private slots:
         ThumbCard* card = card_of(strip, path);
         QTRY_VERIFY(card->is_unreadable());
         QVERIFY(card->toolTip().endsWith(
-            "\nCannot read this file: not a JPEG, PNG, BMP, WEBP, TIFF or GIF image"));
+            "\nCannot read this file: not a JPEG, PNG, BMP, WEBP, TIFF, GIF, HEIF, AVIF or JPEG XL image"));
     }
 
     void inputs_disabled_cards_usable() {

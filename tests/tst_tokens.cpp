@@ -2,6 +2,7 @@
 // Text tokens: the expansion rules, the values a photo gives (EXIF, name, size) and the roads
 // that fill them in: the batch job, the CLI's render and the window's preview.
 #include "imageio/photo_facts.h"
+#include "imageio/photo_metadata.h"
 #include "imageio/vips_include.h"
 #include "model/tokens.h"
 #include "preview/photo_tokens.h"
@@ -17,7 +18,6 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QtEndian>
 
 using tokens::TokenValues;
 
@@ -35,67 +35,6 @@ TokenValues sample_values() {
     v.width = 6000;
     v.height = 4000;
     return v; // no lens
-}
-
-// A little TIFF block as cameras write EXIF: the first directory with Make, Model, DateTime and
-// the pointer to the EXIF directory holding DateTimeOriginal and LensModel. `big` for "MM".
-QByteArray exif_block(bool big, const QByteArray& make, const QByteArray& model,
-                      const QByteArray& date_time, const QByteArray& original,
-                      const QByteArray& lens) {
-    QByteArray out(8, '\0');
-    auto put16 = [&](int at, quint16 v) {
-        if (big)
-            qToBigEndian(v, out.data() + at);
-        else
-            qToLittleEndian(v, out.data() + at);
-    };
-    auto put32 = [&](int at, quint32 v) {
-        if (big)
-            qToBigEndian(v, out.data() + at);
-        else
-            qToLittleEndian(v, out.data() + at);
-    };
-    out[0] = out[1] = big ? 'M' : 'I';
-    put16(2, 42);
-    put32(4, 8);
-    struct Entry {
-        quint16 tag;
-        QByteArray text; // ASCII with its NUL; empty for the pointer
-    };
-    // Directories first, texts after them; the pointer is patched once the EXIF IFD's place is
-    // known.
-    const QList<Entry> first{
-        {0x010F, make + '\0'}, {0x0110, model + '\0'}, {0x0132, date_time + '\0'}, {0x8769, {}}};
-    const QList<Entry> exif{{0x9003, original + '\0'}, {0xA434, lens + '\0'}};
-    const int first_at = 8, exif_at = first_at + 2 + 12 * int(first.size()) + 4;
-    int data_at = exif_at + 2 + 12 * int(exif.size()) + 4;
-    out.resize(data_at);
-    auto write_dir = [&](int at, const QList<Entry>& entries) {
-        put16(at, quint16(entries.size()));
-        for (int i = 0; i < entries.size(); ++i) {
-            const int e = at + 2 + 12 * i;
-            put16(e, entries[i].tag);
-            if (entries[i].text.isEmpty()) { // the EXIF pointer
-                put16(e + 2, 4);
-                put32(e + 4, 1);
-                put32(e + 8, quint32(exif_at));
-                continue;
-            }
-            put16(e + 2, 2);
-            put32(e + 4, quint32(entries[i].text.size()));
-            if (entries[i].text.size() <= 4) {
-                for (int k = 0; k < entries[i].text.size(); ++k)
-                    out[e + 8 + k] = entries[i].text[k];
-            } else {
-                put32(e + 8, quint32(out.size()));
-                out += entries[i].text;
-            }
-        }
-        put32(at + 2 + 12 * int(entries.size()), 0);
-    };
-    write_dir(first_at, first);
-    write_dir(exif_at, exif);
-    return out;
 }
 
 // A JPEG of w x h carrying `exif` (the APP1 payload without "Exif\0\0").
@@ -158,6 +97,29 @@ private slots:
                                           << "IMG_0042\n2023-07-14";
         QTest::newRow("non-BMP around a token") << "😀{seq}😀"
                                                 << "😀7😀";
+        // Quoted texts go with the token's value: shown beside a value, dropped without one.
+        QTest::newRow("separator before a value") << "{date}{\" · \"camera}"
+                                                  << "2023-07-14 · Canon EOS R5";
+        QTest::newRow("separator before no value") << "{date}{\" · \"lens}"
+                                                   << "2023-07-14";
+        QTest::newRow("text after a value") << "{camera\", \"}{lens\", \"}{year}"
+                                            << "Canon EOS R5, 2023";
+        QTest::newRow("both sides, no value") << "[{\"(\"lens\")\"}]"
+                                              << "[]";
+        QTest::newRow("both sides, a value") << "{\"(\"seq\")\"}"
+                                             << "(7)";
+        QTest::newRow("braces inside quotes are text") << "{\"{x}\"name}"
+                                                       << "{x}IMG_0042";
+        QTest::newRow("escaped quoted token") << "{{\" · \"camera}}"
+                                              << "{\" · \"camera}";
+        QTest::newRow("quotes around an unknown name") << "{\"-\"nom}"
+                                                       << "{\"-\"nom}";
+        QTest::newRow("quotes without a name") << "{\"-\"}"
+                                               << "{\"-\"}";
+        QTest::newRow("unclosed quote") << "{\" · camera}"
+                                        << "{\" · camera}";
+        QTest::newRow("quote outside braces") << "\"{name}\""
+                                              << "\"IMG_0042\"";
     }
     void expansion() {
         QFETCH(QString, text);
@@ -172,8 +134,8 @@ private slots:
             if (name != u"n") return std::nullopt;
             return QStringLiteral("<%1>").arg(arg ? arg->toString() : QStringLiteral("-"));
         };
-        QCOMPARE(tokens::expand(QStringLiteral("{n} {n:4} {n:} {m:2}"), resolve),
-                 QStringLiteral("<-> <4> <> {m:2}"));
+        QCOMPARE(tokens::expand(QStringLiteral("{n} {n:4} {n:} {m:2} {\"_\"n:3\"_\"}"), resolve),
+                 QStringLiteral("<-> <4> <> {m:2} _<3>_"));
     }
 
     void camera_names_data() {
@@ -214,15 +176,34 @@ private slots:
 
     void values_of_a_file_data() {
         QTest::addColumn<QString>("taken");
-        QTest::addColumn<bool>("from_exif");
-        QTest::newRow("exif date") << "2023:07:14 15:30:05" << true;
-        QTest::newRow("no exif date: file time") << "" << false;
-        QTest::newRow("blank exif date: file time") << "    :  :     :  :  " << false;
-        QTest::newRow("zero exif date: file time") << "0000:00:00 00:00:00" << false;
+        QTest::addColumn<QString>("date"); // time and year follow it; the file's time is 04:05
+        QTest::addColumn<QString>("time");
+        QTest::newRow("exif date") << "2023:07:14 15:30:05"
+                                   << "2023-07-14"
+                                   << "15:30";
+        QTest::newRow("iso date and time, zone ignored") << "2023-07-14T15:30+02:00"
+                                                         << "2023-07-14"
+                                                         << "15:30";
+        QTest::newRow("date without time") << "2023:07:14"
+                                           << "2023-07-14"
+                                           << "";
+        QTest::newRow("no exif date: file time") << ""
+                                                 << "2019-02-03"
+                                                 << "04:05";
+        QTest::newRow("blank exif date: file time") << "    :  :     :  :  "
+                                                    << "2019-02-03"
+                                                    << "04:05";
+        QTest::newRow("zero exif date: file time") << "0000:00:00 00:00:00"
+                                                   << "2019-02-03"
+                                                   << "04:05";
+        QTest::newRow("impossible time: file time") << "2023:07:14 25:00:00"
+                                                    << "2019-02-03"
+                                                    << "04:05";
     }
     void values_of_a_file() {
         QFETCH(QString, taken);
-        QFETCH(bool, from_exif);
+        QFETCH(QString, date);
+        QFETCH(QString, time);
         const QString path = testutil::write_bytes(_dir.filePath("holiday.photo.jpeg"), "x");
         QFile file(path);
         QVERIFY(file.open(QIODevice::ReadWrite));
@@ -236,9 +217,9 @@ private slots:
         QCOMPARE(v.name, QStringLiteral("holiday.photo"));
         QCOMPARE(v.ext, QStringLiteral("jpeg"));
         QCOMPARE(v.seq, 3);
-        QCOMPARE(v.date, from_exif ? QStringLiteral("2023-07-14") : QStringLiteral("2019-02-03"));
-        QCOMPARE(v.time, from_exif ? QStringLiteral("15:30") : QStringLiteral("04:05"));
-        QCOMPARE(v.year, from_exif ? QStringLiteral("2023") : QStringLiteral("2019"));
+        QCOMPARE(v.date, date);
+        QCOMPARE(v.time, time);
+        QCOMPARE(v.year, date.left(4));
         QCOMPARE(v.width, 640);
         QCOMPARE(v.height, 480);
     }
@@ -259,10 +240,10 @@ private slots:
         QFETCH(bool, big);
         QFETCH(QByteArray, original);
         QFETCH(QString, taken);
-        const QByteArray block =
-            exif_block(big, "SONY", "ILCE-7M3", "2020:01:02 03:04:05", original, "FE 35mm");
+        const QByteArray block = testutil::exif_block(big, "SONY", "ILCE-7M3",
+                                                      "2020:01:02 03:04:05", original, "FE 35mm");
         for (const QByteArray& form : {block, QByteArrayLiteral("Exif\0\0") + block}) {
-            const tokens::PhotoFacts facts = photo_facts::parse_exif(form);
+            const tokens::PhotoFacts facts = photo_metadata::facts({form, {}, {}});
             QCOMPARE(facts.make, QStringLiteral("SONY"));
             QCOMPARE(facts.model, QStringLiteral("ILCE-7M3"));
             QCOMPARE(facts.taken, taken);
@@ -271,23 +252,133 @@ private slots:
     }
 
     void damaged_exif_gives_blanks() {
-        const QByteArray block = exif_block(false, "SONY", "A7", "2020:01:02 03:04:05",
-                                            "2021:05:06 07:08:09", "FE 35mm");
+        const QByteArray block = testutil::exif_block(false, "SONY", "A7", "2020:01:02 03:04:05",
+                                                      "2021:05:06 07:08:09", "FE 35mm");
         // Cut inside the texts: what lies past the end is never read.
         for (int cut : {0, 7, 20, 60, int(block.size()) - 3}) {
-            const tokens::PhotoFacts facts = photo_facts::parse_exif(block.left(cut));
+            const tokens::PhotoFacts facts = photo_metadata::facts({block.left(cut), {}, {}});
             QVERIFY(facts.lens.isEmpty());
         }
-        QVERIFY(photo_facts::parse_exif("not a tiff block").make.isEmpty());
+        QVERIFY(photo_metadata::facts({"not a tiff block", {}, {}}).make.isEmpty());
+    }
+
+    // The capture date: EXIF's original date, else XMP's and IPTC's, else EXIF's change date; a
+    // date that is no real date is passed over.
+    void capture_dates_data() {
+        const auto exif = [](const QByteArray& date_time, const QByteArray& original) {
+            return testutil::exif_block(false, "SONY", "A7", date_time, original, "");
+        };
+        const auto xmp = [](const QByteArray& properties) {
+            return "<x:xmpmeta xmlns:x='adobe:ns:meta/'><rdf:RDF "
+                   "xmlns:rdf='http://www.w3.org/1999/02/22-rdf-syntax-ns#'><rdf:Description "
+                   "rdf:about='' xmlns:photoshop='http://ns.adobe.com/photoshop/1.0/' "
+                   "xmlns:xmp='http://ns.adobe.com/xap/1.0/' " +
+                   properties + "/></rdf:RDF></x:xmpmeta>";
+        };
+        const auto dataset = [](char number, const QByteArray& value) {
+            return QByteArray("\x1C\x02", 2) + number + char(value.size() >> 8) +
+                   char(value.size()) + value;
+        };
+        const QByteArray iptc = dataset(0x37, "20240302") + dataset(0x3C, "101112+0100");
+        // The same datasets in a Photoshop resource block, as JPEG files carry them.
+        QByteArray resource = QByteArray("Photoshop 3.0\0"
+                                         "8BIM\x04\x04\0\0",
+                                         22);
+        for (int shift : {24, 16, 8, 0})
+            resource += char(iptc.size() >> shift);
+        resource += iptc;
+        if (resource.size() % 2) resource += '\0';
+        const QByteArray created = "photoshop:DateCreated='2019-08-07T06:05:04+02:00'";
+        const QByteArray create_date = "xmp:CreateDate='2018-01-02T03:04'";
+
+        QTest::addColumn<QByteArray>("exif");
+        QTest::addColumn<QByteArray>("xmp");
+        QTest::addColumn<QByteArray>("iptc");
+        QTest::addColumn<QString>("taken");
+        QTest::newRow("exif original before xmp")
+            << exif("2020:01:02 03:04:05", "2021:05:06 07:08:09") << xmp(created) << iptc
+            << "2021:05:06 07:08:09";
+        QTest::newRow("xmp DateCreated before exif DateTime")
+            << exif("2020:01:02 03:04:05", "") << xmp(created + ' ' + create_date) << iptc
+            << "2019:08:07 06:05:04";
+        QTest::newRow("xmp CreateDate")
+            << QByteArray() << xmp(create_date) << iptc << "2018:01:02 03:04:00";
+        QTest::newRow("xmp date alone") << QByteArray() << xmp("photoshop:DateCreated='2019-08-07'")
+                                        << QByteArray() << "2019:08:07";
+        QTest::newRow("xmp year alone is passed over")
+            << exif("2020:01:02 03:04:05", "") << xmp("photoshop:DateCreated='2019'")
+            << QByteArray() << "2020:01:02 03:04:05";
+        QTest::newRow("iptc date and time")
+            << QByteArray() << QByteArray() << iptc << "2024:03:02 10:11:12";
+        QTest::newRow("iptc in a photoshop block")
+            << exif("", "0000:00:00 00:00:00") << QByteArray() << resource << "2024:03:02 10:11:12";
+        QTest::newRow("iptc date alone")
+            << QByteArray() << QByteArray() << dataset(0x37, "20240302") << "2024:03:02";
+        QTest::newRow("zero exif original: exif DateTime")
+            << exif("2020:01:02 03:04:05", "0000:00:00 00:00:00") << QByteArray() << QByteArray()
+            << "2020:01:02 03:04:05";
+        QTest::newRow("damaged xmp and iptc: exif DateTime")
+            << exif("2020:01:02 03:04:05", "") << QByteArray("<x:xmpmeta><rdf:RDF")
+            << QByteArray("\x1C\x02\x37\xFF\xFF" "2024", 9) << "2020:01:02 03:04:05";
+        QTest::newRow("no date anywhere")
+            << exif("", "") << xmp("xmp:Rating='3'") << QByteArray() << "";
+    }
+    void capture_dates() {
+        QFETCH(QByteArray, exif);
+        QFETCH(QByteArray, xmp);
+        QFETCH(QByteArray, iptc);
+        QFETCH(QString, taken);
+        QCOMPARE(photo_metadata::facts({exif, xmp, iptc}).taken, taken);
+    }
+
+    // The loaders keep XMP and IPTC where photo_metadata reads them: a JPEG and a PNG whose only
+    // date is in their XMP, and a JPEG whose only date is in its IPTC.
+    void dates_read_from_files_data() {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QByteArray>("block");
+        QTest::addColumn<QString>("date");
+        const QByteArray packet =
+            "<x:xmpmeta xmlns:x='adobe:ns:meta/'><rdf:RDF "
+            "xmlns:rdf='http://www.w3.org/1999/02/22-rdf-syntax-ns#'><rdf:Description rdf:about='' "
+            "xmlns:photoshop='http://ns.adobe.com/photoshop/1.0/' "
+            "photoshop:DateCreated='1999-12-31T23:58'/></rdf:RDF></x:xmpmeta>";
+        QTest::newRow("jpeg xmp") << "scan.jpg" << VIPS_META_XMP_NAME << packet << "1999-12-31";
+        QTest::newRow("png xmp") << "scan.png" << VIPS_META_XMP_NAME << packet << "1999-12-31";
+        QTest::newRow("jpeg iptc") << "agency.jpg" << VIPS_META_IPTC_NAME
+                                   << QByteArray("Photoshop 3.0\0"
+                                                 "8BIM\x04\x04\0\0\0\0\0\x0D"
+                                                 "\x1C\x02\x37\0\x08"
+                                                 "20010911\0",
+                                                 40)
+                                   << "2001-09-11";
+    }
+    void dates_read_from_files() {
+        QFETCH(QString, file);
+        QFETCH(QString, field);
+        QFETCH(QByteArray, block);
+        QFETCH(QString, date);
+        vips::VImage image = testutil::from_qimage(testutil::solid(40, 30, QColor(60, 90, 120)))
+                                 .extract_band(0, vips::VImage::option()->set("n", 3))
+                                 .copy();
+        vips_image_set_blob_copy(image.get_image(), field.toLatin1().constData(), block.constData(),
+                                 size_t(block.size()));
+        const QString path = _dir.filePath(file);
+        image.write_to_file(QFile::encodeName(path).constData(),
+                            vips::VImage::option()->set("strip", false));
+        QCOMPARE(tokens::values_for(path, 1, photo_facts::read(path)).date, date);
+        const vips::VImage decoded =
+            vips::VImage::new_from_file(QFile::encodeName(path).constData());
+        QCOMPARE(tokens::values_for(path, 1, photo_facts::of_image(decoded)).date, date);
     }
 
     // The batch job and the CLI's render fill the tokens from the photo: the output equals the
     // one written with the values typed in.
     void batch_job_fills_tokens() {
-        const QString source =
-            jpeg_with_exif(_dir.filePath("DSC_7.jpg"), 320, 200,
-                           exif_block(false, "Canon", "Canon EOS R5", "2000:01:01 00:00:00",
-                                      "2023:07:14 15:30:05", "RF24-70mm F2.8"));
+        const QString source = jpeg_with_exif(
+            _dir.filePath("DSC_7.jpg"), 320, 200,
+            testutil::exif_block(false, "Canon", "Canon EOS R5", "2000:01:01 00:00:00",
+                                 "2023:07:14 15:30:05", "RF24-70mm F2.8"));
         const tokens::PhotoFacts read = photo_facts::read(source);
         QCOMPARE(read.lens, QStringLiteral("RF24-70mm F2.8"));
         QCOMPARE(read.size, QSize(320, 200));

@@ -10,6 +10,10 @@
 #include "testutil_window.h"
 #include "ui/dialogs.h"
 #include "ui/image_panels.h"
+#include "ui/image_list/image_list.h"
+#include "ui/layers/layer_editor.h"
+#include "ui/layers/layer_history.h"
+#include "ui/preview_control/preview_controller.h"
 #include "ui/main_window.h"
 #include "ui/preview_widget.h"
 #include "ui/text_panels.h"
@@ -18,6 +22,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QDoubleSpinBox>
 #include <QImage>
 #include <QJsonDocument>
 #include <QPlainTextEdit>
@@ -30,13 +35,13 @@
 
 namespace {
 
-QByteArray layers(const MainWindow& w) {
-    return QJsonDocument(params_json::params_to_json(w.collect_params())).toJson();
+QByteArray layer_json(const MainWindow& w) {
+    return QJsonDocument(params_json::params_to_json(w.layers->collect())).toJson();
 }
 
 QStringList paths(const MainWindow& w) {
     QStringList out;
-    for (const ImageRecord& r : w._records)
+    for (const ImageRecord& r : w.images->records())
         out << r.path;
     return out;
 }
@@ -73,78 +78,93 @@ private slots:
         QTest::newRow("check box") << "check";
         QTest::newRow("slider drag") << "slider";
         QTest::newRow("typing with pauses") << "typing";
+        // Fields only the "% of photo" unit writes; a history that compared hand-picked fields
+        // missed them and recorded nothing.
+        QTest::newRow("size in % of photo") << "size percent";
+        QTest::newRow("margin in % of photo") << "margin percent";
     }
     void panel_edit_is_one_step() {
         QFETCH(QString, edit);
         MainWindow w;
-        const QByteArray before = layers(w);
-        TextWatermarkPanel* p = w.panel_text;
-        if (edit == "spin") {
+        TextWatermarkPanel* p = w.layers->panel_text;
+        if (edit.endsWith("percent")) {
+            p->set_sizes_in_percent(true);
+            w.previews->refresh();
+            w.history->clear();
+        }
+        const QByteArray before = layer_json(w);
+        if (edit == "size percent") {
+            p->spin_size_percent->setValue(p->spin_size_percent->value() + 1.5);
+            w.previews->refresh();
+        } else if (edit == "margin percent") {
+            p->spin_margin_percent->setValue(p->spin_margin_percent->value() + 0.5);
+            w.previews->refresh();
+        } else if (edit == "spin") {
             p->spin_size->setValue(77);
-            w.refresh_preview();
+            w.previews->refresh();
         } else if (edit == "check") {
             p->chk_tile->setChecked(!p->chk_tile->isChecked());
-            w.refresh_preview();
+            w.previews->refresh();
         } else if (edit == "slider") {
             // Renders while the slider is held record nothing; the release records the drag.
             p->slider_opacity->setSliderDown(true);
             for (int v : {60, 50, 40}) {
                 p->slider_opacity->setValue(v);
-                w.refresh_preview();
+                w.previews->refresh();
             }
             p->slider_opacity->setSliderDown(false);
         } else {
             for (const char* text : {"Hol", "Holiday", "Holiday 2026"}) {
                 p->edt_content->setPlainText(text);
-                w.refresh_preview();
+                w.previews->refresh();
             }
         }
-        const QByteArray after = layers(w);
+        const QByteArray after = layer_json(w);
         QVERIFY(after != before);
-        QCOMPARE(w._history->count(), 1);
+        QCOMPARE(w.history->count(), 1);
         QVERIFY(w.act_undo->isEnabled());
         w.act_undo->trigger();
-        QCOMPARE(layers(w), before);
+        QCOMPARE(layer_json(w), before);
         QVERIFY(!w.act_undo->isEnabled());
         QVERIFY(w.act_redo->isEnabled());
         w.act_redo->trigger();
-        QCOMPARE(layers(w), after);
+        QCOMPARE(layer_json(w), after);
         // Undoing also keeps the panels from recording the restored state as a new step.
         w.act_undo->trigger();
-        w.refresh_preview();
-        QCOMPARE(w._history->count(), 1);
+        w.previews->refresh();
+        QCOMPARE(w.history->count(), 1);
         QVERIFY(w.act_redo->isEnabled());
     }
 
     void history_holds_a_hundred_steps() {
         MainWindow w;
-        const QByteArray start = layers(w);
-        const int first = w.panel_text->spin_rotation->value();
+        const QByteArray start = layer_json(w);
+        const int first = w.layers->panel_text->spin_rotation->value();
         for (int i = 1; i <= 120; ++i) {
-            w.panel_text->spin_rotation->setValue(i);
-            w.refresh_preview();
+            w.layers->panel_text->spin_rotation->setValue(i);
+            w.previews->refresh();
         }
-        QCOMPARE(w._history->count(), 120);
+        QCOMPARE(w.history->count(), 120);
         for (int i = 0; i < 120; ++i)
             w.undo();
-        QCOMPARE(w.panel_text->spin_rotation->value(), first);
-        QCOMPARE(layers(w), start);
+        QCOMPARE(w.layers->panel_text->spin_rotation->value(), first);
+        QCOMPARE(layer_json(w), start);
         for (int i = 0; i < 120; ++i)
             w.redo();
-        QCOMPARE(w.panel_text->spin_rotation->value(), 120);
+        QCOMPARE(w.layers->panel_text->spin_rotation->value(), 120);
     }
 
     void pending_change_is_undone_first() {
         // A change whose debounced refresh has not run yet is still the newest step.
         MainWindow w;
-        w.panel_sticker->spin_rotation->setValue(30);
-        w.refresh_preview();
-        w.panel_sticker->spin_rotation->setValue(60);
-        QVERIFY(w._preview_timer->isActive());
+        w.layers->panel_sticker->spin_rotation->setValue(30);
+        w.previews->refresh();
+        w.layers->panel_sticker->spin_rotation->setValue(60);
+        QVERIFY(w.previews->is_pending());
         w.undo();
-        QCOMPARE(w.panel_sticker->spin_rotation->value(), 30);
+        QCOMPARE(w.layers->panel_sticker->spin_rotation->value(), 30);
         w.undo();
-        QCOMPARE(w.panel_sticker->spin_rotation->value(), 0);
+        QCOMPARE(w.layers->panel_sticker->spin_rotation->value(), 0);
     }
 
     void canvas_drag_is_one_step() {
@@ -152,21 +172,21 @@ private slots:
         w.resize(1366, 800);
         w.show();
         QVERIFY(QTest::qWaitForWindowActive(&w));
-        w._add_files({image("drag.png", 1500, 1000)});
+        w.images->add({image("drag.png", 1500, 1000)});
         QVERIFY(testutil::settle(w));
-        const QByteArray before = layers(w);
-        const LayerGeometry g = w._last_geometry.at(OverlayKind::TextWatermark);
+        const QByteArray before = layer_json(w);
+        const LayerGeometry g = w.previews->last_geometry().at(OverlayKind::TextWatermark);
         const canvas::Fit f = w.preview->_fit();
         const QPoint centre(qRound(f.ox + g.cx * f.s), qRound(f.oy + g.cy * f.s));
         QTest::mousePress(w.preview, Qt::LeftButton, {}, centre);
         for (int step = 1; step <= 5; ++step)
             testutil::mouse_move(*w.preview, centre - QPoint(20 * step, 10 * step));
         QTest::mouseRelease(w.preview, Qt::LeftButton, {}, centre - QPoint(100, 50));
-        QCOMPARE(w.panel_text->pos_mode(), QString("custom"));
-        QCOMPARE(w._history->count(), 1);
+        QCOMPARE(w.layers->panel_text->pos_mode(), QString("custom"));
+        QCOMPARE(w.history->count(), 1);
         w.act_undo->trigger();
-        QCOMPARE(layers(w), before);
-        QCOMPARE(w.panel_text->pos_mode(), QString("grid"));
+        QCOMPARE(layer_json(w), before);
+        QCOMPARE(w.layers->panel_text->pos_mode(), QString("grid"));
     }
 
     void nudging_moves_by_photo_pixels() {
@@ -175,45 +195,45 @@ private slots:
         w.show();
         QVERIFY(QTest::qWaitForWindowActive(&w));
         // A 2000 pixel wide photo previewed at 1000: one step is half a preview pixel.
-        w._add_files({image("nudge.png", 2000, 1000)});
+        w.images->add({image("nudge.png", 2000, 1000)});
         QVERIFY(testutil::settle(w));
-        const LayerGeometry g = w._last_geometry.at(OverlayKind::TextWatermark);
+        const LayerGeometry g = w.previews->last_geometry().at(OverlayKind::TextWatermark);
         const canvas::Fit f = w.preview->_fit();
         const QPoint centre(qRound(f.ox + g.cx * f.s), qRound(f.oy + g.cy * f.s));
         QTest::mouseClick(w.preview, Qt::LeftButton, {}, centre);
         QVERIFY(w.preview->hasFocus());
-        QCOMPARE(w.panel_text->pos_mode(), QString("grid")); // a click moves nothing
+        QCOMPARE(w.layers->panel_text->pos_mode(), QString("grid")); // a click moves nothing
         QTest::keyClick(w.preview, Qt::Key_Right);
         // The first step leaves the grid for a free position, from where the layer was.
-        QCOMPARE(w.panel_text->pos_mode(), QString("custom"));
-        const auto [fx, fy] = w.panel_text->custom_pos();
+        QCOMPARE(w.layers->panel_text->pos_mode(), QString("custom"));
+        const auto [fx, fy] = w.layers->panel_text->custom_pos();
         QCOMPARE(fx, g.cx / 1000 + 1.0 / 2000);
         QTest::keyClick(w.preview, Qt::Key_Right, Qt::ShiftModifier);
         QTest::keyClick(w.preview, Qt::Key_Up);
-        QCOMPARE(w.panel_text->custom_pos().first, fx + 10.0 / 2000);
-        QCOMPARE(w.panel_text->custom_pos().second, fy - 1.0 / 1000);
+        QCOMPARE(w.layers->panel_text->custom_pos().first, fx + 10.0 / 2000);
+        QCOMPARE(w.layers->panel_text->custom_pos().second, fy - 1.0 / 1000);
         // Written back as a drag is: the panel, then a full render that moved the layer.
-        QVERIFY(w._last_geometry.at(OverlayKind::TextWatermark).cx > g.cx + 4);
+        QVERIFY(w.previews->last_geometry().at(OverlayKind::TextWatermark).cx > g.cx + 4);
         // Nudges in a row settle into one step.
-        QCOMPARE(w._history->count(), 1);
+        QCOMPARE(w.history->count(), 1);
         w.undo();
-        QCOMPARE(w.panel_text->pos_mode(), QString("grid"));
+        QCOMPARE(w.layers->panel_text->pos_mode(), QString("grid"));
         // With no layer selected the arrows belong to the strip.
         QTest::keyClick(w.preview, Qt::Key_Escape);
-        const QByteArray still = layers(w);
+        const QByteArray still = layer_json(w);
         QTest::keyClick(w.preview, Qt::Key_Left);
-        QCOMPARE(layers(w), still);
+        QCOMPARE(layer_json(w), still);
     }
 
     void removal_and_clear_all_undo() {
         MainWindow w;
         const QStringList files = images(4, "rm");
-        w._add_files(files);
+        w.images->add(files);
         w.strip->set_selected(files[2]);
         w.remove_path(files[2]);
         QCOMPARE(paths(w), (QStringList{files[0], files[1], files[3]}));
         w.clear_all();
-        QVERIFY(w._records.isEmpty());
+        QVERIFY(w.images->records().isEmpty());
         w.undo();
         QCOMPARE(paths(w), (QStringList{files[0], files[1], files[3]}));
         w.undo();
@@ -223,21 +243,21 @@ private slots:
         w.redo();
         QCOMPARE(paths(w), (QStringList{files[0], files[1], files[3]}));
         w.redo();
-        QVERIFY(w._records.isEmpty());
+        QVERIFY(w.images->records().isEmpty());
         QCOMPARE(w.strip->count(), 0);
     }
 
     void layer_and_list_steps_share_one_history() {
         MainWindow w;
         const QStringList files = images(2, "mix");
-        w._add_files(files);
-        w.panel_free->chk_bold->setChecked(true);
+        w.images->add(files);
+        w.layers->panel_free->chk_bold->setChecked(true);
         w.remove_path(files[0]); // the waiting bold change is recorded first
         w.undo();
         QCOMPARE(paths(w), files);
-        QVERIFY(w.panel_free->chk_bold->isChecked());
+        QVERIFY(w.layers->panel_free->chk_bold->isChecked());
         w.undo();
-        QVERIFY(!w.panel_free->chk_bold->isChecked());
+        QVERIFY(!w.layers->panel_free->chk_bold->isChecked());
     }
 
     void clear_all_asks_above_twenty_data() {
@@ -255,12 +275,12 @@ private slots:
         QFETCH(bool, asked);
         QFETCH(bool, cleared);
         MainWindow w;
-        w._add_files(images(count, QStringLiteral("many%1_%2").arg(count).arg(answer)));
+        w.images->add(images(count, QStringLiteral("many%1_%2").arg(count).arg(answer)));
         testutil::BoxRecorder boxes{QMessageBox::StandardButton(answer)};
         w.clear_all();
         QCOMPARE(boxes.titles, asked ? QStringList{"Clear All"} : QStringList{});
-        QCOMPARE(w._records.isEmpty(), cleared);
-        QCOMPARE(w._history->count(), cleared ? 1 : 0);
+        QCOMPARE(w.images->records().isEmpty(), cleared);
+        QCOMPARE(w.history->count(), cleared ? 1 : 0);
     }
 
     void shortcuts_data() {
@@ -290,15 +310,15 @@ private slots:
             dialog = title;
             return QString();
         };
-        const int initial = w.panel_text->spin_size->value();
-        w.panel_text->spin_size->setValue(initial + 13);
-        w.refresh_preview();
+        const int initial = w.layers->panel_text->spin_size->value();
+        w.layers->panel_text->spin_size->setValue(initial + 13);
+        w.previews->refresh();
         if (reaction == "redo") w.undo();
         // Keys typed while a panel's spin box has the focus still reach the window's history.
-        w.panel_text->spin_size->setFocus();
+        w.layers->panel_text->spin_size->setFocus();
         QTest::keySequence(QApplication::focusWidget(), keys);
         if (reaction == "undo" || reaction == "redo")
-            QCOMPARE(w.panel_text->spin_size->value(), reaction == "undo" ? initial : initial + 13);
+            QCOMPARE(w.layers->panel_text->spin_size->value(), reaction == "undo" ? initial : initial + 13);
         else if (reaction == "close")
             QVERIFY(!w.isVisible());
         else
@@ -306,12 +326,37 @@ private slots:
         dialogs::reset();
     }
 
+    // On the canvas Delete switches the selected layer off, as one step; the photo stays.
+    void delete_on_the_canvas_switches_the_layer_off() {
+        MainWindow w;
+        w.resize(1366, 800);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowActive(&w));
+        const QStringList files = {image("delete_a.png", 1500, 1000), image("delete_b.png", 1500, 1000)};
+        w.images->add(files);
+        QVERIFY(testutil::settle(w));
+        const LayerGeometry g = w.previews->last_geometry().at(OverlayKind::TextWatermark);
+        const canvas::Fit f = w.preview->_fit();
+        QTest::mouseClick(w.preview, Qt::LeftButton, {},
+                          QPoint(qRound(f.ox + g.cx * f.s), qRound(f.oy + g.cy * f.s)));
+        QVERIFY(w.preview->hasFocus());
+        QTest::keyClick(w.preview, Qt::Key_Delete);
+        QVERIFY(!w.layers->panel_text->is_enabled());
+        QCOMPARE(paths(w), files);
+        QCOMPARE(w.strip->selected_path(), files[0]);
+        QVERIFY(!w.previews->last_geometry().count(OverlayKind::TextWatermark)); // rendered off
+        QCOMPARE(w.history->count(), 1);
+        w.undo();
+        QVERIFY(w.layers->panel_text->is_enabled());
+        QCOMPARE(paths(w), files);
+    }
+
     void keys_on_the_strip() {
         MainWindow w;
         w.show();
         QVERIFY(QTest::qWaitForWindowActive(&w));
         const QStringList files = images(3, "keys");
-        w._add_files(files);
+        w.images->add(files);
         QCOMPARE(w.strip->selected_path(), files[0]);
         w.strip->btn_open->setFocus(); // a button would move the focus with the arrows
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Right);
@@ -326,9 +371,9 @@ private slots:
         w.undo();
         QCOMPARE(paths(w), files);
         // In a text field Delete edits the text.
-        w.panel_text->edt_content->setFocus();
-        QTest::keyClick(w.panel_text->edt_content, Qt::Key_Delete);
-        QCOMPARE(w._records.size(), 3);
+        w.layers->panel_text->edt_content->setFocus();
+        QTest::keyClick(w.layers->panel_text->edt_content, Qt::Key_Delete);
+        QCOMPARE(w.images->records().size(), 3);
     }
 };
 

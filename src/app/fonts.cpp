@@ -197,6 +197,10 @@ QString file_stem(const QString& path) {
     return dot < 0 ? name : name.left(dot);
 }
 
+bool is_loadable(const QString& font_path) {
+    return bool(open_first_face(font_path).face);
+}
+
 bool covers_text(const QString& font_path, const QString& text) {
     const OpenFace open = open_first_face(font_path);
     if (!open.face) return false;

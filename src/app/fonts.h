@@ -43,6 +43,9 @@ QString file_stem(const QString& path);
 // entry. -1 for an empty list.
 int default_font_index(const FontList& fonts, const QString& preferred_stem, const QString& sample);
 
+// Whether FreeType opens the file's first face.
+bool is_loadable(const QString& font_path);
+
 // Whether the font (first face of a collection) maps every non-blank character of `text` to a
 // glyph. False for a file that is not a loadable font.
 bool covers_text(const QString& font_path, const QString& text);

@@ -2,6 +2,7 @@
 #include "app/preset.h"
 
 #include "base/code_points.h"
+#include "model/output_formats.h"
 #include "model/relative_size.h"
 
 #include <QJsonArray>
@@ -10,6 +11,7 @@
 #include <QStringList>
 #include <algorithm>
 #include <cmath>
+#include <functional>
 
 namespace preset {
 namespace {
@@ -87,10 +89,22 @@ void check_choice(const QString& field, const std::optional<QString>& value,
         fail(field, QStringLiteral("expected one of %1").arg(allowed.join(u'|')));
 }
 
-OverlayParams read_layers(const QJsonValue& json, std::vector<Adjustment>& adjustments) {
+// Members of `json` outside `known`, as Unknown entries under `prefix`.
+void note_unknown(const QJsonObject& json, const QString& prefix,
+                  const std::function<bool(const QString&)>& known, bool layer_kind,
+                  std::vector<Unknown>& unknown) {
+    for (auto it = json.begin(); it != json.end(); ++it)
+        if (!known(it.key())) unknown.push_back({prefix + it.key(), layer_kind});
+}
+
+OverlayParams read_layers(const QJsonValue& json, std::vector<Adjustment>& adjustments,
+                          std::vector<Unknown>& unknown) {
     if (json.isUndefined() || json.isNull()) return {};
     if (!json.isObject()) fail(QStringLiteral("layers"), QStringLiteral("expected an object"));
     const QJsonObject all = json.toObject();
+    note_unknown(
+        all, QStringLiteral("layers."),
+        [](const QString& key) { return kind_from_id(key).has_value(); }, true, unknown);
     QJsonObject fitted;
     for (OverlayKind kind : ALL_KINDS) {
         const QString name = kind_id(kind);
@@ -98,6 +112,9 @@ OverlayParams read_layers(const QJsonValue& json, std::vector<Adjustment>& adjus
         if (layer.isUndefined() || layer.isNull()) continue;
         if (!layer.isObject())
             fail(QStringLiteral("layers.") + name, QStringLiteral("expected an object"));
+        // A key of another kind is known: the engine ignores it for this one, as the panel does.
+        note_unknown(layer.toObject(), QStringLiteral("layers.") + name + u'.',
+                     params_json::is_record_key, false, unknown);
         fitted.insert(
             name, fit_layer(QStringLiteral("layers.") + name, kind, layer.toObject(), adjustments));
     }
@@ -135,6 +152,16 @@ std::optional<QString> read_naming(const QJsonObject& output) {
     return v.toString();
 }
 
+std::optional<QString> read_credit(const QJsonObject& output, const char* key) {
+    const QJsonValue v = output.value(QLatin1String(key));
+    if (v.isUndefined() || v.isNull()) return std::nullopt;
+    const QString field = QStringLiteral("output.") + QLatin1String(key);
+    if (!v.isString()) fail(field, QStringLiteral("expected a text"));
+    if (const QString problem = output_options::credit_problem(v.toString()); !problem.isEmpty())
+        fail(field, problem);
+    return v.toString();
+}
+
 std::optional<bool> read_flag(const QJsonObject& output, const char* key) {
     const QJsonValue v = output.value(QLatin1String(key));
     if (v.isUndefined() || v.isNull()) return std::nullopt;
@@ -144,19 +171,30 @@ std::optional<bool> read_flag(const QJsonObject& output, const char* key) {
     return v.toBool();
 }
 
-OutputPart read_output(const QJsonValue& json, std::vector<Adjustment>& adjustments) {
+const QStringList OUTPUT_KEYS = {"naming",        "format",    "quality", "dup_policy",
+                                 "keep_metadata", "strip_gps", "resize", "copyright", "artist",
+                                 "keep_structure"};
+// "window" is the session's own part (app/session).
+const QStringList TOP_KEYS = {"layers", "output", "window"};
+
+OutputPart read_output(const QJsonValue& json, std::vector<Adjustment>& adjustments,
+                       std::vector<Unknown>& unknown) {
     using namespace output_options;
     if (json.isUndefined() || json.isNull()) return {};
     if (!json.isObject()) fail(QStringLiteral("output"), QStringLiteral("expected an object"));
     const QJsonObject output = json.toObject();
+    note_unknown(
+        output, QStringLiteral("output."),
+        [](const QString& key) { return OUTPUT_KEYS.contains(key); }, false, unknown);
     OutputPart part;
     part.naming = read_naming(output);
-    part.format =
-        read_choice(output, "format", {FORMAT_ORIGINAL, FORMAT_JPEG, FORMAT_PNG, FORMAT_WEBP});
+    part.format = read_choice(output, "format", output_formats::ids());
     part.dup_policy = read_choice(output, "dup_policy", {DUP_RENAME, DUP_OVERWRITE, DUP_SKIP});
     part.keep_metadata = read_flag(output, "keep_metadata");
     part.strip_gps = read_flag(output, "strip_gps");
     part.keep_structure = read_flag(output, "keep_structure");
+    part.copyright = read_credit(output, "copyright");
+    part.artist = read_credit(output, "artist");
     const QJsonValue r = output.value(QLatin1String("resize"));
     if (!r.isUndefined() && !r.isNull()) {
         const QString field = QStringLiteral("output.resize");
@@ -229,6 +267,8 @@ const std::vector<Control>& controls(OverlayKind kind) {
                                                    shadow,
                                                    rotation,
                                                    position,
+                                                   margin,
+                                                   margin_percent,
                                                    pos_mode,
                                                    custom_pos};
     switch (kind) {
@@ -257,10 +297,18 @@ bool is_preset(const QJsonObject& json) {
     return json.contains(QLatin1String("layers")) || json.contains(QLatin1String("output"));
 }
 
+QString Unknown::message() const {
+    return field + (layer_kind ? QStringLiteral(": unknown layer kind")
+                               : QStringLiteral(": unknown key"));
+}
+
 Preset from_json(const QJsonObject& json) {
     Preset p;
-    p.layers = read_layers(json.value(QLatin1String("layers")), p.adjustments);
-    p.output = read_output(json.value(QLatin1String("output")), p.adjustments);
+    note_unknown(
+        json, QString(), [](const QString& key) { return TOP_KEYS.contains(key); }, false,
+        p.unknown);
+    p.layers = read_layers(json.value(QLatin1String("layers")), p.adjustments, p.unknown);
+    p.output = read_output(json.value(QLatin1String("output")), p.adjustments, p.unknown);
     return p;
 }
 
@@ -274,6 +322,8 @@ QJsonObject to_json(const OverlayParams& layers, const output_options::OutputOpt
     if (!output.resize.is_none()) out.insert("resize", resize_spec::to_text(output.resize));
     // Only when set, so presets made without it are written as before.
     if (output.keep_structure) out.insert("keep_structure", true);
+    if (!output.copyright.isEmpty()) out.insert("copyright", output.copyright);
+    if (!output.artist.isEmpty()) out.insert("artist", output.artist);
     return {{"layers", params_json::params_to_json(layers)}, {"output", out}};
 }
 
@@ -289,8 +339,10 @@ Preset load(const QString& path) {
 Preset load_params_file(const QString& path) {
     const QJsonObject json = params_json::read_object(path);
     try {
-        if (is_preset(json)) return from_json(json);
-        return {params_json::params_from_json(json), {}, {}};
+        if (!is_preset(json)) return {params_json::params_from_json(json), {}, {}, {}};
+        Preset p = from_json(json);
+        if (!p.unknown.empty()) throw PresetError(p.unknown.front().message().toStdString());
+        return p;
     } catch (const params_json::ParamsError& e) {
         fail_in_file(path, e);
     }

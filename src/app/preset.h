@@ -6,12 +6,14 @@
 //    "output": {"naming": "suffix", "format": "jpeg", "quality": 90, "dup_policy": "rename",
 //               "keep_metadata": true, "strip_gps": true,
 //               "resize": "long:2048",                  resize only when not none
+//               "copyright": "© 2026 Studio", "artist": "Ana Lima",   each only when set
 //               "keep_structure": true}}               only when set
 //
-// Reading is lenient where a user's old or hand-edited file should still load: unknown members
-// are ignored, a number outside its control's range is clamped and a text over its length limit
-// is cut (each reported as an Adjustment). A wrong type or an unknown identifier ("position":
-// "xx") raises PresetError, naming the field.
+// Reading fits values into the panels' controls: a number outside its control's range is clamped
+// and a text over its length limit is cut (each reported as an Adjustment). A member nobody
+// reads (a misspelt layer kind, key or output setting) is left out and reported as Unknown; the
+// window logs it, every other reader refuses the file. A wrong type or an unknown identifier
+// ("position": "xx") raises PresetError, naming the field.
 #pragma once
 
 #include "model/output_options.h"
@@ -40,6 +42,8 @@ struct OutputPart {
     std::optional<bool> keep_metadata;
     std::optional<bool> strip_gps;
     std::optional<bool> keep_structure;
+    std::optional<QString> copyright;
+    std::optional<QString> artist;
 };
 
 // A value brought into its control's range ("layers.text_watermark.font_size", "500", "200"),
@@ -51,10 +55,20 @@ struct Adjustment {
     bool cut = false;
 };
 
+// A member that no reader knows, by its path in the file ("layers.text_watermrk",
+// "layers.text_watermark.colour", "output.xyz").
+struct Unknown {
+    QString field;
+    bool layer_kind = false; // a member of "layers" that names no layer kind
+    // "layers.text_watermrk: unknown layer kind", "output.xyz: unknown key".
+    QString message() const;
+};
+
 struct Preset {
     OverlayParams layers; // only the fields the file sets
     OutputPart output;
     std::vector<Adjustment> adjustments;
+    std::vector<Unknown> unknown; // left out, in the file's order
 };
 
 // One key of a layer's record as a panel edits it. Numbers run from min to max (colour and
@@ -82,8 +96,8 @@ QJsonObject to_json(const OverlayParams& layers, const output_options::OutputOpt
 // PresetError names the file (unreadable, not JSON, not an object, or a bad field).
 Preset load(const QString& path);
 
-// What --params reads: a preset, or a plain layers object read strictly as parameter files
-// always were (unknown keys raise, nothing is clamped).
+// What --params reads: a preset (PresetError for an Unknown member), or a plain layers object
+// read strictly as parameter files always were (unknown keys raise, nothing is clamped).
 Preset load_params_file(const QString& path);
 
 // Writes the whole file or nothing (an existing file stays as it was on failure); PresetError

@@ -1,22 +1,23 @@
 // SPDX-License-Identifier: MIT
 #include "base/file_id.h"
 
-#include <QFile>
-#include <QFileInfo>
+#include "base/file_names.h"
+
+#include <QDir>
 #include <sys/stat.h>
 
 namespace file_id {
 
 std::optional<FileId> of(const QString& path) {
     struct stat st {};
-    if (path.isEmpty() || ::stat(QFile::encodeName(path).constData(), &st) != 0)
+    if (path.isEmpty() || ::stat(file_names::encode(path).constData(), &st) != 0)
         return std::nullopt;
     return FileId{st.st_dev, st.st_ino};
 }
 
 std::optional<FileStamp> stamp(const QString& path) {
     struct stat st {};
-    if (path.isEmpty() || ::stat(QFile::encodeName(path).constData(), &st) != 0)
+    if (path.isEmpty() || ::stat(file_names::encode(path).constData(), &st) != 0)
         return std::nullopt;
     return FileStamp{{st.st_dev, st.st_ino},
                      qint64(st.st_size),
@@ -24,10 +25,12 @@ std::optional<FileStamp> stamp(const QString& path) {
 }
 
 std::optional<EntryKey> entry(const QString& path) {
-    const QFileInfo info(path);
-    const std::optional<FileId> dir = of(info.absolutePath());
+    // Not cleaned: the system resolves a ".." after a symbolic link, where text cannot.
+    const QString absolute = QDir::isAbsolutePath(path) ? path : QDir::currentPath() + u'/' + path;
+    const qsizetype slash = absolute.lastIndexOf(u'/');
+    const std::optional<FileId> dir = of(slash == 0 ? QStringLiteral("/") : absolute.left(slash));
     if (!dir) return std::nullopt;
-    return EntryKey{*dir, info.fileName()};
+    return EntryKey{*dir, absolute.mid(slash + 1)};
 }
 
 } // namespace file_id

@@ -4,6 +4,7 @@
 #include "batch/job.h"
 #include "batch/job_target.h"
 #include "batch/name_claims.h"
+#include "batch/output_folder.h"
 #include "batch/staged_file.h"
 #include "engine/context.h"
 
@@ -13,7 +14,6 @@
 #include <algorithm>
 #include <condition_variable>
 #include <cxxabi.h>
-#include <filesystem>
 #include <memory>
 #include <mutex>
 #include <typeinfo>
@@ -94,14 +94,18 @@ void BatchWorker::run() {
     summary.total = int(_files.size());
     const QDateTime started = QDateTime::currentDateTime();
     try {
-        std::filesystem::create_directories(std::filesystem::path(_opts.out_dir.toStdU16String()));
-        StagedFile::remove_stale(_opts.out_dir, started);
-        _run_pool(summary);
+        summary.run_error = output_folder::prepare(_opts.out_dir);
+        if (summary.run_error.isEmpty()) {
+            StagedFile::remove_stale(_opts.out_dir, started);
+            _run_pool(summary);
+        }
     } catch (const std::exception& e) {
         summary.run_error = _describe(e);
     } catch (...) {
         summary.run_error = QStringLiteral("unknown error");
     }
+    // Files the run never reached are not processed, so the counts always add up to the total.
+    summary.cancelled = summary.total - summary.written - summary.skipped - summary.failed;
     tsan_sync::handed_over(this);
     emit sig_finished(summary);
 }

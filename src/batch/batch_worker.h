@@ -16,16 +16,16 @@
 #include <atomic>
 #include <vector>
 
-// What a run came to. written + skipped + failed + cancelled == total unless `run_error` stopped
-// the run before its files were handed out.
+// What a run came to. written + skipped + failed + cancelled == total, also when `run_error`
+// stopped the run: the files it never reached count as cancelled (not processed).
 struct RunSummary {
     int total = 0;
     int written = 0;
     int skipped = 0;
     int failed = 0;
-    int cancelled = 0;          // never started: the run was cancelled first
+    int cancelled = 0;          // never started: the run was cancelled or stopped first
     QList<JobOutcome> failures; // in the order they finished
-    QString run_error;          // what stopped the run itself, e.g. "std::bad_alloc: ..."
+    QString run_error; // what stopped the run itself, e.g. "std::bad_alloc: ..."; not a file
 };
 
 Q_DECLARE_METATYPE(RunSummary)

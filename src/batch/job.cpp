@@ -76,6 +76,21 @@ OverlayParams _with_tokens(const OverlayParams& params, int seq, const QString& 
     return tokens::expand_params(params, tokens::values_for(source, seq, facts));
 }
 
+// The composite's header as the output carries it: the source's metadata when kept, the
+// copyright and artist either way.
+vips::VImage _with_metadata(const vips::VImage& composite, const vips::VImage& decoded,
+                            const output_options::OutputOptions& opts) {
+    const photo_metadata::Rights rights{opts.copyright, opts.artist};
+    if (opts.keep_metadata)
+        return vips_glue::with_source_metadata(composite, decoded, opts.strip_gps, rights);
+    return rights.empty() ? composite : vips_glue::with_rights_alone(composite, rights);
+}
+
+// Whether the encoder writes the header's metadata; without, it writes pixels alone.
+bool _writes_metadata(const output_options::OutputOptions& opts) {
+    return opts.keep_metadata || !opts.copyright.isEmpty() || !opts.artist.isEmpty();
+}
+
 using image_formats::Format;
 
 // The source read as the encoder pulls it, so a large photo is never whole in memory.
@@ -96,11 +111,10 @@ void _render_streamed(int seq, const QString& source, std::optional<Format> form
         const vips::VImage out = processor::process_for_output(
             tap.wrap(decoded), _with_tokens(params, seq, source, decoded, opened.full_size),
             image_encode::keeps_alpha(r.ext), _render_scale(decoded, opened.full_size));
-        return opts.keep_metadata ? vips_glue::with_source_metadata(out, decoded, opts.strip_gps)
-                                  : out;
+        return _with_metadata(out, decoded, opts);
     });
     blame.at(FailureKind::Encode, [&] {
-        image_encode::encode_image_to(composite, r.ext, opts.quality, opts.keep_metadata,
+        image_encode::encode_image_to(composite, r.ext, opts.quality, _writes_metadata(opts),
                                       [&](const char* data, qsizetype size) {
                                           try {
                                               staged.append(data, size);
@@ -128,11 +142,10 @@ void _render_whole(int seq, const QString& source, const OverlayParams& params,
         const vips::VImage out =
             processor::process_image(decoded, _with_tokens(params, seq, source, decoded, full),
                                      _render_scale(decoded, full));
-        return opts.keep_metadata ? vips_glue::with_source_metadata(out, decoded, opts.strip_gps)
-                                  : out;
+        return _with_metadata(out, decoded, opts);
     });
     const QByteArray bytes = blame.at(FailureKind::Encode, [&] {
-        return image_encode::encode_image(composite, r.ext, opts.quality, opts.keep_metadata);
+        return image_encode::encode_image(composite, r.ext, opts.quality, _writes_metadata(opts));
     });
     blame.at(FailureKind::Write, [&] {
         staged.append(bytes.constData(), bytes.size());

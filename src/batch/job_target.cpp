@@ -1,11 +1,12 @@
 // SPDX-License-Identifier: MIT
 #include "batch/job_target.h"
 
+#include "base/file_names.h"
 #include "batch/name_claims.h"
+#include "batch/output_folder.h"
 #include "batch/output_path.h"
 #include "batch/staged_file.h"
 
-#include <QDir>
 #include <QFileInfo>
 #include <stdexcept>
 
@@ -17,14 +18,13 @@ bool _replaces(const output_options::OutputOptions& opts) {
 
 // The folder of an output, made when missing (a subfolder kept from the source's tree).
 void _make_folder(const QString& dir) {
-    if (!QDir().mkpath(dir))
-        throw std::runtime_error(
-            QStringLiteral("the folder %1 cannot be created").arg(dir).toStdString());
+    if (const QString error = output_folder::prepare(dir); !error.isEmpty())
+        throw std::runtime_error(error.toStdString());
 }
 
 // Anything at the name counts, a link that leads nowhere included.
 bool _taken(const QString& path) {
-    return QFileInfo(path).exists() || QFileInfo(path).isSymLink();
+    return file_names::exists_or_link(path);
 }
 
 } // namespace
@@ -66,7 +66,7 @@ PlannedTarget::PlannedTarget(std::optional<QString> target, const output_options
 
 std::optional<Reservation> PlannedTarget::reserve() {
     if (!_target || (!_replace && _taken(*_target))) return std::nullopt;
-    if (const QString dir = QFileInfo(*_target).path(); dir != _out_dir) _make_folder(dir);
+    if (const QString dir = file_names::folder_of(*_target); dir != _out_dir) _make_folder(dir);
     return Reservation{*_target, u'.' + QFileInfo(*_target).suffix().toLower(), _replace};
 }
 

@@ -1,8 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "batch/name_claims.h"
 
-#include <QDir>
-#include <QFileInfo>
+#include "base/file_names.h"
 
 NameClaims::NameClaims(const QStringList& inputs) {
     for (const QString& input : inputs)
@@ -11,8 +10,7 @@ NameClaims::NameClaims(const QStringList& inputs) {
 
 // A name in a folder that does not exist (yet) is known by its cleaned absolute spelling.
 file_id::EntryKey NameClaims::_key(const QString& path) {
-    return file_id::entry(path).value_or(
-        file_id::EntryKey{{}, QDir::cleanPath(QFileInfo(path).absoluteFilePath())});
+    return file_id::entry(path).value_or(file_id::EntryKey{{}, file_names::absolute(path)});
 }
 
 // A name with nothing behind it cannot be an input.

@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: MIT
 #include "batch/output_path.h"
 
+#include "base/file_names.h"
 #include "batch/name_claims.h"
 #include "imageio/photo_facts.h"
+#include "model/output_formats.h"
 #include "model/output_options.h"
 #include "model/tokens.h"
 
@@ -54,9 +56,8 @@ QString _output_stem(const QFileInfo& src, const QString& naming, int seq) {
 }
 
 QString _output_ext(const QFileInfo& src, const QString& fmt) {
-    if (fmt == FORMAT_JPEG) return QStringLiteral(".jpg");
-    if (fmt == FORMAT_PNG) return QStringLiteral(".png");
-    if (fmt == FORMAT_WEBP) return QStringLiteral(".webp");
+    if (const output_formats::OutputFormat* f = output_formats::find(fmt); f && !f->ext.isEmpty())
+        return f->ext;
     const QString ext = lower_ext(src);
     return WRITABLE_EXT.contains(ext) ? ext : QStringLiteral(".jpg");
 }
@@ -65,8 +66,7 @@ template <typename Claimed>
 std::optional<QString> _resolve(const QDir& dir, const QString& stem, const QString& ext,
                                 const QString& dup_policy, const Claimed& claimed) {
     const auto taken = [&](const QString& p) {
-        const QFileInfo info(p);
-        return claimed(p) || info.exists() || info.isSymLink();
+        return claimed(p) || file_names::exists_or_link(p);
     };
     const QString path = dir.filePath(stem + ext);
     if (dup_policy == DUP_SKIP && taken(path)) return std::nullopt;
@@ -97,7 +97,7 @@ std::optional<QString> build_output_path(const QString& src_path, const QString&
         [&](const auto& claimed) { return _resolve(dir, stem, ext, dup_policy, claimed); });
 }
 
-QString output_folder(const OutputOptions& opts, const QString& subfolder) {
+QString output_folder(const output_options::OutputOptions& opts, const QString& subfolder) {
     if (!opts.keep_structure || subfolder.isEmpty()) return opts.out_dir;
     const QStringList names = subfolder.split(u'/');
     const bool outside = QDir::isAbsolutePath(subfolder) ||
@@ -107,12 +107,13 @@ QString output_folder(const OutputOptions& opts, const QString& subfolder) {
     if (outside)
         throw std::runtime_error(
             QStringLiteral("the folder \"%1\" would lead outside the output folder")
-                .arg(subfolder)
+                .arg(file_names::shown(subfolder))
                 .toStdString());
-    return QDir(opts.out_dir).filePath(subfolder);
+    // Joined as text: the names may be exact spellings (file_names) that Qt's classes would lose.
+    return opts.out_dir.endsWith(u'/') ? opts.out_dir + subfolder : opts.out_dir + u'/' + subfolder;
 }
 
-std::optional<QString> resolve_output_path(const QString& src_path, const OutputOptions& opts,
+std::optional<QString> resolve_output_path(const QString& src_path, const output_options::OutputOptions& opts,
                                            int seq, NameClaims& claims, const QString& subfolder) {
     return build_output_path(src_path, output_folder(opts, subfolder), opts.naming, opts.format,
                              seq, opts.dup_policy, &claims);

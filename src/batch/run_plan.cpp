@@ -2,8 +2,10 @@
 #include "batch/run_plan.h"
 
 #include "base/file_id.h"
+#include "base/file_names.h"
 #include "batch/name_claims.h"
 #include "batch/output_path.h"
+#include "model/output_formats.h"
 #include "model/params_json.h"
 
 #include <QDir>
@@ -18,15 +20,17 @@ namespace run_plan {
 
 namespace {
 
-const QByteArray MAGIC = QByteArrayLiteral("# tessarin-plan 1");
+const QByteArray MAGIC_1 = QByteArrayLiteral("# tessarin-plan 1");
+const QByteArray MAGIC = QByteArrayLiteral("# tessarin-plan 2");
 const QString SKIP = QStringLiteral("SKIP");
+const QString END = QStringLiteral("end");
 
 [[noreturn]] void _fail(const QString& what) {
     throw PlanError(what.toStdString());
 }
 
 QString _absolute(const QString& path) {
-    return QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+    return file_names::absolute(path);
 }
 
 // The text form separates fields by tabs and records by line ends.
@@ -35,6 +39,46 @@ QString _carriable(const QString& path) {
         _fail(
             QStringLiteral("%1: a name holding a tab or a line break cannot be planned").arg(path));
     return path;
+}
+
+// A path as a version 2 plan writes it: "\\" for a backslash, "\xHH" for a byte of the name that
+// is not valid UTF-8 (an escape of file_names' exact spelling), everything else as it is.
+QString _escaped(const QString& path) {
+    QString out;
+    for (qsizetype i = 0; i < path.size(); ++i) {
+        const QChar c = path[i];
+        if (c == u'\\')
+            out += QStringLiteral("\\\\");
+        else if (c.unicode() >= 0xDC80 && c.unicode() <= 0xDCFF &&
+                 (i == 0 || !path[i - 1].isHighSurrogate()))
+            out += QStringLiteral("\\x") +
+                   QString::number(c.unicode() - 0xDC00, 16).rightJustified(2, u'0').toUpper();
+        else
+            out += c;
+    }
+    return out;
+}
+
+QString _unescaped(const QString& field) {
+    QString out;
+    for (qsizetype i = 0; i < field.size(); ++i) {
+        if (field[i] != u'\\') {
+            out += field[i];
+            continue;
+        }
+        if (field.mid(i + 1, 1) == u"\\") {
+            out += u'\\';
+            ++i;
+            continue;
+        }
+        bool ok = false;
+        const uint byte = field.mid(i + 2, 2).toUInt(&ok, 16);
+        if (field.mid(i + 1, 1) != u"x" || field.mid(i + 2, 2).size() != 2 || !ok || byte < 0x80)
+            _fail(QStringLiteral("a backslash must be written \\\\, a byte from 80 as \\xHH"));
+        out += file_names::decode(QByteArray(1, char(byte)));
+        i += 3;
+    }
+    return out;
 }
 
 void _absolute_in_place(std::optional<QString>& path) {
@@ -55,6 +99,13 @@ QString _choice(const QString& key, const QString& value, const QStringList& all
     return value;
 }
 
+// A switch of the header: "true" or "false", off when absent.
+bool _flag(const QMap<QString, QString>& header, const char* key) {
+    const QString value = header.value(QLatin1String(key), QStringLiteral("false"));
+    return _choice(QLatin1String(key), value, {QStringLiteral("true"), QStringLiteral("false")}) ==
+           QStringLiteral("true");
+}
+
 output_options::OutputOptions _options(const QMap<QString, QString>& header) {
     using namespace output_options;
     for (const char* key : {"out_dir", "naming", "format", "quality", "dup_policy", "params"})
@@ -67,17 +118,18 @@ output_options::OutputOptions _options(const QMap<QString, QString>& header) {
     opts.naming = header["naming"];
     if (const QString problem = naming_problem(opts.naming); !problem.isEmpty())
         _fail(QStringLiteral("naming: ") + problem);
-    opts.format = _choice("format", header["format"],
-                          {FORMAT_ORIGINAL, FORMAT_JPEG, FORMAT_PNG, FORMAT_WEBP});
+    opts.format = _choice("format", header["format"], output_formats::ids());
     opts.dup_policy =
         _choice("dup_policy", header["dup_policy"], {DUP_RENAME, DUP_OVERWRITE, DUP_SKIP});
     bool ok = false;
     opts.quality = header["quality"].toInt(&ok);
     if (!ok || opts.quality < 1 || opts.quality > 100)
         _fail(QStringLiteral("quality must be a whole number from 1 to 100"));
-    if (header.contains(QStringLiteral("keep_structure"))) {
-        if (header["keep_structure"] != u"1") _fail(QStringLiteral("keep_structure must be 1"));
-        opts.keep_structure = true;
+    for (const auto& [key, field] : {std::pair{"copyright", &OutputOptions::copyright},
+                                     std::pair{"artist", &OutputOptions::artist}}) {
+        opts.*field = header.value(QLatin1String(key));
+        if (const QString problem = credit_problem(opts.*field); !problem.isEmpty())
+            _fail(QLatin1String(key) + QStringLiteral(": ") + problem);
     }
     if (header.contains(QStringLiteral("resize"))) {
         try {
@@ -86,6 +138,9 @@ output_options::OutputOptions _options(const QMap<QString, QString>& header) {
             _fail(QStringLiteral("resize: ") + QString::fromUtf8(e.what()));
         }
     }
+    opts.keep_metadata = _flag(header, "keep_metadata");
+    opts.strip_gps = _flag(header, "strip_gps");
+    opts.keep_structure = _flag(header, "keep_structure");
     return opts;
 }
 
@@ -103,21 +158,25 @@ OverlayParams _params(const QString& json) {
 // With the folder structure kept a target may lie in a subfolder; a clean absolute path that
 // starts with the folder and a separator cannot lead out of it.
 bool _inside(const QString& target, const output_options::OutputOptions& opts) {
-    if (QFileInfo(target).absolutePath() == opts.out_dir) return true;
+    if (file_names::folder_of(target) == opts.out_dir) return true;
     const QString prefix = opts.out_dir.endsWith(u'/') ? opts.out_dir : opts.out_dir + u'/';
     return opts.keep_structure && target.startsWith(prefix);
 }
 
-PlannedFile _file_line(const QStringList& fields, const output_options::OutputOptions& opts) {
+PlannedFile _file_line(const QStringList& fields, const output_options::OutputOptions& opts,
+                       bool escaped) {
     if (fields.size() != 3) _fail(QStringLiteral("expected sequence, source and target"));
+    const auto path = [escaped](const QString& field) {
+        return escaped ? _unescaped(field) : field;
+    };
     PlannedFile file;
     bool ok = false;
     file.seq = fields[0].toInt(&ok);
     if (!ok || file.seq < 1) _fail(QStringLiteral("the sequence number must be 1 or more"));
-    file.source = fields[1];
+    file.source = path(fields[1]);
     if (!QDir::isAbsolutePath(file.source)) _fail(QStringLiteral("the source must be absolute"));
     if (fields[2] == SKIP) return file;
-    const QString target = QDir::cleanPath(fields[2]);
+    const QString target = QDir::cleanPath(path(fields[2]));
     if (!QDir::isAbsolutePath(target) || !_inside(target, opts))
         _fail((opts.keep_structure ? QStringLiteral("the target must lie in %1")
                                    : QStringLiteral("the target must lie directly in %1"))
@@ -193,28 +252,37 @@ QByteArray to_text(const Plan& plan) {
     };
     const output_options::OutputOptions& o = plan.opts;
     QByteArray text = MAGIC + '\n';
-    text += field("out_dir", o.out_dir) + field("naming", o.naming) + field("format", o.format) +
-            field("quality", QString::number(o.quality)) + field("dup_policy", o.dup_policy);
+    text += field("out_dir", _escaped(o.out_dir)) + field("naming", o.naming) +
+            field("format", o.format) + field("quality", QString::number(o.quality)) +
+            field("dup_policy", o.dup_policy);
     // Absent when none, so plans made without it read as before.
     if (!o.resize.is_none()) text += field("resize", resize_spec::to_text(o.resize));
-    if (o.keep_structure) text += field("keep_structure", QStringLiteral("1"));
+    if (o.keep_metadata) text += field("keep_metadata", QStringLiteral("true"));
+    if (o.strip_gps) text += field("strip_gps", QStringLiteral("true"));
+    if (!o.copyright.isEmpty()) text += field("copyright", o.copyright);
+    if (!o.artist.isEmpty()) text += field("artist", o.artist);
+    if (o.keep_structure) text += field("keep_structure", QStringLiteral("true"));
     text += "# params\t" +
             QJsonDocument(params_json::params_to_json(plan.params)).toJson(QJsonDocument::Compact) +
             '\n';
     for (const PlannedFile& f : plan.files)
-        text += QString::number(f.seq).toUtf8() + '\t' + f.source.toUtf8() + '\t' +
-                f.target.value_or(SKIP).toUtf8() + '\n';
-    return text;
+        text += QString::number(f.seq).toUtf8() + '\t' + _escaped(f.source).toUtf8() + '\t' +
+                (f.target ? _escaped(*f.target) : SKIP).toUtf8() + '\n';
+    // A plan cut short at a line end still ends in a whole line; this one says it is all there.
+    return text + "# " + END.toUtf8() + '\t' + QByteArray::number(qsizetype(plan.files.size())) +
+           '\n';
 }
 
 Plan parse(const QByteArray& text, const QString& name) {
     QList<QByteArray> lines = text.split('\n');
     if (lines.first().endsWith('\r')) lines.first().chop(1);
-    if (lines.first() != MAGIC)
+    if (lines.first() != MAGIC && lines.first() != MAGIC_1)
         _fail(QStringLiteral("%1: not a plan (the first line must be \"%2\")")
                   .arg(name, QString::fromLatin1(MAGIC)));
+    const bool version_2 = lines.first() == MAGIC;
     QMap<QString, QString> header;
     QList<std::pair<int, QStringList>> file_lines;
+    std::optional<int> end_line; // version 2: where the closing line is
     for (qsizetype n = 1; n < lines.size(); ++n) {
         // The system cuts a path at a NUL: it would be checked as one file and used as another.
         if (lines[n].contains('\0'))
@@ -224,13 +292,37 @@ Plan parse(const QByteArray& text, const QString& name) {
         QString line = QString::fromUtf8(lines[n]);
         if (line.endsWith(u'\r')) line.chop(1);
         if (line.isEmpty()) continue;
-        if (line.startsWith(QStringLiteral("# ")))
-            header.insert(line.mid(2).section(u'\t', 0, 0), line.section(u'\t', 1));
-        else
+        if (end_line)
+            _fail(QStringLiteral("%1, line %2: nothing may follow the closing line (line %3)")
+                      .arg(name)
+                      .arg(n + 1)
+                      .arg(*end_line));
+        const QString key =
+            line.startsWith(QStringLiteral("# ")) ? line.mid(2).section(u'\t', 0, 0) : QString();
+        if (version_2 && key == END) {
+            bool ok = false;
+            const int count = line.section(u'\t', 1).toInt(&ok);
+            if (!ok || count != file_lines.size())
+                _fail(QStringLiteral("%1, line %2: the closing line counts %3 entries, the plan "
+                                     "holds %4")
+                          .arg(name)
+                          .arg(n + 1)
+                          .arg(line.section(u'\t', 1))
+                          .arg(file_lines.size()));
+            end_line = int(n) + 1;
+        } else if (!key.isNull()) {
+            header.insert(key, line.section(u'\t', 1));
+        } else {
             file_lines.append({int(n) + 1, line.split(u'\t')});
+        }
     }
+    if (version_2 && !end_line)
+        _fail(QStringLiteral("%1: the plan is cut short (its closing line \"# end\" is missing)")
+                  .arg(name));
     Plan plan;
     try {
+        if (version_2 && header.contains("out_dir"))
+            header["out_dir"] = _unescaped(header["out_dir"]);
         plan.opts = _options(header);
         plan.params = _params(header["params"]);
     } catch (const PlanError& e) {
@@ -238,7 +330,7 @@ Plan parse(const QByteArray& text, const QString& name) {
     }
     for (const auto& [number, fields] : file_lines) {
         try {
-            plan.files.push_back(_file_line(fields, plan.opts));
+            plan.files.push_back(_file_line(fields, plan.opts, version_2));
         } catch (const PlanError& e) {
             _fail(QStringLiteral("%1, line %2: %3").arg(name).arg(number).arg(e.what()));
         }

@@ -3,12 +3,17 @@
 // machines (shards) that each write only the names given to them.
 //
 // Text form, UTF-8, one record per line, fields separated by tabs:
-//   # tessarin-plan 1
-//   # out_dir<TAB>/abs/out      (also naming, format, quality, dup_policy; resize and
-//                                keep_structure when set)
+//   # tessarin-plan 2
+//   # out_dir<TAB>/abs/out      (also naming, format, quality, dup_policy; resize, copyright
+//                               and artist when set; keep_metadata, strip_gps and keep_structure
+//                               "true" when on)
 //   # params<TAB>{...}         (the layers as compact JSON, overlay and font paths absolute)
 //   1<TAB>/abs/src/a.jpg<TAB>/abs/out/a_processed.jpg
-//   2<TAB>/abs/src/b.png<TAB>SKIP
+//   2<TAB>/abs/src/caf\xE9.png<TAB>SKIP
+//   # end<TAB>2                 (the number of entries: a plan cut short is refused)
+// Paths (out_dir, sources, targets) keep the bytes of names that are not valid UTF-8: such a
+// byte is written \xHH (two upper-case hex digits, 80 to FF) and a backslash \\, so a shard reads
+// back the very bytes. Version 1 (no closing line, paths as plain text) is still read.
 #pragma once
 
 #include "model/output_options.h"
@@ -38,7 +43,7 @@ struct PlannedFile {
 
 struct Plan {
     output_options::OutputOptions opts; // out_dir absolute
-    OverlayParams params;      // overlay and font paths absolute
+    OverlayParams params;               // overlay and font paths absolute
     std::vector<PlannedFile> files;
 };
 
@@ -54,9 +59,10 @@ Plan make_plan(const std::vector<SourceFile>& files, OverlayParams params,
 
 QByteArray to_text(const Plan& plan);
 
-// Reads the text form; PlanError (prefixed with `name`) when it is malformed, when two files
-// share a target, when a target lies outside the output folder (or below it, unless the plan
-// keeps the folder structure) or names a source of the plan.
+// Reads the text form; PlanError (prefixed with `name`) when it is malformed or cut short (no
+// closing line, or one with another count), when two files share a target, when a target lies
+// outside the output folder (or below it, unless the plan keeps the folder structure) or names a
+// source of the plan.
 Plan parse(const QByteArray& text, const QString& name);
 Plan load(const QString& path);
 

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "batch/staged_file.h"
 
+#include "base/file_names.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -38,7 +40,7 @@ const QRegularExpression HIDDEN_NAME(QStringLiteral("^\\.tessarin-[0-9a-f]{16}\\
 // A file without a name in `dir`, or -1 with errno set. 0666: the umask decides the final
 // permissions, as for any file the user creates.
 int _create_nameless(const QString& dir) {
-    return ::open(QFile::encodeName(dir).constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+    return ::open(file_names::encode(dir).constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
 }
 
 // O_TMPFILE refused by the file system (EOPNOTSUPP) or unknown to the kernel (EISDIR).
@@ -51,7 +53,7 @@ bool _no_nameless_files(int err) {
 int _create_hidden(const QString& dir, QString& temp) {
     for (int attempt = 0;; ++attempt) {
         temp = _hidden_name(dir);
-        const int fd = ::open(QFile::encodeName(temp).constData(),
+        const int fd = ::open(file_names::encode(temp).constData(),
                               O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd >= 0) {
             ::flock(fd, LOCK_EX | LOCK_NB);
@@ -109,7 +111,7 @@ StagedFile::StagedFile(const QString& dir, const QByteArray& data) : StagedFile(
 }
 
 StagedFile::~StagedFile() {
-    if (!_temp.isEmpty()) ::unlink(QFile::encodeName(_temp).constData());
+    if (!_temp.isEmpty()) ::unlink(file_names::encode(_temp).constData());
     _close();
 }
 
@@ -119,7 +121,7 @@ void StagedFile::_close() {
 }
 
 void StagedFile::_fail_write(int err) {
-    if (!_temp.isEmpty()) ::unlink(QFile::encodeName(_temp).constData());
+    if (!_temp.isEmpty()) ::unlink(file_names::encode(_temp).constData());
     _temp.clear();
     _close();
     _fail(QStringLiteral("cannot write to"), _dir, err);
@@ -154,10 +156,10 @@ int StagedFile::_link_as(const QByteArray& to) const {
 
 bool StagedFile::place(const QString& path, bool replace) {
     finish();
-    const QByteArray to = QFile::encodeName(path);
+    const QByteArray to = file_names::encode(path);
     int err = 0;
     if (!_temp.isEmpty()) {
-        const QByteArray from = QFile::encodeName(_temp);
+        const QByteArray from = file_names::encode(_temp);
         err = replace ? (::rename(from.constData(), to.constData()) == 0 ? 0 : errno)
                       : _rename_noreplace(from, to);
     } else if (!replace) {
@@ -168,11 +170,11 @@ bool StagedFile::place(const QString& path, bool replace) {
         QString hidden;
         do {
             hidden = _hidden_name(_dir);
-            err = _link_as(QFile::encodeName(hidden));
+            err = _link_as(file_names::encode(hidden));
         } while (err == EEXIST);
-        if (err == 0 && ::rename(QFile::encodeName(hidden).constData(), to.constData()) != 0) {
+        if (err == 0 && ::rename(file_names::encode(hidden).constData(), to.constData()) != 0) {
             err = errno;
-            ::unlink(QFile::encodeName(hidden).constData());
+            ::unlink(file_names::encode(hidden).constData());
         }
     }
     if (err == EEXIST && !replace) return false;
@@ -186,7 +188,7 @@ QString StagedFile::cannot_stage_in(const QString& dir) {
     QString temp;
     const int fd = _create_staged(dir, temp);
     if (fd < 0) return _reason(errno);
-    if (!temp.isEmpty()) ::unlink(QFile::encodeName(temp).constData());
+    if (!temp.isEmpty()) ::unlink(file_names::encode(temp).constData());
     ::close(fd);
     return {};
 }
@@ -196,7 +198,7 @@ void StagedFile::remove_stale(const QString& dir, const QDateTime& run_start) {
     for (const QFileInfo& info : folder.entryInfoList(QDir::Files | QDir::Hidden | QDir::System)) {
         if (!HIDDEN_NAME.match(info.fileName()).hasMatch() || info.lastModified() >= run_start)
             continue;
-        const QByteArray path = QFile::encodeName(info.filePath());
+        const QByteArray path = file_names::encode(info.filePath());
         const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
         if (fd < 0) continue;
         // A living writer holds its lock; a killed one's went with it.

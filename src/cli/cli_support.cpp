@@ -47,7 +47,10 @@ int run_reporting(const QString& usage, const std::function<int()>& body) {
         std::fputs(qPrintable(usage), stdout);
         return EXIT_OK;
     } catch (const UsageError& e) {
-        std::fprintf(stderr, "tessarin-cli: %s\n%s", e.what(), qPrintable(usage));
+        // The usage's first words name the command: "Usage: tessarin-cli batch ...".
+        const QString command = usage.section(u' ', 1, 2);
+        std::fprintf(stderr, "tessarin-cli: %s\nTry '%s --help' for the options.\n", e.what(),
+                     qPrintable(command));
         return EXIT_USAGE;
     } catch (const std::exception& e) {
         std::fprintf(stderr, "tessarin-cli: %s\n", e.what());

@@ -14,7 +14,7 @@ inline constexpr int EXIT_OK = 0;
 inline constexpr int EXIT_FAILED = 1;
 inline constexpr int EXIT_USAGE = 2;
 
-// A wrong command line; reported with the command's usage and exit code 2.
+// A wrong command line; reported in one line, a pointer to the command's --help and exit code 2.
 class UsageError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
@@ -38,7 +38,7 @@ double scale_option(const QCommandLineParser& parser);
 void write_atomically(const QString& path, const QByteArray& bytes);
 
 // Runs `body`, mapping usage errors to 2 and every other failure to 1, with the message on
-// stderr (the usage text follows usage errors).
+// stderr (a usage error adds one line pointing at the command's --help).
 int run_reporting(const QString& usage, const std::function<int()>& body);
 
 } // namespace cli

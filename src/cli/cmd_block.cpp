@@ -2,6 +2,7 @@
 // tessarin-cli block: the unrotated block of one layer, as the canvas gets it.
 #include "cli/cli_support.h"
 #include "cli/commands.h"
+#include "cli/settings_file.h"
 #include "engine/processor.h"
 #include "imageio/image_io.h"
 #include "model/params_json.h"
@@ -15,7 +16,7 @@ namespace {
 const char* const USAGE =
     "Usage: tessarin-cli block --params P.json --kind KIND --canvas WxH [--scale S] OUT.png\n"
     "Writes the unrotated block of layer KIND for a WxH image. Prints \"none\" and exits with 3\n"
-    "when that layer draws no block.\n";
+    "when that layer draws no block. P.json is read as render reads it.\n";
 
 constexpr int EXIT_NO_BLOCK = 3;
 
@@ -46,7 +47,8 @@ int cmd_block(const QStringList& args) {
         const double scale = scale_option(parser);
         const QString out = parser.positionalArguments()[0];
 
-        const OverlayParams params = params_json::load_params_file(params_path);
+        const OverlayParams params =
+            resolved_layers(read_params_file(params_path).layers, params_path);
         const auto it = params.find(*kind);
         const std::optional<vips::VImage> block = processor::render_overlay_block(
             *kind, it != params.end() ? it->second : LayerParams{}, canvas, scale);

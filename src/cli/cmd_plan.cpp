@@ -1,11 +1,17 @@
 // SPDX-License-Identifier: MIT
 // tessarin-cli plan: resolves a batch run's output names ahead of time, for shards.
+#include "app/i18n.h"
+#include "base/file_names.h"
 #include "batch/run_plan.h"
 #include "cli/cli_support.h"
 #include "cli/commands.h"
 #include "cli/run_options.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <stdexcept>
+#include <string>
 
 namespace cli {
 namespace {
@@ -13,15 +19,22 @@ namespace {
 const char* const USAGE =
     "Usage: tessarin-cli plan --params P.json --out DIR\n"
     "                         [--naming suffix|prefix|sequence|pattern:P]\n"
-    "                         [--format original|jpeg|png|webp] [--quality N]\n"
+    "                         [--format original|jpeg|png|webp|avif|jxl] [--quality N]\n"
     "                         [--dup rename|overwrite|skip] [--resize SPEC]\n"
-    "                         [--recursive] [--keep-structure] PATH... > PLAN.tsv\n"
+    "                         [--recursive] [--keep-structure]\n"
+    "                         [--copyright TEXT] [--artist TEXT]\n"
+    "                         [--keep-metadata [--strip-gps]] [--lang en|zh] PATH... > PLAN.tsv\n"
     "Takes the options and paths of tessarin-cli batch, expands the paths as batch does and\n"
     "resolves every output name against the files in DIR and against each other, as one run\n"
-    "would, sequence numbers included. Prints the plan: a header with the layers and options,\n"
-    "then one line per file: sequence number, source, target or SKIP, separated by tabs.\n"
+    "would, sequence numbers included. Prints the plan: a header with the layers (a text layer's\n"
+    "default font filled in) and every output option, then one line per file: sequence number,\n"
+    "source, target or SKIP, separated by tabs. A file a layer needs (logo, sticker, font) that\n"
+    "cannot be read is an error (exit 2) before anything is printed.\n"
     "Nothing is written to DIR. Run the plan with tessarin-cli batch --plan PLAN.tsv --shard "
-    "K/N.\n";
+    "K/N.\n"
+    "Exit code 0 when the plan is written whole, 1 when a path given is missing (the plan holds\n"
+    "the rest; each missing path is named on stderr) or the plan cannot be written, 2 for a\n"
+    "wrong command line.\n";
 
 } // namespace
 
@@ -32,11 +45,20 @@ int cmd_plan(const QStringList& args) {
         if (args.contains(QStringLiteral("--help"))) throw HelpRequested{};
         if (!parser.parse(QStringList{"plan"} + args))
             throw UsageError(parser.errorText().toStdString());
+        if (parser.isSet("lang"))
+            i18n::use_language(choice(parser, "lang", {i18n::LANG_EN, i18n::LANG_ZH}));
         RunSetup run = run_setup(parser);
         const QByteArray text = run_plan::to_text(
             run_plan::make_plan(run.files, std::move(run.params), std::move(run.opts)));
+        errno = 0;
         std::fwrite(text.constData(), 1, size_t(text.size()), stdout);
-        return std::fflush(stdout) == 0 && !std::ferror(stdout) ? EXIT_OK : EXIT_FAILED;
+        if (std::fflush(stdout) != 0 || std::ferror(stdout))
+            throw std::runtime_error(std::string("cannot write the plan to standard output: ") +
+                                     std::strerror(errno != 0 ? errno : EIO));
+        for (const QString& path : run.missing)
+            std::fprintf(stderr, "tessarin-cli: not found, not planned: %s\n",
+                         qPrintable(file_names::shown(path)));
+        return run.missing.isEmpty() ? EXIT_OK : EXIT_FAILED;
     });
 }
 

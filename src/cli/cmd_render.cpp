@@ -2,6 +2,7 @@
 // tessarin-cli render: composites one image with the layers of a parameter file.
 #include "cli/cli_support.h"
 #include "cli/commands.h"
+#include "cli/settings_file.h"
 #include "engine/processor.h"
 #include "imageio/image_io.h"
 #include "imageio/photo_facts.h"
@@ -19,7 +20,9 @@ const char* const USAGE =
     "Composites IN with the layers of P.json and writes OUT.png (RGBA). --scale is the render\n"
     "scale (1.0 = full size), --skip leaves one layer kind out, --geometry writes where each\n"
     "placed layer went as {\"kind\": {\"cx\", \"cy\", \"w\", \"h\", \"angle\"}}. Tokens in the\n"
-    "text take IN's values, {seq} being 1.\n";
+    "text take IN's values, {seq} being 1. P.json may be a preset (its output part is not\n"
+    "used) and is read as batch reads it: a text layer without a font gets the default font,\n"
+    "and a file a layer needs that cannot be read is an error (exit 2).\n";
 
 } // namespace
 
@@ -43,7 +46,8 @@ int cmd_render(const QStringList& args) {
         const QString geometry_path = parser.value("geometry");
         const QString in = parser.positionalArguments()[0], out = parser.positionalArguments()[1];
 
-        const OverlayParams params = params_json::load_params_file(params_path);
+        const OverlayParams params =
+            resolved_layers(read_params_file(params_path).layers, params_path);
         const vips::VImage decoded = image_io::decode_image(in);
         GeometryMap geometry;
         const vips::VImage result = processor::process_image(

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // tessarin-cli: the engine and the batch without a window, for scripts.
 #include "app/constants.h"
+#include "base/file_names.h"
 #include "cli/commands.h"
 #include "engine/context.h"
 
@@ -13,6 +14,8 @@
 
 namespace {
 
+constexpr const char* HELP_POINTER = "Try 'tessarin-cli --help' for the commands.\n";
+
 // A new command is one line here plus its cmd_*.cpp file.
 constexpr std::array COMMANDS = {
     cli::Command{"render", "composite one image with a parameter file", cli::cmd_render},
@@ -22,16 +25,16 @@ constexpr std::array COMMANDS = {
     cli::Command{"fonts", "list the system fonts as the window offers them", cli::cmd_fonts},
 };
 
-void print_usage(FILE* to) {
+void print_usage() {
     std::fputs("Usage: tessarin-cli <command> [options]\n"
                "\n"
                "Commands:\n",
-               to);
+               stdout);
     for (const cli::Command& c : COMMANDS)
-        std::fprintf(to, "  %-11s%s\n", c.name, c.synopsis);
+        std::printf("  %-11s%s\n", c.name, c.synopsis);
     std::fputs("  --help     show this text (COMMAND --help for a command's options)\n"
                "  --version  show the program version\n",
-               to);
+               stdout);
 }
 
 } // namespace
@@ -39,10 +42,17 @@ void print_usage(FILE* to) {
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(constants::APP_NAME);
-    const QStringList args = app.arguments().mid(1);
-    if (args.isEmpty() || args.first() == "--help" || args.first() == "-h") {
-        print_usage(args.isEmpty() ? stderr : stdout);
-        return args.isEmpty() ? 2 : 0;
+    // Paths keep their bytes, also those of names that are not valid UTF-8.
+    QStringList args;
+    for (int i = 1; i < argc; ++i)
+        args << file_names::decode(QByteArray(argv[i]));
+    if (args.isEmpty()) {
+        std::fprintf(stderr, "tessarin-cli: no command given\n%s", HELP_POINTER);
+        return 2;
+    }
+    if (args.first() == "--help" || args.first() == "-h") {
+        print_usage();
+        return 0;
     }
     if (args.first() == "--version") {
         std::printf("%s %s\n", qPrintable(constants::APP_NAME),
@@ -60,7 +70,7 @@ int main(int argc, char** argv) {
             }
             return c.run(args.mid(1));
         }
-    std::fprintf(stderr, "tessarin-cli: unknown command '%s'\n", qPrintable(args.first()));
-    print_usage(stderr);
+    std::fprintf(stderr, "tessarin-cli: unknown command '%s'\n%s", qPrintable(args.first()),
+                 HELP_POINTER);
     return 2;
 }

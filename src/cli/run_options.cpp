@@ -3,10 +3,12 @@
 
 #include "app/preset.h"
 #include "app/startup.h"
+#include "base/file_names.h"
 #include "base/folder_tree.h"
 #include "cli/cli_support.h"
+#include "cli/settings_file.h"
+#include "model/output_formats.h"
 
-#include <QFileInfo>
 #include <cstdio>
 
 namespace cli {
@@ -30,37 +32,46 @@ resize_spec::Resize _resize(const QCommandLineParser& parser) {
     }
 }
 
-// Files as given, folders by their supported entries in name order; a given path that is missing
-// or not a supported image is dropped with a note on stderr. An entry a folder lists that cannot
-// be reached (its name is not valid UTF-8, or it vanished) stays: the run counts it and reports it
-// failed by name.
-std::vector<SourceFile> _expand(const QStringList& paths, bool recursive, const QString& out_dir) {
+// Files as given, folders by their supported entries in name order (with `recursive` those of
+// their whole tree, folder_tree::list, `out_dir` left out); a given file that is not a supported
+// image is dropped with a note on stderr. A given path that is missing goes to `missing`, and an
+// entry a folder lists that cannot be reached (it vanished) stays in the list: the run counts
+// both as failed and names them.
+std::vector<SourceFile> _expand(const QStringList& paths, bool recursive, const QString& out_dir,
+                                QStringList& missing) {
+    using file_names::Kind;
+    QStringList present;
     for (const QString& path : paths) {
-        const QFileInfo info(path);
-        if (!info.exists() || (!info.isDir() && !output_options::has_supported_ext(path)))
-            std::fprintf(stderr, "tessarin-cli: ignored (%s): %s\n",
-                         info.exists() ? "not a supported image" : "not found", qPrintable(path));
+        const Kind kind = file_names::kind(path);
+        if (kind == Kind::Missing)
+            missing << path;
+        else if (kind != Kind::Folder && !output_options::has_supported_ext(path))
+            std::fprintf(stderr, "tessarin-cli: ignored (not a supported image): %s\n",
+                         qPrintable(file_names::shown(path)));
+        else
+            present << path;
     }
+    std::vector<SourceFile> files;
     if (recursive) {
-        std::vector<SourceFile> files;
-        for (const QString& path : paths) {
-            const QFileInfo info(path);
-            if (info.isDir()) {
-                for (folder_tree::Listed& f :
-                     folder_tree::list(path, output_options::has_supported_ext, out_dir))
-                    files.push_back({std::move(f.path), std::move(f.subfolder)});
-            } else if (info.isFile() && output_options::has_supported_ext(path)) {
+        for (const QString& path : present) {
+            if (file_names::kind(path) != Kind::Folder) {
                 files.push_back({path, {}});
+                continue;
             }
+            for (folder_tree::Listed& f :
+                 folder_tree::list(path, output_options::has_supported_ext, out_dir,
+                                   file_names::Spelling::Exact))
+                files.push_back({std::move(f.path), std::move(f.subfolder)});
         }
         return files;
     }
-    QStringList files;
-    for (const QString& path : startup::expand_command_line(paths))
-        if ((QFileInfo(path).isFile() || !QFileInfo::exists(path)) &&
+    for (const QString& path : startup::expand_command_line(present, file_names::Spelling::Exact)) {
+        const Kind kind = file_names::kind(path);
+        if ((kind == Kind::File || kind == Kind::Missing) &&
             output_options::has_supported_ext(path))
-            files << path;
-    return source_file::loose(files);
+            files.push_back({path, {}});
+    }
+    return files;
 }
 
 // The preset's output settings stand in for the options not given on the command line.
@@ -71,6 +82,8 @@ void _take_preset_output(const QCommandLineParser& parser, const preset::OutputP
     if (output.quality && !parser.isSet("quality")) opts.quality = *output.quality;
     if (output.dup_policy && !parser.isSet("dup")) opts.dup_policy = *output.dup_policy;
     if (output.resize && !parser.isSet("resize")) opts.resize = *output.resize;
+    if (output.copyright && !parser.isSet("copyright")) opts.copyright = *output.copyright;
+    if (output.artist && !parser.isSet("artist")) opts.artist = *output.artist;
     // The flags can only switch these on; without one the preset's choice holds.
     if (output.keep_metadata) opts.keep_metadata = *output.keep_metadata;
     if (output.strip_gps) opts.strip_gps = *output.strip_gps;
@@ -80,16 +93,18 @@ void _take_preset_output(const QCommandLineParser& parser, const preset::OutputP
 } // namespace
 
 QStringList run_option_names() {
-    return {"params", "out",    "naming",    "format",        "quality",
-            "dup",    "resize", "recursive", "keep-structure"};
+    return {"params",    "out",    "naming",    "format",        "quality", "dup",
+            "resize",    "copyright", "artist", "recursive", "keep-structure"};
 }
 
 void add_run_options(QCommandLineParser& parser) {
     const QStringList names = run_option_names();
     // The last two are switches without a value.
-    const QStringList values = {"file", "folder", "rule", "format", "N", "policy", "spec", "", ""};
+    const QStringList values = {"file", "folder", "rule", "format", "N", "policy",
+                                "spec", "text",   "text", "",       ""};
     for (qsizetype i = 0; i < names.size(); ++i)
         parser.addOption({names[i], "", values[i]});
+    parser.addOptions({{"keep-metadata", ""}, {"strip-gps", ""}, {"lang", "", "code"}});
 }
 
 QString choice(const QCommandLineParser& parser, const QString& option,
@@ -112,27 +127,28 @@ RunSetup run_setup(const QCommandLineParser& parser) {
     if (const QString problem = naming_problem(run.opts.naming); !problem.isEmpty())
         throw UsageError(("--naming: " + problem).toStdString());
     run.opts.format =
-        choice(parser, "format", {FORMAT_ORIGINAL, FORMAT_JPEG, FORMAT_PNG, FORMAT_WEBP});
+        choice(parser, "format", output_formats::ids());
     run.opts.dup_policy = choice(parser, "dup", {DUP_RENAME, DUP_OVERWRITE, DUP_SKIP});
     run.opts.quality = _quality(parser);
     if (parser.isSet("resize")) run.opts.resize = _resize(parser);
-    try {
-        preset::Preset file = preset::load_params_file(params_path);
-        for (const preset::Adjustment& a : file.adjustments) {
-            const QString note =
-                a.cut ? QStringLiteral("%1 characters cut to %2").arg(a.given, a.used)
-                      : QStringLiteral("%1 is out of range, %2 used").arg(a.given, a.used);
-            std::fprintf(stderr, "tessarin-cli: %s: %s: %s\n", qPrintable(params_path),
-                         qPrintable(a.field), qPrintable(note));
-        }
-        run.params = std::move(file.layers);
-        _take_preset_output(parser, file.output, run.opts);
-    } catch (const params_json::ParamsError& e) {
-        throw UsageError(e.what());
+    for (const auto& [option, field] : {std::pair{"copyright", &OutputOptions::copyright},
+                                        std::pair{"artist", &OutputOptions::artist}}) {
+        if (!parser.isSet(option)) continue;
+        run.opts.*field = parser.value(option);
+        if (const QString problem = credit_problem(run.opts.*field); !problem.isEmpty())
+            throw UsageError(QStringLiteral("--%1 %2").arg(option, problem).toStdString());
     }
+    preset::Preset file = read_params_file(params_path);
+    _take_preset_output(parser, file.output, run.opts);
+    run.opts.keep_metadata = run.opts.keep_metadata || parser.isSet("keep-metadata");
+    run.opts.strip_gps = run.opts.strip_gps || parser.isSet("strip-gps");
     run.opts.keep_structure = run.opts.keep_structure || parser.isSet("keep-structure");
-    run.files = _expand(parser.positionalArguments(), parser.isSet("recursive"), run.opts.out_dir);
-    if (run.files.empty()) throw UsageError("none of the paths holds a supported image");
+    run.files = _expand(parser.positionalArguments(), parser.isSet("recursive"), run.opts.out_dir,
+                        run.missing);
+    if (run.files.empty() && run.missing.isEmpty())
+        throw UsageError("none of the paths holds a supported image");
+    // Checked once the command line is known good, before any photo is read.
+    run.params = resolved_layers(std::move(file.layers), params_path);
     return run;
 }
 

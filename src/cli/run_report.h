@@ -6,10 +6,15 @@
 //   {"event": "file", "seq", "source", "status": "skipped", "reason": "name exists"}
 //   {"event": "file", "seq", "source", "status": "failed", "reason": "<message>"}
 //   {"event": "error", "reason"}                       (the run itself failed)
-//   {"event": "finish", "total", "success", "skipped", "failed", "cancelled", "not_processed"}
+//   {"event": "finish", "total", "success", "skipped", "failed", "failed_sources": [...],
+//    "cancelled", "not_processed", "shard" (when `start` has one)}
+// total = success + skipped + failed + not_processed in every finish record and summary.
 #pragma once
 
+#include "batch/job_outcome.h"
+
 #include <QJsonObject>
+#include <QList>
 
 class BatchWorker;
 
@@ -21,8 +26,14 @@ constexpr int exit_stopped(int signal) {
     return 128 + signal;
 }
 
-// Starts `worker`, waits for it and returns the exit code: 0 when no file failed, 1 when one did,
-// exit_stopped() after a stop signal. `start` adds fields to the start event.
-int run_and_report(BatchWorker& worker, bool events, const QJsonObject& start = {});
+// A path given by name that is not there: a failed file of the run, reported before the others.
+JobOutcome missing_path(const QString& path);
+
+// Starts `worker`, waits for it and returns the exit code: 0 when no file failed, 1 when one did
+// (`failed_before` counts too) or when the log or events could not be written (the run is then
+// cancelled, and the reason printed on stderr), exit_stopped() after a stop signal. `start` adds
+// fields to the start event.
+int run_and_report(BatchWorker& worker, bool events, const QJsonObject& start = {},
+                   const QList<JobOutcome>& failed_before = {});
 
 } // namespace cli

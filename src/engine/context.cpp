@@ -3,6 +3,7 @@
 
 #include "base/parallel.h"
 #include "imageio/image_io.h"
+#include "imageio/photo_metadata.h"
 #include "imageio/vips_glue.h"
 #include "imageio/vips_include.h"
 
@@ -46,8 +47,12 @@ Context::Context(const Limits& limits) {
                 .arg(reason.isEmpty() ? QString() : QStringLiteral(": ") + reason)
                 .toStdString());
     }
-    // Loaders are chosen by content; nothing else (SVG, PDF, ImageMagick) may run.
+    // Loaders are chosen by content; nothing else (SVG, PDF, ImageMagick) may run. libvips 8.14
+    // counts libjxl among the untrusted: JPEG XL is let through by name, reached only for
+    // files whose first bytes are JPEG XL's and for the outputs we encode ourselves.
     vips_block_untrusted_set(TRUE);
+    vips_operation_block_set("VipsForeignLoadJxl", FALSE);
+    vips_operation_block_set("VipsForeignSaveJxl", FALSE);
     // Every failure reaches the caller as an exception; the warnings would only repeat it.
     g_log_set_handler(
         "VIPS", G_LOG_LEVEL_WARNING, [](const gchar*, GLogLevelFlags, const gchar*, gpointer) {},
@@ -59,6 +64,7 @@ Context::Context(const Limits& limits) {
     // Qt's default allocation limit would refuse BMPs well below our own pixel limit.
     QImageReader::setAllocationLimit(static_cast<int>(image_io::MAX_PIXELS * 4 / (1024 * 1024)) +
                                      1);
+    photo_metadata::init();
     parallel::start_pool(limits.kernel_threads);
 }
 

@@ -21,6 +21,33 @@ QSize upright(QSize stored, int orientation) {
     return orientation >= 5 ? stored.transposed() : stored;
 }
 
+// A HEIF or AVIF file's thumbnail item, which libheif turns as it turns the photo; libvips gives
+// the primary picture instead when the file has none.
+std::optional<image_io::Reduced> heif_thumbnail(QIODevice& file, int side) {
+    if (!file.seek(0)) return std::nullopt;
+    const QByteArray data = file.readAll();
+    try {
+        const auto open = [&](bool thumbnail) {
+            return VImage::heifload_source(
+                vips::VSource::new_from_memory(data.constData(), size_t(data.size())),
+                VImage::option()->set("fail_on", VIPS_FAIL_ON_ERROR)->set("thumbnail", thumbnail));
+        };
+        const VImage photo = open(false);
+        VImage thumb = open(true);
+        const QSize photo_size(photo.width(), photo.height()), thumb_size(thumb.width(), thumb.height());
+        if (thumb_size == photo_size || thumb.width() > MAX_SIDE || thumb.height() > MAX_SIDE ||
+            thumb.format() != VIPS_FORMAT_UCHAR || !fits(thumb_size, photo_size, side))
+            return std::nullopt;
+        VImage copied = thumb.copy_memory();
+        vips_glue::copy_kept_metadata(thumb, copied); // the loader's own lives only as long as it
+        thumb = colour_profile::to_srgb(copied);
+        return image_io::Reduced{thumb, photo_size};
+    } catch (const vips::VError&) {
+        vips_glue::drop_error();
+        return std::nullopt;
+    }
+}
+
 } // namespace
 
 bool fits(QSize thumb, QSize photo, int side) {
@@ -34,7 +61,10 @@ bool fits(QSize thumb, QSize photo, int side) {
 }
 
 std::optional<image_io::Reduced> read(QIODevice& file, int side) {
-    if (!file.seek(0) || file.read(2) != QByteArrayLiteral("\xFF\xD8")) return std::nullopt;
+    if (!file.seek(0)) return std::nullopt;
+    if (image_formats::sniff(file.peek(12)) == image_formats::Format::Heif)
+        return heif_thumbnail(file, side);
+    if (file.read(2) != QByteArrayLiteral("\xFF\xD8")) return std::nullopt;
     const std::optional<image_header::JpegHead> head = image_header::jpeg_head(file);
     if (!head || !head->thumbnail.startsWith(QByteArrayLiteral("\xFF\xD8"))) return std::nullopt;
     // A profile whose chunks do not add up is the decoder's to judge.

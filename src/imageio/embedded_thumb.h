@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
-// A JPEG's own EXIF thumbnail (the second image directory's small JPEG) in place of decoding the
-// photo, when it can stand for it: a few kilobytes decoded instead of megabytes.
+// A photo's own thumbnail in place of decoding the photo, when it can stand for it: a JPEG's EXIF
+// thumbnail (the second image directory's small JPEG) or a HEIF/AVIF file's thumbnail item.
 #pragma once
 
 #include "imageio/image_io.h"
@@ -17,9 +17,9 @@ namespace embedded_thumb {
 // rounding allows. An edited photo whose old thumbnail no longer fits fails the second test.
 bool fits(QSize thumb, QSize photo, int side);
 
-// The thumbnail of the JPEG in `file` (from its first byte), decoded, upright as the photo is
-// shown and through the photo's colour profile, with the photo's upright size; nullopt when
-// there is none, it does not fit(), or anything about it is not plainly sound.
+// The thumbnail of the JPEG or HEIF/AVIF in `file` (from its first byte), decoded, upright as the
+// photo is shown and through the photo's colour profile, with the photo's upright size; nullopt
+// when there is none, it does not fit(), or anything about it is not plainly sound.
 std::optional<image_io::Reduced> read(QIODevice& file, int side);
 
 } // namespace embedded_thumb

@@ -16,6 +16,11 @@ namespace image_encode {
 
 namespace {
 
+// libvips' default efforts (AVIF 4, JPEG XL 7) cost about 11 and 4 times the processor time of
+// these on a 4-megapixel photo, for AVIF files a quarter smaller (bench/README.md).
+constexpr int AVIF_EFFORT = 0;
+constexpr int JXL_EFFORT = 4;
+
 using GBytes = std::unique_ptr<void, decltype(&g_free)>;
 
 QByteArray _vips_encode(const vips::VImage& image, const char* suffix, vips::VOption* options,
@@ -51,6 +56,31 @@ QByteArray _drop_webp_metadata(const QByteArray& in) {
             vp8x[8] = char(vp8x[8] & ~(ICC | EXIF | XMP));
             out += vp8x;
         } else if (fourcc != "ICCP" && fourcc != "EXIF" && fourcc != "XMP ") {
+            out += in.mid(at, chunk);
+        }
+        at += chunk;
+    }
+    _put_le32(out.data() + 4, quint32(out.size() - 8));
+    return out;
+}
+
+// libvips 8.14 writes the WEBP's EXIF chunk as a JPEG's APP1 payload, "Exif\0\0" first; the
+// container wants the TIFF header at once, and readers warn of the prefix.
+QByteArray _bare_webp_exif(const QByteArray& in) {
+    static const QByteArray PREFIX("Exif\0\0", 6);
+    if (in.size() < 12 || !in.startsWith("RIFF") || in.mid(8, 4) != "WEBP") return in;
+    QByteArray out = in.left(12);
+    for (qsizetype at = 12; at + 8 <= in.size();) {
+        const qsizetype length = qsizetype(_le32(in.constData() + at + 4));
+        const qsizetype chunk = 8 + (length + 1) / 2 * 2;
+        const QByteArray payload = in.mid(at + 8, length);
+        if (in.mid(at, 4) == "EXIF" && payload.startsWith(PREFIX)) {
+            const QByteArray bare = payload.mid(PREFIX.size());
+            QByteArray head("EXIF\0\0\0\0", 8);
+            _put_le32(head.data() + 4, quint32(bare.size()));
+            out += head + bare;
+            if (bare.size() % 2) out += '\0';
+        } else {
             out += in.mid(at, chunk);
         }
         at += chunk;
@@ -100,6 +130,13 @@ vips::VImage _colour_bands(const vips::VImage& image) {
     return image.bands() == 3 ? image : image.extract_band(0, vips::VImage::option()->set("n", 3));
 }
 
+// An opaque picture goes without its alpha band, which AVIF would encode as a picture of its own.
+vips::VImage _without_opaque_alpha(const vips::VImage& rgba) {
+    if (rgba.bands() != 4) return rgba;
+    const vips::VImage whole = rgba.copy_memory();
+    return whole.extract_band(3).min() >= 255 ? _colour_bands(whole) : whole;
+}
+
 struct SinkCall {
     const Sink* sink;
     std::exception_ptr error;
@@ -141,7 +178,8 @@ void _vips_encode_to(const vips::VImage& image, const char* suffix, vips::VOptio
 } // namespace
 
 bool keeps_alpha(const QString& ext) {
-    return ext == QLatin1String(".png") || ext == QLatin1String(".webp");
+    return ext == QLatin1String(".png") || ext == QLatin1String(".webp") ||
+           ext == QLatin1String(".avif") || ext == QLatin1String(".jxl");
 }
 
 QByteArray encode_image(const vips::VImage& rgba, const QString& ext, int quality,
@@ -156,8 +194,20 @@ QByteArray encode_image(const vips::VImage& rgba, const QString& ext, int qualit
     if (ext == QLatin1String(".webp")) {
         const QByteArray webp =
             _vips_encode(rgba, ".webp", vips::VImage::option()->set("Q", quality), keep_metadata);
-        return keep_metadata ? webp : _drop_webp_metadata(webp);
+        return keep_metadata ? _bare_webp_exif(webp) : _drop_webp_metadata(webp);
     }
+    if (ext == QLatin1String(".avif"))
+        return _vips_encode(_without_opaque_alpha(rgba), ".avif",
+                            vips::VImage::option()
+                                ->set("Q", quality)
+                                ->set("compression", VIPS_FOREIGN_HEIF_COMPRESSION_AV1)
+                                ->set("effort", AVIF_EFFORT),
+                            keep_metadata);
+    if (ext == QLatin1String(".jxl"))
+        return _vips_encode(
+            _without_opaque_alpha(rgba), ".jxl",
+            vips::VImage::option()->set("Q", quality)->set("effort", JXL_EFFORT),
+            keep_metadata);
     if (ext == QLatin1String(".bmp")) return _bmp_encode(rgb);
     throw std::runtime_error("no encoder for " + ext.toStdString());
 }

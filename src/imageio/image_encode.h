@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-// Encoding of finished composites into the four output formats.
+// Encoding of finished composites into the output formats.
 #pragma once
 
 #include "imageio/vips_include.h"
@@ -19,9 +19,13 @@ bool keeps_alpha(const QString& ext);
 //   ".png"           RGBA PNG
 //   ".bmp"           the colour bands, 24-bit BMP
 //   ".webp"          RGBA WEBP, lossy
-// `quality` (1 to 100) applies to JPEG and WEBP only. Nothing but pixels is written: no metadata,
-// no resolution; unless `keep_metadata`, when the image's EXIF, XMP, IPTC (JPEG only), colour
-// profile and resolution go into JPEG, PNG and WEBP files. Throws a std::exception for another
+//   ".avif"          RGBA AVIF (AV1 in HEIF), lossy
+//   ".jxl"           RGBA JPEG XL, lossy
+// `quality` (1 to 100) applies to JPEG, WEBP, AVIF and JPEG XL. Nothing but pixels is written:
+// no metadata, no resolution; unless `keep_metadata`, when the image's EXIF, XMP, IPTC (JPEG
+// only), colour profile and resolution go into JPEG, PNG and WEBP files, its EXIF and colour
+// profile into AVIF files (libvips 8.14 writes no XMP there) and its colour profile into JPEG XL
+// files. Throws a std::exception for another
 // extension or when encoding fails.
 QByteArray encode_image(const vips::VImage& rgba, const QString& ext, int quality,
                         bool keep_metadata = false);

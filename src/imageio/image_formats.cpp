@@ -1,11 +1,23 @@
 // SPDX-License-Identifier: MIT
 #include "imageio/image_formats.h"
 
+#include <QByteArrayView>
 #include <stdexcept>
 
 using vips::VImage;
 
 namespace image_formats {
+namespace {
+
+// The brands of an ISO media file ("....ftypBRND") that name a still HEIF or AVIF picture.
+bool heif_brand(QByteArrayView brand) {
+    for (const char* b : {"heic", "heix", "hevc", "hevx", "heim", "heis", "hevm", "hevs", "mif1",
+                          "msf1", "avif", "avis"})
+        if (brand == QByteArrayView(b, 4)) return true;
+    return false;
+}
+
+} // namespace
 
 std::optional<Format> sniff(const QByteArray& d) {
     if (d.startsWith("\xFF\xD8\xFF")) return Format::Jpeg;
@@ -16,6 +28,11 @@ std::optional<Format> sniff(const QByteArray& d) {
     for (const char* magic : {"II*\0", "MM\0*", "II+\0", "MM\0+"})
         if (d.startsWith(QByteArray(magic, 4))) return Format::Tiff;
     if (d.startsWith("BM")) return Format::Bmp;
+    if (d.size() >= 12 && d.mid(4, 4) == "ftyp" && heif_brand(QByteArrayView(d).sliced(8, 4)))
+        return Format::Heif;
+    // A bare JPEG XL codestream, or the container's signature box.
+    if (d.startsWith("\xFF\x0A") || d.startsWith(QByteArray("\0\0\0\x0CJXL \r\n\x87\n", 12)))
+        return Format::Jxl;
     return std::nullopt;
 }
 
@@ -38,6 +55,10 @@ VImage open_lazily(Format format, const vips::VSource& source, VipsFailOn jpeg_l
                                        options(VIPS_FAIL_ON_ERROR)->set("scale", 1.0 / shrink));
     case Format::Tiff:
         return VImage::tiffload_source(source, options(VIPS_FAIL_ON_ERROR));
+    case Format::Heif:
+        return VImage::heifload_source(source, options(VIPS_FAIL_ON_ERROR));
+    case Format::Jxl:
+        return VImage::jxlload_source(source, options(VIPS_FAIL_ON_ERROR));
     case Format::Bmp:
         break;
     }

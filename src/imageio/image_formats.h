@@ -10,7 +10,9 @@
 
 namespace image_formats {
 
-enum class Format { Jpeg, Png, Gif, Webp, Tiff, Bmp };
+// Heif covers HEIC and AVIF alike: libheif reads both, applying the rotation the container
+// carries.
+enum class Format { Jpeg, Png, Gif, Webp, Tiff, Bmp, Heif, Jxl };
 
 // The format by the file's leading bytes (12 are enough); nullopt for anything else.
 std::optional<Format> sniff(const QByteArray& leading);

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "imageio/image_header.h"
 
+#include "base/file_names.h"
 #include "imageio/bmp_check.h"
 #include "imageio/image_formats.h"
 #include "imageio/image_io.h"
@@ -162,8 +163,8 @@ std::optional<JpegHead> jpeg_head(QIODevice& file) {
 }
 
 int orientation(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) return 1;
+    QFile file;
+    if (!file_names::open_for_reading(file, path).isEmpty()) return 1;
     const std::optional<image_formats::Format> format = image_formats::sniff(file.read(16));
     if (!format || *format == image_formats::Format::Bmp) return 1;
     // Lists of hundreds of photos are probed on the GUI thread, and opening a JPEG in the image
@@ -174,7 +175,7 @@ int orientation(const QString& path) {
     try {
         // Only the header is read.
         return image_formats::orientation(image_formats::open_lazily(
-            *format, vips::VSource::new_from_file(QFile::encodeName(path).constData()),
+            *format, vips::VSource::new_from_file(file_names::encode(path).constData()),
             VIPS_FAIL_ON_NONE));
     } catch (const vips::VError&) {
         vips_glue::drop_error();
@@ -187,8 +188,8 @@ QSize upright_size(const QString& path, QSize stored) {
 }
 
 std::optional<QSize> decoded_size(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
+    QFile file;
+    if (!file_names::open_for_reading(file, path).isEmpty()) return std::nullopt;
     const QByteArray head = file.read(64); // more than a BMP's sizes need
     const std::optional<image_formats::Format> format = image_formats::sniff(head);
     if (!format) return std::nullopt;
@@ -199,7 +200,7 @@ std::optional<QSize> decoded_size(const QString& path) {
     file.close();
     try {
         const vips::VImage header = image_formats::open_lazily(
-            *format, vips::VSource::new_from_file(QFile::encodeName(path).constData()),
+            *format, vips::VSource::new_from_file(file_names::encode(path).constData()),
             VIPS_FAIL_ON_NONE);
         const QSize stored(header.width(), header.height());
         return image_formats::orientation(header) >= 5 ? stored.transposed() : stored;

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "imageio/image_io.h"
 
+#include "base/file_names.h"
 #include "imageio/bmp_check.h"
 #include "imageio/colour_profile.h"
 #include "imageio/image_formats.h"
@@ -132,7 +133,12 @@ Reduced decode_checked(const QString& path, Format format, const QByteArray& dat
         if (shrink > 1)
             header = image_formats::open_lazily(format, memory_source(data), jpeg_level, shrink);
     }
-    return {header.copy_memory(), full_size};
+    VImage out = header.copy_memory();
+    // libvips 8.14's HEIF loader hands out metadata that lives only as long as the loader. Set
+    // again, the EXIF brings back its orientation tag, which the HEIF loader had dropped.
+    vips_glue::copy_kept_metadata(header, out);
+    out.set(VIPS_META_ORIENTATION, image_formats::orientation(header));
+    return {out, full_size};
 }
 
 // libjpeg reports corrupt entropy data only as a warning, so JPEG is first read failing on any
@@ -172,15 +178,18 @@ Reduced as_seen(const Reduced& decoded) {
 }
 
 Reduced decode(const QString& path, int fit_side) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) fail(path, file.errorString());
+    QFile file;
+    if (const QString error = file_names::open_for_reading(file, path); !error.isEmpty())
+        fail(path, error);
     const QByteArray data = file.readAll();
     if (file.error() != QFileDevice::NoError) fail(path, file.errorString());
     file.close();
     if (data.isEmpty()) fail(path, QStringLiteral("the file is empty"));
 
     const std::optional<Format> format = image_formats::sniff(data);
-    if (!format) fail(path, QStringLiteral("not a JPEG, PNG, BMP, WEBP, TIFF or GIF image"));
+    if (!format)
+        fail(path, QStringLiteral(
+                       "not a JPEG, PNG, BMP, WEBP, TIFF, GIF, HEIF, AVIF or JPEG XL image"));
     try {
         if (*format == Format::Bmp || *format == Format::Png) {
             const VImage image = decode_with_qt(path, data, *format);
@@ -211,8 +220,9 @@ VImage decode_image(const QString& path) {
 }
 
 std::optional<Format> sniff_file(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) fail(path, file.errorString());
+    QFile file;
+    if (const QString error = file_names::open_for_reading(file, path); !error.isEmpty())
+        fail(path, error);
     const QByteArray leading = file.read(12);
     if (file.error() != QFileDevice::NoError) fail(path, file.errorString());
     return image_formats::sniff(leading);
@@ -222,7 +232,7 @@ VImage open_sequential(const QString& path, std::optional<Format> format) {
     if (!format || *format == Format::Png || *format == Format::Bmp) return decode_image(path);
     try {
         const VImage image = image_formats::open_lazily(
-            *format, vips::VSource::new_from_file(QFile::encodeName(path).constData()),
+            *format, vips::VSource::new_from_file(file_names::encode(path).constData()),
             VIPS_FAIL_ON_WARNING, 1, true);
         check_pixels(path, image.width(), image.height());
         // Turning needs the whole picture at once.
@@ -253,7 +263,7 @@ Reduced open_resized(const QString& path, const resize_spec::Resize& resize,
         try {
             const auto open = [&](double shrink) {
                 return image_formats::open_lazily(
-                    *format, vips::VSource::new_from_file(QFile::encodeName(path).constData()),
+                    *format, vips::VSource::new_from_file(file_names::encode(path).constData()),
                     VIPS_FAIL_ON_WARNING, shrink, true);
             };
             VImage image = open(1);

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-// Decoding of the six accepted input formats, recognised by content.
+// Decoding of the accepted input formats, recognised by content.
 #pragma once
 
 #include "imageio/image_formats.h"
@@ -23,11 +23,11 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-// Fully decodes JPEG, PNG, BMP, WEBP, TIFF or GIF (first frame) into memory, upright and in
-// sRGB. Truncated or corrupt data, other formats and oversized images throw ImageError.
+// Fully decodes JPEG, PNG, BMP, WEBP, TIFF, GIF (first frame), HEIF/AVIF (the primary picture)
+// or JPEG XL into memory, upright and in sRGB. Truncated or corrupt data, other formats and oversized images throw ImageError.
 vips::VImage decode_image(const QString& path);
 
-// The format the first bytes of `path` show; nullopt when they show none of the six. Throws
+// The format the first bytes of `path` show; nullopt when they show none of the accepted ones. Throws
 // ImageError when the file cannot be read.
 std::optional<image_formats::Format> sniff_file(const QString& path);
 

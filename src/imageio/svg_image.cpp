@@ -102,9 +102,9 @@ using Handle = std::unique_ptr<RsvgHandle, GObjectFree>;
 // A handle without a base file: librsvg then has no place to resolve a relative name against.
 Handle open_handle(const Drawing& drawing, const QString& path) {
     GError* error = nullptr;
-    RsvgHandle* handle = rsvg_handle_new_from_data(
-        reinterpret_cast<const guint8*>(drawing.bytes.constData()), gsize(drawing.bytes.size()),
-        &error);
+    RsvgHandle* handle =
+        rsvg_handle_new_from_data(reinterpret_cast<const guint8*>(drawing.bytes.constData()),
+                                  gsize(drawing.bytes.size()), &error);
     if (!handle) {
         const QString why = error ? QString::fromUtf8(error->message) : QStringLiteral("unknown");
         if (error) g_error_free(error);
@@ -174,9 +174,9 @@ vips::VImage render(const Drawing& drawing, int width, int height, const QString
     const auto finish = std::unique_ptr<cairo_surface_t, void (*)(cairo_surface_t*)>(
         surface, cairo_surface_destroy);
     if (!drawn || cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
-        const QString why = error ? QString::fromUtf8(error->message)
-                                  : QString::fromUtf8(cairo_status_to_string(
-                                        cairo_surface_status(surface)));
+        const QString why =
+            error ? QString::fromUtf8(error->message)
+                  : QString::fromUtf8(cairo_status_to_string(cairo_surface_status(surface)));
         if (error) g_error_free(error);
         fail(path, QStringLiteral("the drawing cannot be drawn (%1)").arg(why));
     }

@@ -13,9 +13,9 @@
 namespace svg_image {
 
 inline constexpr qint64 MAX_FILE_BYTES = 8LL * 1024 * 1024;
-inline constexpr int MAX_DEPTH = 128;              // elements inside one another
+inline constexpr int MAX_DEPTH = 128; // elements inside one another
 inline constexpr int MAX_ELEMENTS = 200'000;
-inline constexpr double MAX_SIDE = 32767;          // canvas and drawn size, pixels a side
+inline constexpr double MAX_SIDE = 32767; // canvas and drawn size, pixels a side
 
 // An SVG file read and checked, ready to draw at any size.
 struct Drawing {

@@ -3,7 +3,9 @@
 
 #include <QRegularExpression>
 #include <QStringList>
+#include <algorithm>
 #include <cstring>
+#include <iterator>
 
 using vips::VImage;
 
@@ -71,6 +73,25 @@ void _remove_gps(VImage& image) {
     set_blob_copy(image, VIPS_META_XMP_NAME, kept.constData(), size_t(kept.size()));
 }
 
+QByteArray blob_of(const VImage& image, const char* name) {
+    if (!image.get_typeof(name)) return {};
+    size_t size = 0;
+    const void* data = image.get_blob(name, &size);
+    return QByteArray(static_cast<const char*>(data), qsizetype(size));
+}
+
+// Setting the EXIF block makes libvips expand it into fields, Copyright and Artist among them,
+// from which it writes the block back.
+void _set_rights(VImage& image, const photo_metadata::Rights& rights) {
+    if (rights.empty()) return;
+    const QByteArray exif =
+        photo_metadata::exif_with_rights(blob_of(image, VIPS_META_EXIF_NAME), rights);
+    set_blob_copy(image, VIPS_META_EXIF_NAME, exif.constData(), size_t(exif.size()));
+    const QByteArray xmp =
+        photo_metadata::xmp_with_rights(blob_of(image, VIPS_META_XMP_NAME), rights);
+    set_blob_copy(image, VIPS_META_XMP_NAME, xmp.constData(), size_t(xmp.size()));
+}
+
 } // namespace
 
 QByteArray xmp_without_gps(const QByteArray& xmp) {
@@ -82,15 +103,33 @@ QByteArray xmp_without_gps(const QByteArray& xmp) {
     return QString::fromUtf8(xmp).remove(property).toUtf8();
 }
 
-VImage with_source_metadata(const VImage& pixels, const VImage& source, bool strip_gps) {
+VImage with_source_metadata(const VImage& pixels, const VImage& source, bool strip_gps,
+                            const photo_metadata::Rights& rights) {
     VImage out =
         pixels.copy(VImage::option()->set("xres", source.xres())->set("yres", source.yres()));
     // Setting the EXIF block makes libvips expand it into fields, the thumbnail and the
     // orientation among them; libvips writes the block back from those fields.
     copy_kept_metadata(source, out);
+    _set_rights(out, rights);
     if (strip_gps) _remove_gps(out);
     out.remove("jpeg-thumbnail-data");
     out.set(VIPS_META_ORIENTATION, 1);
+    return out;
+}
+
+VImage with_rights_alone(const VImage& pixels, const photo_metadata::Rights& rights) {
+    VImage out = pixels.copy();
+    static const char* const SOURCE_FIELDS[] = {VIPS_META_XMP_NAME,       VIPS_META_IPTC_NAME,
+                                                VIPS_META_ICC_NAME,       VIPS_META_ORIENTATION,
+                                                VIPS_META_PHOTOSHOP_NAME, "jpeg-thumbnail-data"};
+    gchar** fields = vips_image_get_fields(out.get_image());
+    for (gchar** f = fields; *f; ++f)
+        if (g_str_has_prefix(*f, "exif-") || g_str_has_prefix(*f, "png-comment-") ||
+            std::any_of(std::begin(SOURCE_FIELDS), std::end(SOURCE_FIELDS),
+                        [&](const char* name) { return std::strcmp(*f, name) == 0; }))
+            out.remove(*f);
+    g_strfreev(fields);
+    _set_rights(out, rights);
     return out;
 }
 

@@ -2,6 +2,7 @@
 // Small conversions between libvips and the engine's conventions (8-bit sRGB with alpha).
 #pragma once
 
+#include "imageio/photo_metadata.h"
 #include "imageio/vips_include.h"
 #include <QString>
 #include <glib.h>
@@ -30,10 +31,14 @@ inline constexpr const char* KEPT_METADATA[] = {VIPS_META_EXIF_NAME, VIPS_META_X
 void copy_kept_metadata(const vips::VImage& from, vips::VImage& to);
 // `pixels` under a header of its own carrying the kept metadata and resolution of `source`, with
 // the orientation reset to 1 (the pixels are upright already) and the EXIF thumbnail dropped
-// (it would show the unedited photo). With `strip_gps` the location goes: the EXIF GPS directory
-// and the XMP GPS properties.
+// (it would show the unedited photo), and `rights` in place of the source's own. With
+// `strip_gps` the location goes: the EXIF GPS directory and the XMP GPS properties.
 vips::VImage with_source_metadata(const vips::VImage& pixels, const vips::VImage& source,
-                                  bool strip_gps);
+                                  bool strip_gps, const photo_metadata::Rights& rights = {});
+// `pixels` under a header of its own whose only metadata is `rights`, in an EXIF block and an
+// XMP packet: what came with the pixels from their source (EXIF, XMP, IPTC, profile, comments,
+// orientation) is gone.
+vips::VImage with_rights_alone(const vips::VImage& pixels, const photo_metadata::Rights& rights);
 
 // An XMP packet without its exif:GPS* properties, written as attributes or as elements.
 QByteArray xmp_without_gps(const QByteArray& xmp);

@@ -16,6 +16,13 @@ bool has_supported_ext(const QString& path) {
     return SUPPORTED_INPUT_EXT.contains(lower_ext(QFileInfo(path)));
 }
 
+QString credit_problem(const QString& text) {
+    for (const QChar c : text)
+        if (c.category() == QChar::Other_Control)
+            return QStringLiteral("holds a control character");
+    return {};
+}
+
 QString naming_problem(const QString& naming) {
     if (naming == NAMING_SUFFIX || naming == NAMING_PREFIX || naming == NAMING_SEQUENCE) return {};
     if (!naming.startsWith(NAMING_PATTERN))

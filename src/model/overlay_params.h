@@ -48,6 +48,9 @@ struct LayerParams {
     std::optional<double> margin_percent;
     std::optional<QString> pos_mode;
     std::optional<std::pair<double, double>> custom_pos;
+
+    // Field by field, so a key added later is compared without anyone listing it.
+    bool operator==(const LayerParams&) const = default;
 };
 
 // A kind that is absent counts as an empty LayerParams (draws nothing).

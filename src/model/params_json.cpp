@@ -161,6 +161,11 @@ OverlayParams params_from_json(const QJsonObject& json) {
     return params;
 }
 
+bool is_record_key(const QString& key) {
+    return std::any_of(fields().begin(), fields().end(),
+                       [&](const Field& f) { return key == QLatin1String(f.key); });
+}
+
 QJsonObject params_to_json(const OverlayParams& params) {
     QJsonObject json;
     for (const auto& [kind, p] : params) {

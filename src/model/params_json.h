@@ -19,6 +19,8 @@ public:
 
 // Unknown kinds and keys, and values of the wrong type, raise ParamsError.
 OverlayParams params_from_json(const QJsonObject& json);
+// Whether `key` names a field of a layer's record (for any kind).
+bool is_record_key(const QString& key);
 // Only the fields that are set are written.
 QJsonObject params_to_json(const OverlayParams& params);
 

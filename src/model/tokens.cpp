@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "model/tokens.h"
 
+#include "base/file_id.h"
+
 #include <QDateTime>
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -13,19 +15,22 @@ bool is_name_char(QChar c) {
            c == u'_';
 }
 
-// "YYYY:MM:DD HH:MM:SS" as EXIF stores it; cameras without a clock write blanks or zeros.
-std::optional<QDateTime> exif_time(const QString& text) {
-    static const QRegularExpression form(
-        QStringLiteral(R"(^\s*(\d{4}):(\d{2}):(\d{2})[ T](\d{2}):(\d{2})(?::(\d{2}))?)"));
+} // namespace
+
+std::optional<Taken> taken_time(const QString& text) {
+    static const QRegularExpression form(QStringLiteral(
+        R"(^\s*(\d{4})[:-](\d{2})[:-](\d{2})(?:[ T](\d{2}):(\d{2})(?::(\d{2}))?)?)"));
     const QRegularExpressionMatch m = form.match(text);
     if (!m.hasMatch()) return std::nullopt;
-    const QDate date(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt());
-    const QTime time(m.captured(4).toInt(), m.captured(5).toInt(), m.captured(6).toInt());
-    if (!date.isValid() || !time.isValid()) return std::nullopt;
-    return QDateTime(date, time);
+    Taken taken;
+    taken.date = QDate(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt());
+    if (!taken.date.isValid()) return std::nullopt;
+    if (m.hasCaptured(4)) {
+        taken.time = QTime(m.captured(4).toInt(), m.captured(5).toInt(), m.captured(6).toInt());
+        if (!taken.time->isValid()) return std::nullopt;
+    }
+    return taken;
 }
-
-} // namespace
 
 QString camera_name(const QString& make, const QString& model) {
     const QString mk = make.trimmed(), md = model.trimmed();
@@ -46,12 +51,17 @@ TokenValues values_for(const QString& path, int seq, const PhotoFacts& facts) {
     v.name = dot > 0 ? file.left(dot) : file;
     v.ext = dot > 0 ? file.mid(dot + 1) : QString();
     v.seq = seq;
-    std::optional<QDateTime> when = exif_time(facts.taken);
-    if (!when && info.exists()) when = info.lastModified();
+    std::optional<Taken> when = taken_time(facts.taken);
+    // By the path's bytes: a name that is not valid UTF-8 has its time too.
+    if (!when)
+        if (const std::optional<file_id::FileStamp> stamp = file_id::stamp(path)) {
+            const QDateTime modified = QDateTime::fromMSecsSinceEpoch(stamp->mtime_ns / 1'000'000);
+            when = Taken{modified.date(), modified.time()};
+        }
     if (when) {
-        v.date = when->toString(QStringLiteral("yyyy-MM-dd"));
-        v.time = when->toString(QStringLiteral("HH:mm"));
-        v.year = when->toString(QStringLiteral("yyyy"));
+        v.date = when->date.toString(QStringLiteral("yyyy-MM-dd"));
+        if (when->time) v.time = when->time->toString(QStringLiteral("HH:mm"));
+        v.year = when->date.toString(QStringLiteral("yyyy"));
     }
     v.camera = camera_name(facts.make, facts.model);
     v.lens = facts.lens.trimmed();
@@ -62,9 +72,25 @@ TokenValues values_for(const QString& path, int seq, const PhotoFacts& facts) {
     return v;
 }
 
+namespace {
+
+// A quoted text at `j` ("…", no quote inside): its text, with `j` moved past it; nullopt (and `j`
+// unmoved) when none starts there or it is not closed.
+std::optional<QStringView> quoted(QStringView text, qsizetype& j) {
+    if (j >= text.size() || text[j] != u'"') return std::nullopt;
+    const qsizetype close = text.indexOf(u'"', j + 1);
+    if (close < 0) return std::nullopt;
+    const QStringView inner = text.sliced(j + 1, close - j - 1);
+    j = close + 1;
+    return inner;
+}
+
+} // namespace
+
 QString expand(const QString& text, const Resolver& resolve) {
     QString out;
     out.reserve(text.size());
+    const QStringView view(text);
     const qsizetype n = text.size();
     for (qsizetype i = 0; i < n; ++i) {
         const QChar c = text[i];
@@ -77,25 +103,34 @@ QString expand(const QString& text, const Resolver& resolve) {
             out += c;
             continue;
         }
+        // {"before"name:arg"after"}: the quoted texts appear only beside a value.
         qsizetype j = i + 1;
+        const std::optional<QStringView> before = quoted(view, j);
+        const qsizetype name_begin = j;
         while (j < n && is_name_char(text[j]))
             ++j;
         const qsizetype name_end = j;
         std::optional<qsizetype> arg_begin;
+        qsizetype arg_end = j;
         if (j < n && text[j] == u':') {
             arg_begin = ++j;
-            while (j < n && text[j] != u'}' && text[j] != u'{')
+            while (j < n && text[j] != u'}' && text[j] != u'{' && text[j] != u'"')
                 ++j;
+            arg_end = j;
         }
+        const std::optional<QStringView> after = quoted(view, j);
         std::optional<QString> value;
-        if (name_end > i + 1 && j < n && text[j] == u'}') {
-            const QStringView view(text);
+        if (name_end > name_begin && j < n && text[j] == u'}') {
             std::optional<QStringView> arg;
-            if (arg_begin) arg = view.sliced(*arg_begin, j - *arg_begin);
-            value = resolve(view.sliced(i + 1, name_end - i - 1), arg);
+            if (arg_begin) arg = view.sliced(*arg_begin, arg_end - *arg_begin);
+            value = resolve(view.sliced(name_begin, name_end - name_begin), arg);
         }
         if (value) {
-            out += *value;
+            if (!value->isEmpty()) {
+                if (before) out += *before;
+                out += *value;
+                if (after) out += *after;
+            }
             i = j;
         } else {
             out += c; // not a token: the brace is text, and scanning goes on after it

@@ -4,9 +4,11 @@
 
 #include "model/overlay_params.h"
 
+#include <QDate>
 #include <QSize>
 #include <QString>
 #include <QStringView>
+#include <QTime>
 #include <array>
 #include <functional>
 #include <optional>
@@ -16,7 +18,7 @@ namespace tokens {
 // What the photo itself tells, read by imageio: EXIF texts as stored (blank when absent) and the
 // upright full-resolution size (empty when unknown).
 struct PhotoFacts {
-    QString taken; // "YYYY:MM:DD HH:MM:SS", DateTimeOriginal else DateTime
+    QString taken; // "YYYY:MM:DD HH:MM:SS", or "YYYY:MM:DD" for a date without a time
     QString make;
     QString model;
     QString lens;
@@ -41,8 +43,17 @@ struct TokenValues {
 inline constexpr std::array<const char*, 10> TOKEN_NAMES = {
     "name", "ext", "seq", "date", "time", "year", "camera", "lens", "width", "height"};
 
+// A capture date: "YYYY:MM:DD HH:MM[:SS]" or "YYYY-MM-DDTHH:MM[:SS]" (anything after it, a time
+// zone, ignored), or the date alone, then without a time. Nullopt when it is no real date (the
+// blanks or zeros of cameras without a clock).
+struct Taken {
+    QDate date;
+    std::optional<QTime> time;
+};
+std::optional<Taken> taken_time(const QString& text);
+
 // The values for the file at `path`: the date falls back to the file's modification time (local)
-// when the EXIF date is missing or malformed.
+// when the photo's date is missing or malformed; a date without a time leaves {time} empty.
 TokenValues values_for(const QString& path, int seq, const PhotoFacts& facts);
 
 // Make and model as one name, without the make repeated when the model already starts with it
@@ -55,7 +66,9 @@ using Resolver =
     std::function<std::optional<QString>(QStringView name, std::optional<QStringView> arg)>;
 
 // `text` with every {name} or {name:arg} replaced through `resolve`; {{ and }} give literal
-// braces; an unknown token, a lone brace and an unclosed token stay as written.
+// braces; an unknown token, a lone brace and an unclosed token stay as written. A token may carry
+// quoted texts before and after its name, {" · "camera"!"}, that appear only when its value is
+// not empty; a quoted text holds no double quote.
 QString expand(const QString& text, const Resolver& resolve);
 
 // The text of the token `name` (without braces and argument), or nullopt when it is none.

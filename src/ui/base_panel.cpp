@@ -46,11 +46,11 @@ void BasePanel::_use_grid_pos() {
     _show_pos_mode();
 }
 
-// The grid keeps its cell during a drag, so without this line a dragged layer would look
-// as if it still sat in that cell.
+// A dragged layer sits in no cell: the grid shows none lit, and this line says where it is.
 void BasePanel::_show_pos_mode() {
     if (!lbl_free_pos) return;
     const bool free = _pos_mode == QLatin1String("custom");
+    position->set_free(free);
     lbl_free_pos->setVisible(free);
     if (free)
         lbl_free_pos->setText(i18n::tr("pos_free", qRound(_custom_pos.first * 100),
@@ -134,14 +134,14 @@ BasePanel::SizeRow BasePanel::_add_size_row(const QString& label_key, int min, i
     h->addWidget(px, 1);
     h->addWidget(percent, 1);
     if (!cmb_unit) {
-        cmb_unit = new QComboBox(row);
+        // A row of its own above the first size: beside a value, in the narrow column, its
+        // "% of photo" was cut to "% of ph".
+        cmb_unit = new QComboBox(this);
         cmb_unit->addItem(i18n::tr("unit_px"), QStringLiteral("px"));
         cmb_unit->addItem(i18n::tr("unit_percent"), QStringLiteral("percent"));
         cmb_unit->setToolTip(i18n::tr("tip_size_unit"));
-        // Full width where the column has room; "px" still reads when it has not.
-        cmb_unit->setMinimumWidth(56);
         connect(cmb_unit, &QComboBox::currentIndexChanged, this, &BasePanel::_on_unit_changed);
-        h->addWidget(cmb_unit);
+        _form->addRow(i18n::tr("lbl_size_unit"), cmb_unit);
     }
     _form->addRow(i18n::tr(label_key), row);
     _size_rows.push_back({px, percent});

@@ -57,7 +57,8 @@ public:
     PositionGrid* position = nullptr;
     // Under the grid while the layer sits at a free position: where, in percent of the picture.
     QLabel* lbl_free_pos = nullptr;
-    // "px" or "% of photo", next to the first size field; absent on a panel without sizes.
+    // "px" or "% of photo", on its own row above the first size field; absent on a panel
+    // without sizes.
     QComboBox* cmb_unit = nullptr;
 
     struct SliderRow {
@@ -83,7 +84,7 @@ protected:
     QSpinBox* _add_spin_row(const QString& label_key, int min, int max, int value,
                             const QString& suffix);
     // A size in pixels or in percent of the photo's shorter side, one box shown as the unit
-    // switch says; the first such row carries the switch. Both boxes emit `changed`.
+    // switch says; the first such row brings the switch's row. Both boxes emit `changed`.
     struct SizeRow {
         QSpinBox* px;
         QDoubleSpinBox* percent;

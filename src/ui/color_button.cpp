@@ -32,9 +32,10 @@ void ColorButton::_refresh() {
     const QString hex = hex_text(_rgb);
     setText(hex);
     // No padding and a smaller type: the theme's padding and wide sans-serif faces would clip
-    // the text in the fixed 52 x 26 button.
-    setStyleSheet(QStringLiteral("background-color:%1; color:%2; border:1px solid #888; "
-                                 "padding:0px; font-size:11px;")
+    // the text in the fixed 52 x 26 button. Scoped to this class: the colour dialog is the
+    // button's child and would take the swatch's colours too.
+    setStyleSheet(QStringLiteral("ColorButton { background-color:%1; color:%2; "
+                                 "border:1px solid #888; padding:0px; font-size:11px; }")
                       .arg(hex, text_color(_rgb)));
 }
 

@@ -18,6 +18,7 @@
 #include <QSignalBlocker>
 #include <QSlider>
 #include <QSpinBox>
+#include <QVBoxLayout>
 #include <algorithm>
 #include <cmath>
 
@@ -26,24 +27,28 @@ ImageFilePanel::ImageFilePanel(const Setup& setup, QWidget* parent)
       _filter_key(QString::fromLatin1(setup.filter_key)) {
     _add_enable_row(setup.enable_key, false);
 
-    auto* file_row = new QWidget(this);
-    auto* h = new QHBoxLayout(file_row);
-    // Flush with the other rows and with slimmer buttons, so the path field keeps some width
-    // in the narrow column.
-    h->setContentsMargins(0, 0, 0, 0);
-    edt_path = new ElidedLineEdit(file_row);
+    // The path field has the field column's whole width, the buttons a line of their own
+    // under it: beside them, in the narrow column, it kept too little to show anything.
+    auto* file_field = new QWidget(this);
+    auto* column = new QVBoxLayout(file_field);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(4);
+    edt_path = new ElidedLineEdit(file_field);
     edt_path->setReadOnly(true);
     edt_path->setPlaceholderText(i18n::tr(setup.placeholder_key));
-    h->addWidget(edt_path, 1);
-    btn_pick = new QPushButton(i18n::tr("btn_pick"), file_row);
+    column->addWidget(edt_path);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    btn_pick = new QPushButton(i18n::tr("btn_pick"), file_field);
     connect(btn_pick, &QPushButton::clicked, this, &ImageFilePanel::_browse);
-    h->addWidget(btn_pick);
-    btn_clear = new QPushButton(i18n::tr("btn_clear"), file_row);
+    buttons->addWidget(btn_pick);
+    btn_clear = new QPushButton(i18n::tr("btn_clear"), file_field);
     connect(btn_clear, &QPushButton::clicked, this, &ImageFilePanel::_clear);
-    h->addWidget(btn_clear);
+    buttons->addWidget(btn_clear);
     for (QPushButton* b : {btn_pick, btn_clear})
         b->setStyleSheet(QStringLiteral("padding:7px 8px;"));
-    _form->addRow(i18n::tr(setup.source_label_key), file_row);
+    column->addLayout(buttons);
+    _form->addRow(i18n::tr(setup.source_label_key), file_field);
 
     const SliderRow scale = _slider_row(5, setup.scale_max, setup.scale);
     slider_scale = scale.slider;

@@ -4,7 +4,9 @@
 
 #include "app/constants.h"
 #include "app/i18n.h"
+#include "app/startup.h"
 #include "ui/dialogs.h"
+#include "ui/image_list/image_list.h"
 #include "ui/qt_translations.h"
 
 #include <QAction>
@@ -54,14 +56,14 @@ QWidget* MainWindow::_build_topbar() {
     btn_help = flat_button(i18n::tr("tb_help"), bar);
     auto* menu = new QMenu(btn_help);
     QMenu* lang_menu = menu->addMenu(i18n::tr("help_language"));
-    _lang_group = new QActionGroup(this);
-    _lang_group->setExclusive(true);
+    lang_group = new QActionGroup(this);
+    lang_group->setExclusive(true);
     for (const auto& [code, label] : i18n::SUPPORTED) {
         QAction* act = lang_menu->addAction(label);
         act->setCheckable(true);
         act->setChecked(code == i18n::get_language());
         act->setData(code);
-        _lang_group->addAction(act);
+        lang_group->addAction(act);
         connect(act, &QAction::triggered, this, [this, code = code] { switch_language(code); });
     }
     menu->addSeparator();
@@ -83,11 +85,9 @@ QWidget* MainWindow::_build_topbar() {
 
     btn_cancel = new QPushButton(i18n::tr("btn_cancel"), bar);
     btn_cancel->setEnabled(false);
-    connect(btn_cancel, &QPushButton::clicked, this, &MainWindow::cancel_processing);
     h->addWidget(btn_cancel);
     btn_start = new QPushButton(i18n::tr("btn_start"), bar);
     btn_start->setProperty("cssClass", "primary");
-    connect(btn_start, &QPushButton::clicked, this, &MainWindow::start_processing);
     h->addWidget(btn_start);
     return bar;
 }
@@ -104,12 +104,22 @@ void MainWindow::switch_language(const QString& code) {
     if (code == i18n::get_language()) return;
     i18n::set_language(code);
     qt_translations::install(code); // the question below already has the new Yes and No
-    // Asked in the new language: the switch is already in force for new texts.
-    if (dialogs::question(this, i18n::tr("lang_switch_title"), i18n::tr("lang_switch_msg")))
+    // Asked in the new language: the switch is already in force for new texts. The window's
+    // own texts stay as built until the restart, and the question says so.
+    if (dialogs::question(this, i18n::tr("lang_switch_title"),
+                          i18n::tr("lang_switch_msg") + QStringLiteral("\n\n") +
+                              i18n::tr("lang_switch_note")))
         _restart_app();
 }
 
 void MainWindow::_restart_app() {
-    QProcess::startDetached(QCoreApplication::applicationFilePath(), {});
+    // The photos come back in their order, with the one on show selected; the layers and
+    // output settings come back with the session saved at close.
+    QStringList subfolders;
+    for (const ImageRecord& record : images->records())
+        subfolders << record.subfolder;
+    QProcess::startDetached(
+        QCoreApplication::applicationFilePath(),
+        startup::restart_arguments(images->paths(), images->current(), subfolders));
     close();
 }

@@ -6,6 +6,7 @@
 #include <QButtonGroup>
 #include <QGridLayout>
 #include <QPushButton>
+#include <utility>
 
 PositionGrid::PositionGrid(const QString& default_key, QWidget* parent)
     : QWidget(parent), _value(default_key) {
@@ -31,10 +32,26 @@ PositionGrid::PositionGrid(const QString& default_key, QWidget* parent)
 }
 
 void PositionGrid::set_value(const QString& key) {
-    QPushButton* b = buttons.value(key);
-    if (!b) return;
-    b->setChecked(true);
+    if (!buttons.contains(key)) return;
     _value = key;
+    _light_value();
+}
+
+void PositionGrid::set_free(bool free) {
+    _free = free;
+    _light_value();
+}
+
+void PositionGrid::_light_value() {
+    if (!_free) {
+        buttons.value(_value)->setChecked(true);
+        return;
+    }
+    // An exclusive group keeps its checked button checked.
+    _group->setExclusive(false);
+    for (QPushButton* b : std::as_const(buttons))
+        b->setChecked(false);
+    _group->setExclusive(true);
 }
 
 void PositionGrid::_on_clicked(const QString& key) {

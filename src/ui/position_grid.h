@@ -22,7 +22,12 @@ public:
 
     QString value() const { return _value; }
     // Selects the key's cell without emitting; a key that is not one of the nine is ignored.
+    // While free, the value is kept and shown once the grid is no longer free.
     void set_value(const QString& key);
+    // Free: the layer sits where it was dragged, so no cell is lit; a click on any cell still
+    // reports it. Emits nothing.
+    void set_free(bool free);
+    bool is_free() const { return _free; }
 
     QMap<QString, QPushButton*> buttons;
 
@@ -33,6 +38,9 @@ signals:
 private:
     void _on_clicked(const QString& key);
 
+    void _light_value();
+
     QString _value;
+    bool _free = false;
     QButtonGroup* _group = nullptr;
 };

@@ -5,6 +5,7 @@
 #include <QFocusEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QTextDocument>
 #include <algorithm>
 
 using namespace canvas;
@@ -19,14 +20,15 @@ constexpr double EDITOR_TAIL = 8.0; // least distance from the right and bottom 
 const QString EDITOR_STYLE = QStringLiteral(
     "QPlainTextEdit { background: rgba(28,30,34,240); color:#fff; border: 2px solid #4c8dff; "
     "border-radius:4px; padding:4px; }");
+constexpr double EDITOR_CHROME = 2.0 + 4.0; // border and padding on each side
 
 // One axis of the editor's rectangle: start and length, in widget pixels, truncated.
-// A frame that starts within the tail margin of the far edge would leave no length at all;
-// the editor then keeps its minimum length and is pushed back inside the canvas.
-std::pair<int, int> editor_span(double lo, double hi, double min_len, double extent) {
+// The far edge cuts the length, but never below `least`: a frame that starts too close to it
+// keeps the minimum length and the editor is pushed back inside the canvas.
+std::pair<int, int> editor_span(double lo, double hi, double min_len, double least, double extent) {
     const double start = std::max(EDITOR_LEAD, lo);
     const double len = std::min(std::max(min_len, hi - lo), extent - start - EDITOR_TAIL);
-    if (static_cast<int>(len) >= 1) return {static_cast<int>(start), static_cast<int>(len)};
+    if (static_cast<int>(len) >= least) return {static_cast<int>(start), static_cast<int>(len)};
     const double pushed = std::max(0.0, std::min(start, extent - EDITOR_TAIL - min_len));
     return {static_cast<int>(pushed), static_cast<int>(min_len)};
 }
@@ -57,13 +59,20 @@ void PreviewWidget::_open_editor(OverlayKind kind) {
         std::minmax({corners[0].x(), corners[1].x(), corners[2].x(), corners[3].x()});
     const auto [min_y, max_y] =
         std::minmax({corners[0].y(), corners[1].y(), corners[2].y(), corners[3].y()});
-    const auto [x, w] = editor_span(min_x, max_x, EDITOR_MIN_W, width());
-    const auto [y, h] = editor_span(min_y, max_y, EDITOR_MIN_H, height());
-
     auto* ed = new QPlainTextEdit(this);
+    ed->setStyleSheet(EDITOR_STYLE);
+    ed->ensurePolished();
+    // One line of the editor's own font with its frame, padding and margins: a bottom caption
+    // must not leave it a sliver too low to show what is typed.
+    const double line_h =
+        ed->fontMetrics().lineSpacing() + 2.0 * (ed->document()->documentMargin() + EDITOR_CHROME);
+    const double min_h = std::max(EDITOR_MIN_H, line_h);
+    const auto [x, w] = editor_span(min_x, max_x, EDITOR_MIN_W, 1.0, width());
+    // Over the photo's part of the canvas, above the hint's band.
+    const auto [y, h] = editor_span(min_y, max_y, min_h, min_h, height() - _hint_band());
+
     const auto cached = _text_cache.find(kind);
     ed->setPlainText(cached == _text_cache.end() ? QString() : cached->second);
-    ed->setStyleSheet(EDITOR_STYLE);
     ed->setGeometry(x, y, w, h);
     ed->installEventFilter(this);
     ed->show();

@@ -31,7 +31,6 @@ void PreviewWidget::wheelEvent(QWheelEvent* event) {
         return;
     }
     event->accept();
-    _fade_hint();
     // One step per event whatever its size: touchpads send many small deltas.
     _zoom_to(_zoom * (event->angleDelta().y() > 0 ? ZOOM_STEP : ZOOM_STEP_OUT), event->position());
 }
@@ -51,7 +50,6 @@ void PreviewWidget::_start_gesture(GestureMode mode, const DragStart& drag) {
     // The state is complete before the signal: the window calls begin_edit from its handler.
     _mode = mode;
     _drag = drag;
-    _fade_hint();
     emit sig_drag_begin(kind_id(*_selected));
 }
 
@@ -186,6 +184,13 @@ void PreviewWidget::_end_gesture() {
 
 void PreviewWidget::keyPressEvent(QKeyEvent* event) {
     if (_nudge(event)) return;
+    // On the canvas Delete acts on the layer; without one it falls to the window (the photo).
+    if ((event->key() == Qt::Key_Delete || event->key() == Qt::Key_Backspace) && _selected &&
+        !_editor && _mode == GestureMode::None) {
+        event->accept();
+        emit sig_switch_off(kind_id(*_selected));
+        return;
+    }
     if (event->key() == Qt::Key_Space) {
         event->accept();
         if (!event->isAutoRepeat() && !_pixmap.isNull()) {

@@ -7,7 +7,6 @@
 
 #include <QPainter>
 #include <QTimer>
-#include <QVariantAnimation>
 #include <algorithm>
 #include <cmath>
 #include <numbers>
@@ -15,6 +14,9 @@
 using namespace canvas;
 
 namespace {
+
+// The hint line's baseline, above the bottom edge.
+constexpr int HINT_BASELINE = 12;
 
 constexpr double deg_to_rad(double deg) {
     return deg * std::numbers::pi / 180.0;
@@ -139,11 +141,12 @@ Fit PreviewWidget::_fit() const {
 Fit PreviewWidget::_fit_at(double zoom, QPointF pan) const {
     const QPixmap& pm = _base_pm();
     if (pm.isNull()) return {};
+    const int band = _hint_band();
     const double vw = std::max(1, width() - 16);
-    const double vh = std::max(1, height() - 16);
+    const double vh = std::max(1, height() - 16 - band);
     const double s = std::min(vw / pm.width(), vh / pm.height()) * zoom;
     return {s, (width() - pm.width() * s) / 2.0 + pan.x(),
-            (height() - pm.height() * s) / 2.0 + pan.y()};
+            (height() - band - pm.height() * s) / 2.0 + pan.y()};
 }
 
 void PreviewWidget::_zoom_to(double zoom, QPointF anchor) {
@@ -264,30 +267,21 @@ void PreviewWidget::paintEvent(QPaintEvent*) {
         p.restore();
     }
 
+    // The band stays the canvas's own also when a zoomed-in photo reaches into it; frames
+    // come after it, so the handles of a layer at the photo's bottom edge stay whole.
+    const int band_top = height() - 8 - _hint_band();
+    p.fillRect(QRect(0, band_top, width(), height() - band_top), QColor(23, 25, 28));
+    p.setPen(QColor(138, 143, 150));
+    p.drawText(QPointF(10, height() - HINT_BASELINE), _hint_text());
+
     _paint_frames(p, f);
     _paint_off_photo_hint(p);
-
-    // Where the photo reaches down to the hint's line, the hint would cover its bottom edge,
-    // where watermarks sit: there it stays only until the first gesture has shown the user.
-    const bool over_photo =
-        height() - 12 - fontMetrics().ascent() < f.oy + pm.height() * f.s && f.oy < height() - 12;
-    if (over_photo && _hint_opacity <= 0.0) return;
-    p.setOpacity(over_photo ? _hint_opacity : 1.0);
-    p.setPen(QColor(138, 143, 150));
-    p.drawText(QPointF(10, height() - 12), _hint_text());
 }
 
-void PreviewWidget::_fade_hint() {
-    if (_hint_fade) return;
-    _hint_fade = new QVariantAnimation(this);
-    _hint_fade->setStartValue(1.0);
-    _hint_fade->setEndValue(0.0);
-    _hint_fade->setDuration(600);
-    connect(_hint_fade, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
-        _hint_opacity = v.toDouble();
-        update();
-    });
-    _hint_fade->start();
+int PreviewWidget::_hint_band() const {
+    // From the photo's usual 8 px margin down to the hint's baseline, with 3 px clear above
+    // the text.
+    return HINT_BASELINE + fontMetrics().ascent() + 3 - 8;
 }
 
 const QPixmap& PreviewWidget::_shown_pm(const QPixmap& pm, QSize size) const {

@@ -79,7 +79,6 @@ struct DragStart {
 } // namespace canvas
 
 class QTimer;
-class QVariantAnimation;
 
 class PreviewWidget : public QWidget {
     Q_OBJECT
@@ -116,6 +115,8 @@ signals:
     // An arrow key with a layer selected: move it by (dx, dy) pixels of the photo (10 with
     // Shift held, else 1).
     void sig_nudge(const QString& kind, int dx, int dy);
+    // Delete with a layer selected: switch that layer off.
+    void sig_switch_off(const QString& kind);
 
 public:
     // Internals, public so that the tests can check the geometry and the state directly.
@@ -137,6 +138,9 @@ public:
     canvas::FrameGeometry* _geom_of(OverlayKind kind);
     // The line at the bottom left: the edit hint when any layer is placed, else the zoom.
     QString _hint_text() const;
+    // Height of the strip along the bottom that the fit leaves to the hint line, so the line
+    // never covers the photo (a caption at its bottom edge least of all).
+    int _hint_band() const;
     // Whether the layer's rotated block reaches past the edge of a photo of `photo` pixels.
     static bool _off_photo(const canvas::FrameGeometry& g, QSize photo);
     // The kinds whose blocks run off the shown photo, in frame order.
@@ -167,8 +171,6 @@ public:
     bool _loading = false;
     int _busy_step = 0; // of the busy mark's turn
     QTimer* _busy_timer = nullptr;
-    double _hint_opacity = 1.0; // of a hint line drawn over the photo; fades after a gesture
-    QVariantAnimation* _hint_fade = nullptr;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -187,8 +189,6 @@ private:
     void _select(OverlayKind kind);
     // True when the key moved the selected layer.
     bool _nudge(QKeyEvent* event);
-    // The first gesture has taught what the hint says: it fades where it covers the photo.
-    void _fade_hint();
     void _start_gesture(canvas::GestureMode mode, const canvas::DragStart& drag);
     void _end_gesture();
     void _paint_frames(QPainter& p, const canvas::Fit& f) const;

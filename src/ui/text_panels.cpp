@@ -2,6 +2,7 @@
 #include "ui/text_panels.h"
 
 #include "app/i18n.h"
+#include "app/run_settings.h"
 #include "base/code_points.h"
 #include "base/font_match.h"
 #include "model/layer_defaults.h"
@@ -20,6 +21,7 @@
 #include <QSignalBlocker>
 #include <QSlider>
 #include <QSpinBox>
+#include <QStyle>
 #include <QTextCursor>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -44,7 +46,6 @@ TextPanel::TextPanel(const Setup& setup, const fonts::FontList& fonts, QWidget* 
         _emit();
     });
     lbl_glyphs = new QLabel(this);
-    lbl_glyphs->setProperty("cssClass", "warning");
     lbl_glyphs->setWordWrap(true); // a long list of characters must not widen the panel
     lbl_glyphs->hide();
     auto* font_field = new QWidget(this);
@@ -56,7 +57,7 @@ TextPanel::TextPanel(const Setup& setup, const fonts::FontList& fonts, QWidget* 
     _form->addRow(i18n::tr("lbl_font"), font_field);
 
     const SizeRow size = _add_size_row("lbl_fontsize", 8, 200, setup.font_size,
-                                       QStringLiteral(" pt"), relative_size::FONT_SIZE_PERCENT);
+                                       QStringLiteral(" px"), relative_size::FONT_SIZE_PERCENT);
     spin_size = size.px;
     spin_size_percent = size.percent;
 
@@ -137,6 +138,13 @@ void TextPanel::_update_notes() {
     lbl_glyphs->setText(faces.isEmpty()
                             ? i18n::tr("lbl_missing_glyphs_boxes", missing)
                             : i18n::tr("lbl_missing_glyphs", missing, faces.join(u", ")));
+    // Another face drawing them is a notice; no face at all, boxes in the output, a warning.
+    const char* css_class = faces.isEmpty() ? "warning" : "dim";
+    if (lbl_glyphs->property("cssClass").toString() != QLatin1String(css_class)) {
+        lbl_glyphs->setProperty("cssClass", css_class);
+        lbl_glyphs->style()->unpolish(lbl_glyphs);
+        lbl_glyphs->style()->polish(lbl_glyphs);
+    }
     lbl_glyphs->show();
 }
 
@@ -184,7 +192,8 @@ void TextPanel::_text_params(LayerParams& p) const {
 
 TextWatermarkPanel::TextWatermarkPanel(const fonts::FontList& fonts, QWidget* parent)
     : TextPanel({"enable_text", true, "lbl_content", "ph_text_content", i18n::tr("default_wm_text"),
-                 MAX_CHARS, QStringLiteral("msyh"), layer_defaults::TEXT_WATERMARK_FONT_SIZE,
+                 MAX_CHARS, run_settings::preferred_font_stem(OverlayKind::TextWatermark),
+                 layer_defaults::TEXT_WATERMARK_FONT_SIZE,
                  layer_defaults::TEXT_WATERMARK_COLOR},
                 fonts, parent) {
     connect(edt_content, &QPlainTextEdit::textChanged, this,
@@ -212,6 +221,19 @@ TextWatermarkPanel::TextWatermarkPanel(const fonts::FontList& fonts, QWidget* pa
     spin_margin = margin.px;
     spin_margin_percent = margin.percent;
     _add_hint_row("hint_canvas_text");
+
+    connect(chk_tile, &QCheckBox::toggled, this, &TextWatermarkPanel::_show_tile_mode);
+    _show_tile_mode();
+}
+
+// A tiled notice covers the photo: a place and a margin would mean nothing. Their values stay
+// and are still sent, for when tiling is turned off.
+void TextWatermarkPanel::_show_tile_mode() {
+    const bool placed = !chk_tile->isChecked();
+    for (QWidget* field : {position->parentWidget(), spin_margin->parentWidget()}) {
+        field->setEnabled(placed);
+        if (QWidget* label = _form->labelForField(field)) label->setEnabled(placed);
+    }
 }
 
 void TextWatermarkPanel::_on_content_changed() {
@@ -242,7 +264,8 @@ LayerParams TextWatermarkPanel::collect() const {
 
 FreeTextPanel::FreeTextPanel(const fonts::FontList& fonts, QWidget* parent)
     : TextPanel({"enable_free", false, "lbl_free_content", "ph_free_content", QString(), MAX_CHARS,
-                 QStringLiteral("simhei"), layer_defaults::FREE_TEXT_FONT_SIZE,
+                 run_settings::preferred_font_stem(OverlayKind::FreeText),
+                 layer_defaults::FREE_TEXT_FONT_SIZE,
                  layer_defaults::FREE_TEXT_COLOR},
                 fonts, parent) {
     connect(edt_content, &QPlainTextEdit::textChanged, this, &FreeTextPanel::_on_content_changed);
@@ -252,8 +275,13 @@ FreeTextPanel::FreeTextPanel(const fonts::FontList& fonts, QWidget* parent)
     _form->addRow(i18n::tr("lbl_style"), _check_row({chk_bold, chk_italic}));
 
     _add_rotation_row();
-    _add_position_row(
-        QString::fromLatin1(layer_defaults::placement(OverlayKind::FreeText).position));
+    const layer_defaults::Placement place = layer_defaults::placement(OverlayKind::FreeText);
+    _add_position_row(QString::fromLatin1(place.position));
+    // Starts at the engine's own default, so a record that did not send it draws the same.
+    const SizeRow margin = _add_size_row("lbl_margin", 0, 500, place.margin, QStringLiteral(" px"),
+                                         relative_size::MARGIN_PERCENT);
+    spin_margin = margin.px;
+    spin_margin_percent = margin.percent;
     _add_hint_row("hint_canvas_text");
 }
 
@@ -274,6 +302,10 @@ LayerParams FreeTextPanel::collect() const {
     p.italic = chk_italic->isChecked();
     p.rotation = spin_rotation->value();
     p.position = position->value();
+    if (sizes_in_percent())
+        p.margin_percent = spin_margin_percent->value();
+    else
+        p.margin = spin_margin->value();
     _pos_params(p);
     return p;
 }

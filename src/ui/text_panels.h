@@ -80,6 +80,7 @@ public:
 
 private:
     void _on_content_changed();
+    void _show_tile_mode();
 };
 
 class FreeTextPanel : public TextPanel {
@@ -92,6 +93,8 @@ public:
 
     QCheckBox* chk_bold = nullptr;
     QCheckBox* chk_italic = nullptr;
+    QSpinBox* spin_margin = nullptr;
+    QDoubleSpinBox* spin_margin_percent = nullptr;
 
 private:
     void _on_content_changed();

@@ -97,6 +97,11 @@ QPushButton:checked {
     border-color: @C_ACCENT_D@;
     color: #fff;
 }
+QPushButton:checked:disabled {
+    background: #2c3a52;
+    border-color: #2c3a52;
+    color: #8195b3;
+}
 QPushButton[cssClass="primary"] {
     background: @C_ACCENT_D@;
     border: 1px solid @C_ACCENT_D@;
@@ -213,7 +218,7 @@ QCheckBox::indicator {
     width: 16px;
     height: 16px;
     border-radius: 4px;
-    border: 1px solid #565c66;
+    border: 1px solid #8a919c;
     background: @C_INPUT@;
 }
 QCheckBox::indicator:hover {
@@ -297,6 +302,9 @@ BasePanel {
 }
 BasePanel QLabel, QGroupBox QLabel {
     color: #c3c8cf;
+}
+BasePanel QLabel:disabled, QGroupBox QLabel:disabled {
+    color: #6d7278;
 }
 QScrollBar:vertical {
     background: transparent;

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "ui/base_loader.h"
+#include "ui/preview_control/base_loader.h"
 
 #include <exception>
 

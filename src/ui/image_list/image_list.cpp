@@ -1,6 +1,5 @@
 // SPDX-License-Identifier: MIT
-// The image list: adding by dialog, folder, drop and command line; sorting; removal; clearing.
-#include "ui/main_window.h"
+#include "ui/image_list/image_list.h"
 
 #include "app/i18n.h"
 #include "app/startup.h"
@@ -8,24 +7,14 @@
 #include "base/file_names.h"
 #include "base/folder_tree.h"
 #include "model/output_options.h"
-#include "preview/preview_engine.h"
 #include "ui/dialogs.h"
-#include "ui/preview_widget.h"
 #include "ui/thumb_strip.h"
 
-#include <QCheckBox>
-#include <QComboBox>
 #include <QDir>
-#include <QDragEnterEvent>
-#include <QDropEvent>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QHash>
-#include <QLineEdit>
-#include <QMimeData>
-#include <QSet>
 #include <QTimer>
-#include <QUrl>
 #include <algorithm>
 
 namespace {
@@ -40,11 +29,12 @@ QString clean_path(const QFileInfo& info) {
 // A longer addition is checked in slices this long, so the window keeps answering meanwhile.
 constexpr qint64 ADD_SLICE_MS = 4;
 
-// The supported files of a folder, one level deep, in code-point order of their names.
+} // namespace
+
 // A folder that cannot be listed gives nothing. A name that is not valid UTF-8 is kept under its
 // readable spelling: it cannot be opened, so it is listed as unreadable and fails the run by name
 // instead of vanishing.
-QStringList images_in(const QString& folder) {
+QStringList image_list::images_in(const QString& folder) {
     QStringList names = file_names::entries(folder);
     std::sort(names.begin(), names.end(), code_point_less);
     const QDir dir(folder);
@@ -54,19 +44,13 @@ QStringList images_in(const QString& folder) {
     return out;
 }
 
-// Paths to add with the subfolder each was found in (empty for a loose file).
-struct Found {
-    QStringList paths;
-    QStringList subfolders;
-    void loose(const QString& path) {
-        paths << path;
-        subfolders << QString();
-    }
-};
+void image_list::Found::loose(const QString& path) {
+    paths << path;
+    subfolders << QString();
+}
 
-// A folder's images, with "Include subfolders" those of its whole tree (folder_tree::list:
-// hidden names and the output folder left out, each folder once).
-void add_folder(Found& found, const QString& folder, bool subfolders, const QString& out_dir) {
+void image_list::add_folder(Found& found, const QString& folder, bool subfolders,
+                            const QString& out_dir) {
     if (!subfolders) {
         for (const QString& path : images_in(folder))
             found.loose(path);
@@ -79,74 +63,71 @@ void add_folder(Found& found, const QString& folder, bool subfolders, const QStr
     }
 }
 
-} // namespace
-
-void MainWindow::add_images_dialog() {
-    const QStringList files = dialogs::seam().open_files(this, i18n::tr("dlg_open_images"), {},
-                                                         i18n::tr("filter_input_images"));
-    if (!files.isEmpty()) _add_files(files);
-}
-
-void MainWindow::add_folder_dialog() {
-    const QString folder = dialogs::seam().existing_dir(this, i18n::tr("dlg_open_folder"), {});
-    if (folder.isEmpty()) return;
+image_list::Found image_list::command_line(const QStringList& args, bool subfolders,
+                                           const QString& out_dir) {
+    const QStringList paths = startup::path_arguments(args);
+    const QHash<qsizetype, QString> kept = startup::subfolders_on_command_line(args);
     Found found;
-    add_folder(found, folder, strip->chk_subfolders->isChecked(), edt_outdir->text());
-    if (found.paths.isEmpty()) {
-        dialogs::information(this, i18n::tr("dlg_no_images"), i18n::tr("dlg_no_images_msg"));
-        return;
+    for (qsizetype i = 0; i < paths.size(); ++i) {
+        const file_names::Kind kind = file_names::kind(paths[i]);
+        if (kind == file_names::Kind::Missing) continue;
+        if (kind != file_names::Kind::Folder) {
+            found.paths << paths[i];
+            found.subfolders << kept.value(i);
+        } else if (subfolders) {
+            add_folder(found, paths[i], true, out_dir);
+        } else {
+            for (const QString& path : startup::expand_command_line({QStringLiteral("--"), paths[i]}))
+                found.loose(path);
+        }
     }
-    _add_files(found.paths, Listing::Read, found.subfolders);
+    return found;
 }
 
-void MainWindow::add_command_line(const QStringList& args) {
-    if (!strip->chk_subfolders->isChecked()) {
-        _add_files(startup::expand_command_line(args), Listing::Read);
-        return;
-    }
-    Found found;
-    for (const QString& arg : args) {
-        const QFileInfo info(arg);
-        if (info.isDir())
-            add_folder(found, arg, true, edt_outdir->text());
-        else if (info.exists())
-            found.loose(arg);
-    }
-    _add_files(found.paths, Listing::Read, found.subfolders);
+ImageList::ImageList(ThumbStrip* strip, QWidget* window)
+    : QObject(window), _strip(strip), _window(window), _prober(new FileProber(this)),
+      _adding_timer(new QTimer(this)) {
+    connect(_prober, &FileProber::sig_probed, this, &ImageList::_on_probed);
+    _adding_timer->setSingleShot(true);
+    connect(_adding_timer, &QTimer::timeout, this, [this] { _check_additions(0); });
 }
 
-void MainWindow::dragEnterEvent(QDragEnterEvent* event) {
-    if (event->mimeData()->hasUrls()) event->acceptProposedAction();
+QStringList ImageList::paths() const {
+    QStringList out;
+    out.reserve(_records.size());
+    for (const ImageRecord& r : _records)
+        out << r.path;
+    return out;
 }
 
-void MainWindow::dropEvent(QDropEvent* event) {
-    Found found;
-    for (const QUrl& url : event->mimeData()->urls()) {
-        const QString path = url.toLocalFile();
-        if (path.isEmpty()) continue;
-        if (QFileInfo(path).isDir())
-            add_folder(found, path, strip->chk_subfolders->isChecked(), edt_outdir->text());
-        else
-            found.loose(path);
-    }
-    _add_files(found.paths, Listing::Read, found.subfolders);
+qsizetype ImageList::index_of(const QString& path) const {
+    for (qsizetype i = 0; i < _records.size(); ++i)
+        if (_records[i].path == path) return i;
+    return -1;
 }
 
-void MainWindow::_add_files(const QStringList& paths, Listing listing,
-                            const QStringList& subfolders) {
+QString ImageList::current() const {
+    return _strip->selected_path();
+}
+
+void ImageList::add(const QStringList& paths, Listing listing, const QStringList& subfolders) {
     _additions.push_back({paths, subfolders, listing});
     // A call while others still wait only queues: the slices keep the calls' order.
-    if (_additions.size() == 1) _check_additions(main_window::ADD_AT_ONCE);
+    if (_additions.size() == 1) _check_additions(image_list::ADD_AT_ONCE);
 }
 
-qsizetype MainWindow::_adding_count() const {
+qsizetype ImageList::adding_count() const {
     qsizetype n = 0;
     for (const Addition& a : _additions)
         n += a.paths.size() - a.next;
     return n;
 }
 
-void MainWindow::_check_additions(qsizetype at_least) {
+void ImageList::reprobe(const QString& path) {
+    _prober->probe({path});
+}
+
+void ImageList::_check_additions(qsizetype at_least) {
     if (_checking) return; // the question of an addition is open; its caller goes on after it
     _checking = true;
     QElapsedTimer slice;
@@ -177,7 +158,7 @@ void MainWindow::_check_additions(qsizetype at_least) {
     if (!_additions.empty()) _adding_timer->start();
 }
 
-void MainWindow::_list_checked(const QStringList& checked, const QStringList& subfolders) {
+void ImageList::_list_checked(const QStringList& checked, const QStringList& subfolders) {
     QSet<QString> listed;
     listed.reserve(_records.size());
     for (const ImageRecord& r : _records)
@@ -191,9 +172,9 @@ void MainWindow::_list_checked(const QStringList& checked, const QStringList& su
         }
     if (fresh.isEmpty()) return;
 
-    if (_records.size() + fresh.size() > main_window::MAX_IMPORT &&
-        !dialogs::question(this, i18n::tr("dlg_many_title"),
-                           i18n::tr("dlg_many_msg", main_window::MAX_IMPORT), QMessageBox::No))
+    if (_records.size() + fresh.size() > image_list::MAX_IMPORT &&
+        !dialogs::question(_window, i18n::tr("dlg_many_title"),
+                           i18n::tr("dlg_many_msg", image_list::MAX_IMPORT), QMessageBox::No))
         return;
 
     const bool was_empty = _records.isEmpty();
@@ -203,22 +184,21 @@ void MainWindow::_list_checked(const QStringList& checked, const QStringList& su
         _records.last().subfolder = fresh_subfolders[i];
     }
     _prober->probe(fresh);
-    _refresh_strip();
-    _update_statusbar();
-    log(i18n::tr("log_added", fresh.size()));
+    _show();
+    emit sig_listed();
+    emit sig_log(i18n::tr("log_added", fresh.size()));
     if (!was_empty) return;
     // "By Size" can only choose the first once the sizes are in.
-    _select_first_when_probed = strip->cmb_sort->currentIndex() == 2;
+    _select_first_when_probed = _sort == SortOrder::Size;
     if (!_select_first_when_probed) _select_first();
 }
 
-void MainWindow::_select_first() {
-    strip->set_selected(_records.first().path);
-    schedule_preview();
-    _update_statusbar();
+void ImageList::_select_first() {
+    _strip->set_selected(_records.first().path);
+    emit sig_changed();
 }
 
-void MainWindow::_on_probed(const QList<FileProber::Result>& results) {
+void ImageList::_on_probed(const QList<FileProber::Result>& results) {
     QHash<QString, const preview_engine::Probe*> by_path;
     for (const FileProber::Result& r : results)
         by_path.insert(r.first, &r.second);
@@ -235,8 +215,8 @@ void MainWindow::_on_probed(const QList<FileProber::Result>& results) {
     }
     if (changed.isEmpty()) return;
     // Sizes decide the order "By Size".
-    if (strip->cmb_sort->currentIndex() == 2) _refresh_strip();
-    strip->update_records(changed);
+    if (_sort == SortOrder::Size) _show();
+    _strip->update_records(changed);
     if (_select_first_when_probed && !_records.isEmpty() &&
         std::all_of(_records.begin(), _records.end(),
                     [](const ImageRecord& r) { return r.probed; })) {
@@ -245,15 +225,20 @@ void MainWindow::_on_probed(const QList<FileProber::Result>& results) {
     }
 }
 
-void MainWindow::_refresh_strip() {
-    switch (strip->cmb_sort->currentIndex()) {
-    case 1:
+void ImageList::set_sort_order(SortOrder order) {
+    _sort = order;
+    _show();
+}
+
+void ImageList::_show() {
+    switch (_sort) {
+    case SortOrder::Name:
         std::stable_sort(_records.begin(), _records.end(),
                          [](const ImageRecord& a, const ImageRecord& b) {
                              return a.name.toLower() < b.name.toLower();
                          });
         break;
-    case 2: {
+    case SortOrder::Size: {
         const auto pixels = [](const ImageRecord& r) {
             return qint64(r.dims.width()) * r.dims.height();
         };
@@ -263,73 +248,71 @@ void MainWindow::_refresh_strip() {
             [&](const ImageRecord& a, const ImageRecord& b) { return pixels(a) > pixels(b); });
         break;
     }
-    default:
+    case SortOrder::Added:
         break;
     }
-    strip->set_records(_records);
+    _strip->set_records(_records);
 }
 
-void MainWindow::_on_sort_changed() {
-    _refresh_strip();
+void ImageList::user_selected() {
+    _select_first_when_probed = false;
+    emit sig_changed();
 }
 
-void MainWindow::_on_thumb_selected() {
-    _select_first_when_probed = false; // the user has chosen
-    schedule_preview();
-    _update_statusbar();
-}
-
-void MainWindow::remove_path(const QString& path) {
-    _record_step(); // a layer change still waiting comes before the removal in the history
+QList<ImageList::Removed> ImageList::remove(const QStringList& paths) {
+    const QSet<QString> gone(paths.begin(), paths.end());
     QList<Removed> removed;
     for (qsizetype i = 0; i < _records.size(); ++i)
-        if (_records[i].path == path) removed.append({i, _records[i]});
-    const QString selected = _current_path();
-    _take_out({path});
-    _push_removal(removed, selected);
+        if (gone.contains(_records[i].path)) removed.append({i, _records[i]});
+    _records.removeIf([&](const ImageRecord& r) { return gone.contains(r.path); });
+    emit sig_removed(paths);
+    _show();
+    if (current().isEmpty() && !_records.isEmpty()) _strip->set_selected(_records.first().path);
+    emit sig_changed();
+    return removed;
 }
 
-void MainWindow::clear_all() {
-    if (_records.isEmpty()) {
-        _additions.clear(); // nothing listed yet: what is on its way goes
-        return;
-    }
-    if (_records.size() > main_window::CLEAR_ASK_ABOVE &&
-        !dialogs::question(this, i18n::tr("dlg_clear_title"),
-                           i18n::tr("dlg_clear_msg", _records.size()), QMessageBox::No))
-        return;
-    _record_step();
+QList<ImageList::Removed> ImageList::clear() {
     QList<Removed> removed;
     for (qsizetype i = 0; i < _records.size(); ++i)
         removed.append({i, _records[i]});
-    const QString selected = _current_path();
-    _clear_records();
-    _push_removal(removed, selected);
-}
-
-void MainWindow::_clear_records() {
-    _records.clear();
+    const bool listed = !_records.isEmpty();
     _additions.clear(); // what was still being checked goes too
-    _preview_cache.clear();
+    if (!listed) return removed;
+    _records.clear();
     _prober->drop_waiting();
-    _bases->drop_waiting();
-    _base_wanted.clear();
     _select_first_when_probed = false;
-    strip->clear_all();
-    preview->clear();
-    _update_statusbar();
-    log(i18n::tr("log_cleared"));
+    _strip->clear_all();
+    emit sig_cleared();
+    emit sig_log(i18n::tr("log_cleared"));
+    return removed;
 }
 
-void MainWindow::_move_selection(int step) {
+void ImageList::put_back(const QList<Removed>& removed, const QString& selected) {
+    QSet<QString> listed;
+    for (const ImageRecord& r : _records)
+        listed.insert(r.path);
+    // In rising index order, so each one lands where it stood.
+    for (const Removed& r : removed) {
+        if (listed.contains(r.record.path)) continue;
+        _records.insert(std::min<qsizetype>(r.index, _records.size()), r.record);
+        listed.insert(r.record.path);
+    }
+    _show();
+    if (listed.contains(selected))
+        _strip->set_selected(selected);
+    else if (current().isEmpty() && !_records.isEmpty())
+        _strip->set_selected(_records.first().path);
+    emit sig_changed();
+}
+
+void ImageList::move_selection(int step) {
     if (_records.isEmpty()) return;
-    const QString current = _current_path();
-    qsizetype i = 0;
-    while (i < _records.size() && _records[i].path != current)
-        ++i;
+    const QString now = current();
+    const qsizetype i = index_of(now);
     const qsizetype next =
-        i == _records.size() ? 0 : std::clamp<qsizetype>(i + step, 0, _records.size() - 1);
-    if (_records[next].path == current) return;
-    strip->set_selected(_records[next].path);
-    _on_thumb_selected();
+        i < 0 ? 0 : std::clamp<qsizetype>(i + step, 0, _records.size() - 1);
+    if (_records[next].path == now) return;
+    _strip->set_selected(_records[next].path);
+    user_selected();
 }

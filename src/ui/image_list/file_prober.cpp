@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "ui/file_prober.h"
+#include "ui/image_list/file_prober.h"
 
 #include <QElapsedTimer>
 #include <QMutexLocker>

@@ -1,29 +1,39 @@
 // SPDX-License-Identifier: MIT
-// Presets menu: the four panels and the output settings saved to one file and loaded back, the
-// same file that tessarin-cli batch --params reads.
-#include "ui/main_window.h"
+#include "ui/layers/layer_editor.h"
 
 #include "app/i18n.h"
+#include "app/run_settings.h"
 #include "ui/color_button.h"
-#include "ui/dialogs.h"
 #include "ui/image_panels.h"
 #include "ui/position_grid.h"
 #include "ui/text_panels.h"
+#include "ui/wheel_guard.h"
 
+#include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDir>
 #include <QDoubleSpinBox>
 #include <QFileInfo>
+#include <QFrame>
+#include <QLabel>
 #include <QLineEdit>
-#include <QMenu>
+#include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QSignalBlocker>
 #include <QSlider>
 #include <QSpinBox>
+#include <QStackedWidget>
+#include <QVBoxLayout>
 #include <cmath>
 
 namespace {
+
+QLabel* section_title(const QString& text, QWidget* parent) {
+    auto* l = new QLabel(text, parent);
+    l->setObjectName("PanelTitle");
+    return l;
+}
 
 // `over`'s fields where it has them, `base`'s elsewhere.
 LayerParams merged(LayerParams base, const LayerParams& over) {
@@ -53,10 +63,6 @@ LayerParams merged(LayerParams base, const LayerParams& over) {
     take(&LayerParams::pos_mode);
     take(&LayerParams::custom_pos);
     return base;
-}
-
-void select_id(QComboBox* combo, const QString& id) {
-    combo->setCurrentIndex(combo->findData(id));
 }
 
 // The rows every panel has. `p` holds every key of the panel's record.
@@ -102,90 +108,109 @@ bool in_percent(const LayerParams& p) {
 
 } // namespace
 
-QPushButton* MainWindow::_build_presets_button(QWidget* bar) {
-    btn_presets = new QPushButton(i18n::tr("tb_presets"), bar);
-    btn_presets->setProperty("cssClass", "flat");
-    auto* menu = new QMenu(btn_presets);
-    menu->addAction(i18n::tr("preset_save"), this, &MainWindow::save_preset);
-    menu->addAction(i18n::tr("preset_load"), this, &MainWindow::load_preset);
-    menu->addSeparator();
-    menu->addAction(i18n::tr("preset_reset"), this, &MainWindow::reset_to_defaults);
-    btn_presets->setMenu(menu);
-    return btn_presets;
-}
-
-void MainWindow::_keep_panel_defaults() {
-    for (const main_window::MenuItem& item : main_window::MENU_ITEMS)
-        _panel_defaults[item.kind] = _panel_of(item.kind)->collect();
-}
-
-void MainWindow::save_preset() {
-    const QString dir = _preset_dir.isEmpty() ? QDir::homePath() : _preset_dir;
-    const QString path = dialogs::seam().save_file(
-        this, i18n::tr("dlg_save_preset"), QDir(dir).filePath(QStringLiteral("preset.json")),
-        i18n::tr("filter_preset"));
-    if (!path.isEmpty()) save_preset_file(path);
-}
-
-void MainWindow::load_preset() {
-    const QString dir = _preset_dir.isEmpty() ? QDir::homePath() : _preset_dir;
-    const QString path = dialogs::seam().open_file(this, i18n::tr("dlg_load_preset"), dir,
-                                                   i18n::tr("filter_preset"));
-    if (!path.isEmpty()) load_preset_file(path);
-}
-
-bool MainWindow::save_preset_file(const QString& path) {
-    OverlayParams layers;
-    for (const main_window::MenuItem& item : main_window::MENU_ITEMS)
-        layers[item.kind] = _panel_of(item.kind)->collect();
-    try {
-        preset::save(path, layers, _output_options({}));
-    } catch (const preset::PresetError& e) {
-        dialogs::critical(this, i18n::tr("dlg_preset_save_fail"), QString::fromUtf8(e.what()));
-        return false;
+LayerEditor::LayerEditor(const fonts::FontList& fonts, QWidget* parent) : QWidget(parent) {
+    auto* v = new QVBoxLayout(this);
+    v->setContentsMargins(0, 0, 0, 0);
+    v->setSpacing(6);
+    v->addWidget(section_title(i18n::tr("grp_features"), this));
+    menu_group = new QButtonGroup(this);
+    menu_group->setExclusive(true);
+    for (int i = 0; i < int(layers::MENU_ITEMS.size()); ++i) {
+        auto* b = new QPushButton(i18n::tr(layers::MENU_ITEMS[i].label_key), this);
+        b->setProperty("cssClass", "menu");
+        b->setCheckable(true);
+        menu_group->addButton(b, i);
+        connect(b, &QPushButton::clicked, this, [this, i] { show_page(i); });
+        menu_buttons.append(b);
+        v->addWidget(b);
     }
-    _preset_dir = QFileInfo(path).absolutePath();
-    log(i18n::tr("log_preset_saved", path));
-    return true;
-}
+    menu_buttons.first()->setChecked(true);
 
-bool MainWindow::load_preset_file(const QString& path) {
-    preset::Preset loaded;
-    try {
-        loaded = preset::load(path);
-    } catch (const params_json::ParamsError& e) {
-        dialogs::warning(this, i18n::tr("dlg_preset_invalid"), i18n::tr("msg_preset_invalid", e));
-        return false;
+    v->addWidget(section_title(i18n::tr("grp_params"), this));
+    stack = new QStackedWidget(this);
+    for (const layers::MenuItem& item : layers::MENU_ITEMS) {
+        BasePanel* panel = nullptr;
+        switch (item.kind) {
+        case OverlayKind::TextWatermark:
+            panel = panel_text = new TextWatermarkPanel(fonts);
+            break;
+        case OverlayKind::ImageWatermark:
+            panel = panel_image = new ImageWatermarkPanel;
+            break;
+        case OverlayKind::Sticker:
+            panel = panel_sticker = new StickerPanel;
+            break;
+        case OverlayKind::FreeText:
+            panel = panel_free = new FreeTextPanel(fonts);
+            break;
+        }
+        _panels[item.kind] = panel;
+        connect(panel, &BasePanel::changed, this, &LayerEditor::changed);
+        auto* scroll = new QScrollArea(stack);
+        scroll->setWidgetResizable(true);
+        scroll->setFrameShape(QFrame::NoFrame);
+        scroll->setWidget(panel);
+        wheel_guard::install(panel);
+        panel->setAutoFillBackground(false); // let the themed viewport show through
+        stack->addWidget(scroll);
     }
-    _preset_dir = QFileInfo(path).absolutePath();
-    for (const preset::Adjustment& a : loaded.adjustments)
-        log(a.cut ? i18n::tr("log_preset_cut", a.field, a.used)
-                  : i18n::tr("log_preset_clamped", a.field, a.given, a.used));
-    _apply_layers(loaded.layers);
-    _apply_output(loaded.output);
-    log(i18n::tr("log_preset_loaded", path));
-    // The panels stayed silent while they were set: one refresh for the whole preset.
-    schedule_preview();
-    return true;
+    stack->setCurrentIndex(0);
+    v->addWidget(stack, 1);
+    for (const layers::MenuItem& item : layers::MENU_ITEMS)
+        _defaults[item.kind] = _panels.at(item.kind)->collect();
 }
 
-void MainWindow::_apply_layers(const OverlayParams& layers, bool report) {
+BasePanel* LayerEditor::panel(OverlayKind kind) const {
+    return _panels.at(kind);
+}
+
+OverlayParams LayerEditor::collect() const {
+    OverlayParams params;
+    for (const layers::MenuItem& item : layers::MENU_ITEMS)
+        params[item.kind] = _panels.at(item.kind)->collect();
+    return params;
+}
+
+void LayerEditor::show_page(int index) {
+    stack->setCurrentIndex(index);
+}
+
+void LayerEditor::set_photo_size(QSize size) {
+    for (const auto& [kind, panel] : _panels)
+        panel->set_photo_size(size);
+}
+
+bool LayerEditor::slider_held() const {
+    for (const QSlider* slider : stack->findChildren<QSlider*>())
+        if (slider->isSliderDown()) return true;
+    return false;
+}
+
+void LayerEditor::refresh_marks() {
+    for (int i = 0; i < int(layers::MENU_ITEMS.size()); ++i) {
+        const layers::MenuItem& item = layers::MENU_ITEMS[i];
+        QString text = i18n::tr(item.label_key);
+        if (_panels.at(item.kind)->is_enabled()) text += QStringLiteral("  \u25CF");
+        menu_buttons[i]->setText(text);
+    }
+}
+
+void LayerEditor::apply(const OverlayParams& layers, bool report) {
     const auto record = [&](OverlayKind kind) {
         const auto it = layers.find(kind);
-        return it == layers.end() ? _panel_defaults.at(kind)
-                                  : merged(_panel_defaults.at(kind), it->second);
+        return it == layers.end() ? _defaults.at(kind) : merged(_defaults.at(kind), it->second);
     };
     const auto font_check = [&](TextPanel* panel, OverlayKind kind) {
         const LayerParams p = record(kind);
-        if (!apply_text(panel, p, _panel_defaults.at(kind)) && report)
-            log(i18n::tr("log_preset_font", *p.font_path, panel->cmb_font->currentText()));
+        if (!apply_text(panel, p, _defaults.at(kind)) && report)
+            emit sig_log(i18n::tr("log_preset_font", *p.font_path, panel->cmb_font->currentText()));
     };
     const auto file_check = [&](ImageFilePanel* panel, OverlayKind kind) {
         const LayerParams p = record(kind);
         apply_file(panel, p);
         // Kept as the panels keep a file deleted after it was chosen: the layer is skipped.
         if (report && !p.path->isEmpty() && !QFileInfo::exists(*p.path))
-            log(i18n::tr("log_preset_missing", *p.path));
+            emit sig_log(i18n::tr("log_preset_missing", *p.path));
     };
     const QSignalBlocker b1(panel_text), b2(panel_image), b3(panel_sticker), b4(panel_free);
 
@@ -213,20 +238,7 @@ void MainWindow::_apply_layers(const OverlayParams& layers, bool report) {
     const LayerParams free = record(OverlayKind::FreeText);
     panel_free->chk_bold->setChecked(free.bold.value());
     panel_free->chk_italic->setChecked(free.italic.value());
+    panel_free->spin_margin->setValue(free.margin.value());
+    if (free.margin_percent) panel_free->spin_margin_percent->setValue(*free.margin_percent);
     panel_free->set_sizes_in_percent(in_percent(free));
-}
-
-void MainWindow::_apply_output(const preset::OutputPart& output) {
-    const output_options::OutputOptions defaults = preset::default_output();
-    const QString naming = output.naming.value_or(defaults.naming);
-    const bool custom = naming.startsWith(output_options::NAMING_PATTERN);
-    select_id(cmb_naming, custom ? output_options::NAMING_PATTERN : naming);
-    if (custom) edt_naming_pattern->setText(naming.mid(output_options::NAMING_PATTERN.size()));
-    select_id(cmb_format, output.format.value_or(defaults.format));
-    spin_quality->setValue(output.quality.value_or(defaults.quality));
-    select_id(cmb_dup, output.dup_policy.value_or(defaults.dup_policy));
-    _show_resize(output.resize.value_or(defaults.resize));
-    chk_keep_metadata->setChecked(output.keep_metadata.value_or(defaults.keep_metadata));
-    chk_strip_gps->setChecked(output.strip_gps.value_or(defaults.strip_gps));
-    chk_keep_structure->setChecked(output.keep_structure.value_or(defaults.keep_structure));
 }
