@@ -341,7 +341,7 @@ private slots:
         QCOMPARE(json_of(preset::load(path("p.json")).layers), json_of(batch));
 
         const PhotoAdjustments::State state = w->adjustments->state();
-        session::save(path("s.json"), state.batch, preset::default_output(), {}, {},
+        session::save(path("s.json"), state.batch, preset::default_output(), {}, {}, false,
                       state.adjustments);
         const session::Session back = session::load(path("s.json"));
         QCOMPARE(json_of(back.adjustments), json_of(state.adjustments));

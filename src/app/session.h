@@ -21,6 +21,7 @@ struct Session {
     QString out_dir;     // empty when the file has none
     QByteArray geometry; // QWidget::saveGeometry's bytes; empty when the file has none
     QString preset_dir;  // where the last preset was saved or loaded; empty when none
+    bool include_subfolders = false; // the image list's "Include subfolders"
     adjustment::Adjustments adjustments; // the photos' own settings, read strictly
 };
 
@@ -32,6 +33,6 @@ Session load(const QString& path);
 // part, where no preset reader looks. Creates the folder of `path` when missing.
 void save(const QString& path, const OverlayParams& layers, const output_options::OutputOptions& output,
           const QByteArray& geometry, const QString& preset_dir = {},
-          const adjustment::Adjustments& adjustments = {});
+          bool include_subfolders = false, const adjustment::Adjustments& adjustments = {});
 
 } // namespace session

@@ -142,6 +142,7 @@ output_options::OutputOptions _options(const QMap<QString, QString>& header) {
     }
     opts.keep_metadata = _flag(header, "keep_metadata");
     opts.strip_gps = _flag(header, "strip_gps");
+    opts.keep_structure = _flag(header, "keep_structure");
     return opts;
 }
 
@@ -156,11 +157,19 @@ OverlayParams _params(const QString& json, const QString& what = QStringLiteral(
     }
 }
 
-PlannedFile _file_line(const QStringList& fields, const QString& out_dir, int version) {
+// With the folder structure kept a target may lie in a subfolder; a clean absolute path that
+// starts with the folder and a separator cannot lead out of it.
+bool _inside(const QString& target, const output_options::OutputOptions& opts) {
+    if (file_names::folder_of(target) == opts.out_dir) return true;
+    const QString prefix = opts.out_dir.endsWith(u'/') ? opts.out_dir : opts.out_dir + u'/';
+    return opts.keep_structure && target.startsWith(prefix);
+}
+
+PlannedFile _file_line(const QStringList& fields, const output_options::OutputOptions& opts,
+                       int version) {
     const bool escaped = version >= 2;
     if (version >= 3 && fields.size() == 4) {
-        QStringList first = fields.mid(0, 3);
-        PlannedFile file = _file_line(first, out_dir, version);
+        PlannedFile file = _file_line(fields.mid(0, 3), opts, version);
         file.adjust = _params(fields[3], QStringLiteral("the adjustment"));
         if (adjustment::is_empty(file.adjust)) _fail(QStringLiteral("the adjustment is empty"));
         return file;
@@ -179,8 +188,10 @@ PlannedFile _file_line(const QStringList& fields, const QString& out_dir, int ve
     if (!QDir::isAbsolutePath(file.source)) _fail(QStringLiteral("the source must be absolute"));
     if (fields[2] == SKIP) return file;
     const QString target = QDir::cleanPath(path(fields[2]));
-    if (!QDir::isAbsolutePath(target) || file_names::folder_of(target) != out_dir)
-        _fail(QStringLiteral("the target must lie directly in %1").arg(out_dir));
+    if (!QDir::isAbsolutePath(target) || !_inside(target, opts))
+        _fail((opts.keep_structure ? QStringLiteral("the target must lie in %1")
+                                   : QStringLiteral("the target must lie directly in %1"))
+                  .arg(opts.out_dir));
     file.target = target;
     return file;
 }
@@ -216,6 +227,11 @@ void _check_targets(const std::vector<PlannedFile>& files) {
 
 Plan make_plan(const QStringList& files, OverlayParams params, output_options::OutputOptions opts,
                const adjustment::Adjustments& adjustments) {
+    return make_plan(source_file::loose(files), std::move(params), std::move(opts), adjustments);
+}
+
+Plan make_plan(const std::vector<SourceFile>& files, OverlayParams params,
+               output_options::OutputOptions opts, const adjustment::Adjustments& adjustments) {
     opts.out_dir = _carriable(_absolute(opts.out_dir));
     const auto absolute_paths = [](OverlayParams& layers) {
         for (auto& [kind, layer] : layers) {
@@ -227,8 +243,8 @@ Plan make_plan(const QStringList& files, OverlayParams params, output_options::O
     Plan plan{opts, std::move(params), {}};
     plan.files.reserve(size_t(files.size()));
     QStringList sources;
-    for (const QString& file : files)
-        sources << _carriable(_absolute(file));
+    for (const SourceFile& file : files)
+        sources << _carriable(_absolute(file.path));
     // Claims as the run builds them, so its inputs are held back here too.
     NameClaims claims(sources);
     for (qsizetype i = 0; i < sources.size(); ++i) {
@@ -236,8 +252,10 @@ Plan make_plan(const QStringList& files, OverlayParams params, output_options::O
         try {
             plan.files.push_back(
                 {seq, sources[i],
-                 output_path::resolve_output_path(sources[i], plan.opts, seq, claims), {}});
-            if (const auto it = adjustments.find(files[i]); it != adjustments.end()) {
+                 output_path::resolve_output_path(sources[i], plan.opts, seq, claims,
+                                                  _carriable(files[size_t(i)].subfolder)),
+                 {}});
+            if (const auto it = adjustments.find(files[size_t(i)].path); it != adjustments.end()) {
                 plan.files.back().adjust = it->second;
                 absolute_paths(plan.files.back().adjust);
             }
@@ -267,6 +285,7 @@ QByteArray to_text(const Plan& plan) {
     if (o.strip_gps) text += field("strip_gps", QStringLiteral("true"));
     if (!o.copyright.isEmpty()) text += field("copyright", o.copyright);
     if (!o.artist.isEmpty()) text += field("artist", o.artist);
+    if (o.keep_structure) text += field("keep_structure", QStringLiteral("true"));
     text += "# params\t" +
             QJsonDocument(params_json::params_to_json(plan.params)).toJson(QJsonDocument::Compact) +
             '\n';
@@ -342,7 +361,7 @@ Plan parse(const QByteArray& text, const QString& name) {
     }
     for (const auto& [number, fields] : file_lines) {
         try {
-            plan.files.push_back(_file_line(fields, plan.opts.out_dir, version));
+            plan.files.push_back(_file_line(fields, plan.opts, version));
         } catch (const PlanError& e) {
             _fail(QStringLiteral("%1, line %2: %3").arg(name).arg(number).arg(e.what()));
         }

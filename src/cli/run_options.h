@@ -5,6 +5,7 @@
 #include "model/adjustment.h"
 #include "model/output_options.h"
 #include "model/overlay_params.h"
+#include "model/source_file.h"
 
 #include <QCommandLineParser>
 #include <QStringList>
@@ -12,7 +13,7 @@
 namespace cli {
 
 struct RunSetup {
-    QStringList files;
+    std::vector<SourceFile> files;
     QStringList missing; // paths given by name that do not exist: failed files of the run
     OverlayParams params;
     output_options::OutputOptions opts;
@@ -21,7 +22,7 @@ struct RunSetup {
 };
 
 // --params, --out, --naming, --format, --quality, --dup, --resize, --copyright, --artist,
-// --adjust, and
+// --recursive, --keep-structure, --adjust, and
 // the options a plan's shards may also take: --keep-metadata, --strip-gps, --lang.
 void add_run_options(QCommandLineParser& parser);
 
@@ -29,7 +30,8 @@ void add_run_options(QCommandLineParser& parser);
 QStringList run_option_names();
 
 // Reads the options and expands the positional PATHs (files as given, folders by their supported
-// entries one level deep in name order; a file that is not an image is dropped with a note on
+// entries one level deep in name order, or with --recursive by folder_tree::list, the output
+// folder left out; a file that is not an image is dropped with a note on
 // stderr, a missing path goes to `missing`), then resolves the layers (cli/settings_file) and
 // each adjusted photo's own. UsageError for a missing or wrong option, or no image and no missing
 // path at all; InputError for an unreadable parameter or adjustment file, an adjustment for a

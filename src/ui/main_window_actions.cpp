@@ -16,6 +16,7 @@
 #include "ui/session/session_store.h"
 #include "ui/thumb_strip.h"
 
+#include <QCheckBox>
 #include <QDir>
 #include <QFileInfo>
 #include <QLineEdit>
@@ -59,12 +60,19 @@ void MainWindow::add_images_dialog() {
 void MainWindow::add_folder_dialog() {
     const QString folder = dialogs::seam().existing_dir(this, i18n::tr("dlg_open_folder"), {});
     if (folder.isEmpty()) return;
-    const QStringList files = image_list::images_in(folder);
-    if (files.isEmpty()) {
+    image_list::Found found;
+    image_list::add_folder(found, folder, strip->chk_subfolders->isChecked(),
+                           output->edt_outdir->text());
+    if (found.paths.isEmpty()) {
         dialogs::information(this, i18n::tr("dlg_no_images"), i18n::tr("dlg_no_images_msg"));
         return;
     }
-    images->add(files, ImageList::Listing::Read);
+    images->add(found);
+}
+
+void MainWindow::add_command_line(const QStringList& args) {
+    images->add(image_list::command_line(args, strip->chk_subfolders->isChecked(),
+                                         output->edt_outdir->text()));
 }
 
 void MainWindow::select_image(const QString& path) {
@@ -100,12 +108,15 @@ void MainWindow::redo() {
 
 void MainWindow::start_processing() {
     const PhotoAdjustments::State state = adjustments->state();
-    const QStringList paths = images->paths();
+    std::vector<SourceFile> files;
+    files.reserve(size_t(images->records().size()));
     adjustment::Adjustments listed;
-    for (const QString& path : paths)
-        if (const auto it = state.adjustments.find(path); it != state.adjustments.end())
+    for (const ImageRecord& record : images->records()) {
+        files.push_back({record.path, record.subfolder});
+        if (const auto it = state.adjustments.find(record.path); it != state.adjustments.end())
             listed.insert(*it);
-    run->start(paths, state.batch, listed);
+    }
+    run->start(std::move(files), state.batch, listed);
 }
 
 QPushButton* MainWindow::_build_presets_button(QWidget* bar) {
@@ -180,6 +191,7 @@ void MainWindow::restore_session() {
     output->apply(last->preset.output);
     if (!last->out_dir.isEmpty()) output->edt_outdir->setText(last->out_dir);
     if (!last->geometry.isEmpty()) restoreGeometry(last->geometry);
+    strip->chk_subfolders->setChecked(last->include_subfolders);
     // Undo starts from the restored settings, not from the defaults behind them.
     history->rebase();
     layers->refresh_marks();
@@ -188,7 +200,8 @@ void MainWindow::restore_session() {
 
 void MainWindow::_save_session() {
     const PhotoAdjustments::State state = adjustments->state();
-    session->save(state.batch, output->options(), saveGeometry(), state.adjustments);
+    session->save(state.batch, output->options(), saveGeometry(),
+                  strip->chk_subfolders->isChecked(), state.adjustments);
 }
 
 void MainWindow::reset_to_defaults() {

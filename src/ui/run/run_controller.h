@@ -6,6 +6,7 @@
 
 #include "model/adjustment.h"
 #include "model/overlay_params.h"
+#include "model/source_file.h"
 
 #include <QElapsedTimer>
 #include <QObject>
@@ -35,7 +36,7 @@ public:
     // Checks the list and the output settings (each refusal in its box, nothing logged), then
     // runs `files` in list order with `layers`, a photo of `adjustments` with its own. False
     // when refused.
-    bool start(const QStringList& files, OverlayParams layers,
+    bool start(std::vector<SourceFile> files, OverlayParams layers,
                const adjustment::Adjustments& adjustments = {});
     // Asks the run to take no further files; those in work still finish and are reported.
     void cancel();

@@ -22,10 +22,12 @@ std::optional<session::Session> SessionStore::load() {
 }
 
 void SessionStore::save(const OverlayParams& layers, const output_options::OutputOptions& output,
-                        const QByteArray& geometry, const adjustment::Adjustments& adjustments) {
+                        const QByteArray& geometry, bool include_subfolders,
+                        const adjustment::Adjustments& adjustments) {
     if (!_enabled) return;
     try {
-        session::save(session::path(), layers, output, geometry, _preset_dir, adjustments);
+        session::save(session::path(), layers, output, geometry, _preset_dir, include_subfolders,
+                      adjustments);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "%s\n", e.what());
     }
