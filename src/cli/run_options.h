@@ -19,8 +19,8 @@ struct RunSetup {
 };
 
 // --params, --out, --naming, --format, --quality, --dup, --resize, --copyright, --artist,
-// --recursive, --keep-structure, and
-// the options a plan's shards may also take: --keep-metadata, --strip-gps, --lang.
+// --recursive, --keep-structure, and the options a plan's shards may also take:
+// --keep-metadata, --strip-gps, --lang.
 void add_run_options(QCommandLineParser& parser);
 
 // The option names of the first group, which a plan fixes.
@@ -28,8 +28,8 @@ QStringList run_option_names();
 
 // Reads the options and expands the positional PATHs (files as given, folders by their supported
 // entries one level deep in name order, or with --recursive by folder_tree::list, the output
-// folder left out; a file that is not an image is dropped with a note on
-// stderr, a missing path goes to `missing`), then resolves the layers (cli/settings_file).
+// folder left out; a file that is not an image is dropped with a note on stderr, a missing path
+// goes to `missing`), then resolves the layers (cli/settings_file).
 // UsageError for a missing or wrong option, an unreadable parameter file, a file a layer needs,
 // or no image and no missing path at all.
 RunSetup run_setup(const QCommandLineParser& parser);
