@@ -160,10 +160,21 @@ std::unique_ptr<StagedFile> _stage(const QString& source, const Reservation& r) 
     });
 }
 
+// The run checked its layers' files before the first photo. The preview leaves out an overlay
+// whose file is missing; a photo of a run must fail instead of passing for done without it.
+void _check_overlay_files(const OverlayParams& params) {
+    for (const auto& [kind, p] : params) {
+        const QString path = p.path.value_or(QString());
+        if (p.enabled.value_or(true) && !path.isEmpty() && !QFileInfo::exists(path))
+            throw Failure{FailureKind::Render, path + QStringLiteral(": overlay file not found")};
+    }
+}
+
 // The staged file comes first, so a folder that cannot take it fails the job before the source
 // is opened; the source's first bytes are then read once, for both routes.
 std::unique_ptr<StagedFile> _render(int seq, const QString& source, const OverlayParams& params,
                                     const output_options::OutputOptions& opts, const Reservation& r) {
+    _check_overlay_files(params);
     std::unique_ptr<StagedFile> staged = _stage(source, r);
     const std::optional<Format> format =
         Blame{source}.at(FailureKind::Decode, [&] { return image_io::sniff_file(source); });

@@ -100,7 +100,7 @@ int _planned_batch(const QCommandLineParser& parser, bool events) {
     try {
         plan = run_plan::load(parser.value("plan"));
     } catch (const run_plan::PlanError& e) {
-        throw UsageError(e.what());
+        throw InputError(e.what());
     }
     std::vector<run_plan::PlannedFile> mine = run_plan::shard(plan.files, shard.k, shard.n);
     const QJsonObject start{{"total", int(mine.size())},

@@ -30,8 +30,8 @@ QStringList run_option_names();
 // entries one level deep in name order, or with --recursive by folder_tree::list, the output
 // folder left out; a file that is not an image is dropped with a note on stderr, a missing path
 // goes to `missing`), then resolves the layers (cli/settings_file).
-// UsageError for a missing or wrong option, an unreadable parameter file, a file a layer needs,
-// or no image and no missing path at all.
+// UsageError for a missing or wrong option, or no image and no missing path at all; InputError
+// for an unreadable parameter file or a file a layer needs.
 RunSetup run_setup(const QCommandLineParser& parser);
 
 // The option's value, or allowed.first() when it is not set; UsageError when not allowed.
