@@ -16,6 +16,7 @@
 #include "ui/output/output_settings_box.h"
 #include "ui/run/log_panel.h"
 #include "ui/main_window.h"
+#include "ui/thumb_strip.h"
 #include "ui/position_grid.h"
 #include "ui/text_panels.h"
 
@@ -68,6 +69,7 @@ output_options::OutputOptions window_output(MainWindow& w) {
     o.strip_gps = w.output->chk_strip_gps->isChecked();
     o.copyright = w.output->edt_copyright->text();
     o.artist = w.output->edt_artist->text();
+    o.keep_structure = w.output->chk_keep_structure->isChecked();
     return o;
 }
 
@@ -126,6 +128,7 @@ void change_everything(MainWindow& w, const QString& logo) {
     w.output->chk_strip_gps->setChecked(true);
     w.output->edt_copyright->setText("© 2026 Studio North");
     w.output->edt_artist->setText("Ana Lima");
+    w.output->chk_keep_structure->setChecked(true);
 }
 
 // Answers the next message box and reports its title and text.
@@ -206,6 +209,8 @@ private slots:
                                              << "output.strip_gps";
         QTest::newRow("copyright as number") << R"({"output": {"copyright": 2026}})"_ba
                                              << "output.copyright";
+        QTest::newRow("keep_structure as text") << R"({"output": {"keep_structure": "1"}})"_ba
+                                                << "output.keep_structure";
         QTest::newRow("artist with a line break") << R"({"output": {"artist": "Ana\nLima"}})"_ba
                                                   << "output.artist";
     }
@@ -762,6 +767,8 @@ private slots:
             QCOMPARE(window_state(a), defaults);
             change_everything(a, _logo);
             a.output->edt_outdir->setText("/photos/out");
+            QVERIFY(!a.strip->chk_subfolders->isChecked());
+            a.strip->chk_subfolders->setChecked(true); // how folders are listed: the session's
             a.resize(1234, 700);
             used = window_state(a);
             QVERIFY(a.save_preset_file(path("session_kept.json")));
@@ -781,6 +788,7 @@ private slots:
         b.load_preset();
         QCOMPARE(opened_at, QFileInfo(path("session_kept.json")).absolutePath());
         QCOMPARE(b.size(), QSize(1234, 700));
+        QVERIFY(b.strip->chk_subfolders->isChecked());
         QCOMPARE(b.history->count(), 0); // undo does not lead back to the defaults
 
         const QList<QAction*> menu = b.btn_presets->menu()->actions();

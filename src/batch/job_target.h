@@ -50,10 +50,10 @@ private:
 };
 
 // The name a plan resolved beforehand, nullopt for a file the plan skips; a subfolder of the
-// output folder it lies in is created when missing. Under "overwrite" the
-// target is replaced; under "rename" and "skip" anything found there (written by an earlier
-// attempt of the same shard, or by someone else since the plan was made, a dangling link
-// included) is never replaced and the job is skipped, so a shard run again finishes what is left.
+// output folder it lies in is created when missing. Under "overwrite" the target is replaced;
+// under "rename" and "skip" anything found there (written by an earlier attempt of the same
+// shard, or by someone else since the plan was made, a dangling link included) is never replaced
+// and the job is skipped, so a shard run again finishes what is left.
 class PlannedTarget final : public JobTarget {
 public:
     PlannedTarget(std::optional<QString> target, const output_options::OutputOptions& opts);

@@ -22,8 +22,8 @@ struct RunSetup {
 };
 
 // --params, --out, --naming, --format, --quality, --dup, --resize, --copyright, --artist,
-// --recursive, --keep-structure, --adjust, and
-// the options a plan's shards may also take: --keep-metadata, --strip-gps, --lang.
+// --recursive, --keep-structure, --adjust, and the options a plan's shards may also take:
+// --keep-metadata, --strip-gps, --lang.
 void add_run_options(QCommandLineParser& parser);
 
 // The option names of the first group, which a plan fixes.
@@ -31,11 +31,11 @@ QStringList run_option_names();
 
 // Reads the options and expands the positional PATHs (files as given, folders by their supported
 // entries one level deep in name order, or with --recursive by folder_tree::list, the output
-// folder left out; a file that is not an image is dropped with a note on
-// stderr, a missing path goes to `missing`), then resolves the layers (cli/settings_file) and
-// each adjusted photo's own. UsageError for a missing or wrong option, or no image and no missing
-// path at all; InputError for an unreadable parameter or adjustment file, an adjustment for a
-// path the run does not have, or a file a layer needs.
+// folder left out; a file that is not an image is dropped with a note on stderr, a missing path
+// goes to `missing`), then resolves the layers (cli/settings_file) and each adjusted photo's own.
+// UsageError for a missing or wrong option, or no image and no missing path at all; InputError
+// for an unreadable parameter or adjustment file, an adjustment for a path the run does not have,
+// or a file a layer needs.
 RunSetup run_setup(const QCommandLineParser& parser);
 
 // The option's value, or allowed.first() when it is not set; UsageError when not allowed.
