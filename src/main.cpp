@@ -3,6 +3,7 @@
 #include "app/constants.h"
 #include "app/i18n.h"
 #include "app/startup.h"
+#include "base/thread_priority.h"
 #include "engine/context.h"
 #include "ui/dialogs.h"
 #include "ui/image_list/image_list.h"
@@ -49,6 +50,8 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(constants::APP_NAME);
     qt_translations::install(i18n::get_language());
+    // Before the engine's pool starts: background work then leaves the GUI thread its turn.
+    thread_priority::set_workers_give_way(true);
     std::optional<engine::Context> context; // before any thread that may render
     try {
         context.emplace();
@@ -59,13 +62,14 @@ int main(int argc, char** argv) {
     set_shell_identity();
     const QString icon = startup::resource_path(QStringLiteral("app.ico"));
     if (QFileInfo::exists(icon)) QApplication::setWindowIcon(QIcon(icon));
-    theme::apply_theme(app);
+    theme::apply_font(app);
 
     const auto image = splash::show_startup_image();
     splash::install(image.get());
     splash::_splash_text(i18n::tr("splash_loading"));
     MainWindow window;
     window.restore_session();
+    theme::apply_style_sheet(app); // once over the built window, not at every reparenting
     splash::_close_splash();
     window.show();
     // Once the window has appeared, so that it is painted before the list fills and a
