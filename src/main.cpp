@@ -105,7 +105,7 @@ int main(int argc, char** argv) {
             return;
         }
         const QStringList args = QApplication::arguments().mid(1);
-        window.images->add(startup::expand_command_line(args), ImageList::Listing::Read);
+        window.add_command_line(args);
         window.select_image(startup::selected_on_command_line(args));
     });
     window.show();

@@ -153,9 +153,11 @@ void _render_whole(int seq, const QString& source, const OverlayParams& params,
     });
 }
 
-std::unique_ptr<StagedFile> _stage(const QString& source, const output_options::OutputOptions& opts) {
-    return Blame{source}.at(FailureKind::Write,
-                            [&] { return std::make_unique<StagedFile>(opts.out_dir); });
+// Staged in the folder the output goes to, which may be a subfolder of the output folder.
+std::unique_ptr<StagedFile> _stage(const QString& source, const Reservation& r) {
+    return Blame{source}.at(FailureKind::Write, [&] {
+        return std::make_unique<StagedFile>(QFileInfo(r.path).path());
+    });
 }
 
 // The run checked its layers' files before the first photo. The preview leaves out an overlay
@@ -173,7 +175,7 @@ void _check_overlay_files(const OverlayParams& params) {
 std::unique_ptr<StagedFile> _render(int seq, const QString& source, const OverlayParams& params,
                                     const output_options::OutputOptions& opts, const Reservation& r) {
     _check_overlay_files(params);
-    std::unique_ptr<StagedFile> staged = _stage(source, opts);
+    std::unique_ptr<StagedFile> staged = _stage(source, r);
     const std::optional<Format> format =
         Blame{source}.at(FailureKind::Decode, [&] { return image_io::sniff_file(source); });
     try {
@@ -182,7 +184,7 @@ std::unique_ptr<StagedFile> _render(int seq, const QString& source, const Overla
     } catch (const Failure& f) {
         if (f.kind != FailureKind::Decode || format != Format::Jpeg) throw;
     }
-    staged = _stage(source, opts); // the streamed attempt may have written part of its output
+    staged = _stage(source, r); // the streamed attempt may have written part of its output
     _render_whole(seq, source, params, opts, r, *staged);
     return staged;
 }

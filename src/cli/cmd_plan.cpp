@@ -21,6 +21,7 @@ const char* const USAGE =
     "                         [--naming suffix|prefix|sequence|pattern:P]\n"
     "                         [--format original|jpeg|png|webp|avif|jxl] [--quality N]\n"
     "                         [--dup rename|overwrite|skip] [--resize SPEC]\n"
+    "                         [--recursive] [--keep-structure]\n"
     "                         [--copyright TEXT] [--artist TEXT]\n"
     "                         [--keep-metadata [--strip-gps]] [--lang en|zh] PATH... > PLAN.tsv\n"
     "Takes the options and paths of tessarin-cli batch, expands the paths as batch does and\n"

@@ -17,4 +17,6 @@ struct ImageRecord {
     int orientation = 1;
     std::optional<file_id::FileStamp> stamp = std::nullopt; // as probed
     bool probed = false;
+    // The folder it was found in, relative to a folder added with its subfolders; empty else.
+    QString subfolder{};
 };

@@ -17,6 +17,7 @@
 
 #include <QAbstractButton>
 #include <QAction>
+#include <QCheckBox>
 #include <QCloseEvent>
 #include <QCursor>
 #include <QDragEnterEvent>
@@ -26,6 +27,7 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMimeData>
 #include <QProgressBar>
 #include <QPushButton>
@@ -267,16 +269,17 @@ void MainWindow::dragEnterEvent(QDragEnterEvent* event) {
 }
 
 void MainWindow::dropEvent(QDropEvent* event) {
-    QStringList paths;
+    image_list::Found found;
     for (const QUrl& url : event->mimeData()->urls()) {
         const QString path = url.toLocalFile();
         if (path.isEmpty()) continue;
         if (QFileInfo(path).isDir())
-            paths << image_list::images_in(path);
+            image_list::add_folder(found, path, strip->chk_subfolders->isChecked(),
+                                   output->edt_outdir->text());
         else
-            paths << path;
+            found.loose(path);
     }
-    images->add(paths, ImageList::Listing::Read);
+    images->add(found);
 }
 
 QSize main_window::opening_size(QSize room, QSize frame) {
