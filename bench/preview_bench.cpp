@@ -456,8 +456,9 @@ int main(int argc, char** argv) {
         }
     }
 
-    // 100,000 photos: added, sorted by name, the strip scrolled to its end page by page, the
-    // last photo selected. The GUI thread's longest answer and the memory they take.
+    // 100,000 photos: added, sorted by name, the strip dragged to its end in 200 steps (as a
+    // scroll bar's drag moves it), the last photo selected. The GUI thread's longest answer in
+    // each step and the memory they take.
     if (wanted("scale")) {
         constexpr int COUNT = 100'000;
         const QStringList paths = links(dir, "scale_", {LARGE, MEDIUM}, COUNT);
@@ -465,38 +466,47 @@ int main(int argc, char** argv) {
         open_window(w, {});
         settle(500);
         const double rss_before = memory_mib().first;
+        std::printf("100,000 photos in the window (GUI thread's longest answer, resident memory)\n");
+        double longest = 0;
+        const auto phase = [&](const char* what, const std::function<void()>& act) {
+            StallProbe stall;
+            stall.start();
+            QElapsedTimer t;
+            t.start();
+            act();
+            const double ms = stall.stop();
+            longest = std::max(longest, ms);
+            std::printf("    %-44s %8.1f ms longest, %6.1f s, %7.1f MiB resident\n", what, ms,
+                        t.nsecsElapsed() / 1e9, memory_mib().first);
+        };
         answer_yes();
-        StallProbe stall;
-        stall.start();
-        QElapsedTimer t;
-        t.start();
-        w.images->add(paths);
-        spin_until([&] { return w.images->records().size() >= COUNT; }, 600'000);
-        const double listed_s = t.nsecsElapsed() / 1e9;
-        spin_until([&] { return w.images->records().back().probed; }, 600'000);
-        const double probed_s = t.nsecsElapsed() / 1e9;
-        w.images->set_sort_order(ImageList::SortOrder::Name);
-        settle(200);
-        QScrollBar* bar = w.strip->scroll->horizontalScrollBar();
-        int pages = 0;
-        while (bar->value() < bar->maximum() && pages < 100'000) {
-            bar->setValue(bar->value() + bar->pageStep());
-            ++pages;
-            QCoreApplication::processEvents();
-        }
-        settle(500);
-        w.strip->set_selected(w.images->records().back().path);
-        w.images->user_selected();
-        settle(2000);
-        const double longest = stall.stop();
+        phase("adding, until listed and probed", [&] {
+            w.images->add(paths);
+            spin_until([&] { return w.images->records().size() >= COUNT; }, 600'000);
+            spin_until([&] { return w.images->records().back().probed; }, 600'000);
+        });
+        phase("sorting by name", [&] {
+            w.images->set_sort_order(ImageList::SortOrder::Name);
+            settle(500);
+        });
+        phase("dragging the strip to its end", [&] {
+            QScrollBar* bar = w.strip->scroll->horizontalScrollBar();
+            for (int step = 1; step <= 200; ++step) {
+                bar->setValue(int(qint64(bar->maximum()) * step / 200));
+                settle(10);
+            }
+            settle(1000);
+        });
+        phase("selecting the last photo", [&] {
+            w.strip->set_selected(w.images->records().back().path);
+            w.images->user_selected();
+            settle(2000);
+        });
         const auto [rss, peak] = memory_mib();
-        std::printf("100,000 photos in the window\n");
-        row("GUI thread's longest answer: add, sort, scroll to the end, select", longest, "ms",
-            16);
+        row("GUI thread's longest answer: add, sort, drag to the end, select", longest, "ms", 16);
         row("peak resident memory of the process", peak, "MiB", 400);
-        std::printf("    listed in %.1f s, probed in %.1f s; %d pages scrolled; %.0f bytes per "
-                    "listed photo (resident after, less before)\n",
-                    listed_s, probed_s, pages, (rss - rss_before) * 1024 * 1024 / COUNT);
+        std::printf("    %.0f bytes per listed photo (resident after, less before)\n",
+                    (rss - rss_before) * 1024 * 1024 / COUNT);
         w.close();
     }
     return all_met ? 0 : 1;
