@@ -115,33 +115,9 @@ struct Axis {
     }
 };
 
-// For each tile pixel: whether any pixel of the 4 x 4 taps starting there (clipped to the tile)
-// has ink. Most of a text block's box is transparent, and a pixel whose taps all are draws
-// nothing over the target.
-std::vector<unsigned char> ink_near(const RgbaPixels& tile) {
-    const int w = tile.width, h = tile.height;
-    std::vector<unsigned char> across(static_cast<size_t>(w) * h), near(across.size());
-    for (int r = 0; r < h; ++r)
-        for (int c = 0; c < w; ++c) {
-            unsigned char any = 0;
-            for (int i = c; i < std::min(w, c + 4); ++i)
-                any |= tile.pixel(i, r)[3];
-            across[static_cast<size_t>(r) * w + c] = any != 0;
-        }
-    for (int r = 0; r < h; ++r)
-        for (int c = 0; c < w; ++c) {
-            unsigned char any = 0;
-            for (int j = r; j < std::min(h, r + 4); ++j)
-                any |= across[static_cast<size_t>(j) * w + c];
-            near[static_cast<size_t>(r) * w + c] = any;
-        }
-    return near;
-}
-
 void draw_rotated(RgbaPixels& target, const Square& sq, const RgbaPixels& tile, double angle,
                   const std::array<unsigned char, 256>& alpha, Mode mode) {
     const std::vector<Float4> q = resample::premultiplied(tile);
-    const std::vector<unsigned char> near = ink_near(tile);
     const std::array<double, 4> m = resample::clockwise(angle);
     const double c = (sq.d - 1) / 2.0; // centre of the square in pixel-index coordinates
     const auto draw_rows = [&](int y0, int y1) {
@@ -169,12 +145,6 @@ void draw_rotated(RgbaPixels& target, const Square& sq, const RgbaPixels& tile, 
                     x += run;
                     continue;
                 }
-                // Taps within one tile (no wrap into the next) and no ink among them: nothing
-                // to draw over the target. Replace still stores the transparent pixel.
-                if (mode == Mode::Over && ax.cell + 3 < ax.step && ay.cell + 3 < ay.step &&
-                    ax.cell < tile.width && ay.cell < tile.height &&
-                    !near[static_cast<size_t>(ay.cell) * tile.width + ax.cell])
-                    continue;
                 int cols[4], rows[4];
                 ax.taps(sq.d, tile.width, cols);
                 ay.taps(sq.d, tile.height, rows);
