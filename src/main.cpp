@@ -77,7 +77,7 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(constants::APP_NAME);
     qt_translations::install(i18n::get_language());
-    // Before the engine's pool starts: background work then leaves the GUI thread its turn.
+    // A run's workers then leave the GUI thread its turn.
     thread_priority::set_workers_give_way(true);
     // Made once the window has been painted (libvips and its modules take a good part of the
     // start-up), before anything can render: nothing is listed until then.

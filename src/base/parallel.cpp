@@ -1,8 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "base/parallel.h"
 
-#include "base/thread_priority.h"
-
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
@@ -88,7 +86,6 @@ public:
 private:
     void work() {
         inside = true;
-        if (thread_priority::workers_give_way()) thread_priority::give_way();
         for (;;) {
             std::shared_ptr<Job> job;
             {

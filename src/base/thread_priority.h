@@ -11,8 +11,9 @@ namespace thread_priority {
 // then on inherit it, libvips' workers among them.
 void give_way();
 
-// The window turns this on before the engine's context starts its pool; workers shared with the
-// command line (the pixel loop pool, a batch) then give way as they start.
+// The window turns this on before a run starts; a batch's workers, shared with the command line,
+// then give way. The pixel loop pool keeps the normal priority: the GUI thread's own renders
+// wait for its helpers, which a busy machine would starve at a lower one.
 void set_workers_give_way(bool on);
 bool workers_give_way();
 
