@@ -9,17 +9,29 @@
 #include "engine/context.h"
 #include "imageio/vips_include.h"
 #include "preview/preview_engine.h"
+#include "base/thread_priority.h"
+#include "ui/output/output_settings_box.h"
 #include "ui/preview_widget.h"
+#include "ui/run/run_controller.h"
 #include "ui/theme.h"
 #include "ui/thumb_strip.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QLineEdit>
+#include <QScrollBar>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <csignal>
 #include <ctime>
+#include <fstream>
 #include <functional>
+#include <optional>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace bench;
 
@@ -187,6 +199,86 @@ double adding_stall(MainWindow& w, const QStringList& paths, int watch_ms) {
     return stall.stop();
 }
 
+// Resident and peak resident memory of this process, in MiB.
+std::pair<double, double> memory_mib() {
+    std::ifstream status("/proc/self/status");
+    double rss = 0, peak = 0;
+    for (std::string line; std::getline(status, line);) {
+        if (line.rfind("VmRSS:", 0) == 0) rss = std::stod(line.substr(6)) / 1024;
+        if (line.rfind("VmHWM:", 0) == 0) peak = std::stod(line.substr(6)) / 1024;
+    }
+    return {rss, peak};
+}
+
+// Processes that keep `n` cores busy while they live, as other programs on the machine do.
+class BusyLoops {
+public:
+    explicit BusyLoops(int n) {
+        for (int i = 0; i < n; ++i) {
+            const pid_t pid = fork();
+            if (pid == 0)
+                for (volatile unsigned long spin = 0;; spin = spin + 1) {
+                }
+            if (pid > 0) _pids.push_back(pid);
+        }
+    }
+    ~BusyLoops() {
+        for (const pid_t pid : _pids) {
+            kill(pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
+        }
+    }
+    BusyLoops(const BusyLoops&) = delete;
+    BusyLoops& operator=(const BusyLoops&) = delete;
+
+private:
+    std::vector<pid_t> _pids;
+};
+
+struct RunWatch {
+    double longest_ms = 0;
+    double run_s = 0;
+    bool ran = false;
+};
+
+// A run of `files` with four layers started from the window, while a photo of the list is
+// selected every 500 ms, as a user clicking through the strip does; `busy` loops beside it.
+RunWatch run_while_clicking(const QTemporaryDir& dir, const QStringList& files, int busy) {
+    MainWindow w;
+    open_window(w, files);
+    w.output->edt_outdir->setText(dir.filePath(QStringLiteral("out_busy%1").arg(busy)));
+    PaintWatch watch(w.preview);
+    watch.arm();
+    spin_until([&] { return watch.painted(); }, 20'000);
+    settle(1500);
+    answer_yes();
+    const std::optional<BusyLoops> loops(busy > 0 ? std::optional<BusyLoops>(std::in_place, busy)
+                                                  : std::nullopt);
+    RunWatch result;
+    StallProbe stall;
+    stall.start();
+    QElapsedTimer run, click;
+    run.start();
+    click.start();
+    w.btn_start->click();
+    result.ran = w.run->is_running();
+    int next = 1;
+    spin_until(
+        [&] {
+            if (click.elapsed() >= 500) {
+                click.restart();
+                w.strip->set_selected(files[next++ % files.size()]);
+                w.images->user_selected();
+            }
+            return !w.run->is_running();
+        },
+        600'000);
+    result.longest_ms = stall.stop();
+    result.run_s = run.nsecsElapsed() / 1e9;
+    w.close();
+    return result;
+}
+
 void row(const char* what, double value, const char* unit, double target) {
     std::printf("  %-66s %8.1f %-7s (target <= %g: %s)\n", what, value, unit, target,
                 verdict(value <= target));
@@ -198,9 +290,24 @@ int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     theme::apply_theme(app); // styled as the program is: the style sheet costs time in every widget
+    // The window's background threads give way to the GUI thread, as the program's main sets.
+    thread_priority::set_workers_give_way(true);
     const engine::Context context;
     std::setvbuf(stdout, nullptr, _IOLBF, 0); // each figure as it comes
-    const int rounds = argc > 1 ? std::max(1, atoi(argv[1])) : 5;
+    int rounds = 5;
+    QSet<QString> parts;
+    for (int i = 1; i < argc; ++i) {
+        if (const int n = atoi(argv[i]); n > 0)
+            rounds = n;
+        else
+            parts << QString::fromUtf8(argv[i]);
+    }
+    const QSet<QString> known = {"select", "refresh", "add", "thumbs", "busy", "scale"};
+    if (!known.contains(parts)) {
+        std::fprintf(stderr, "usage: preview_bench [ROUNDS] [select refresh add thumbs busy scale]\n");
+        return 2;
+    }
+    const auto wanted = [&](const char* part) { return parts.isEmpty() || parts.contains(part); };
     if (!photos_present()) return 2;
 
     QTemporaryDir dir;
@@ -209,7 +316,7 @@ int main(int argc, char** argv) {
 
     // Selections: each round lists fresh names, so nothing is cached or prefetched.
     std::vector<double> prog_stall, webp_stall, base_paint, ahead_paint;
-    for (int r = 0; r < rounds; ++r) {
+    for (int r = 0; wanted("select") && r < rounds; ++r) {
         MainWindow w;
         const QString tag = QStringLiteral("r%1_").arg(r);
         const QStringList names =
@@ -230,17 +337,19 @@ int main(int argc, char** argv) {
         ahead_paint.push_back(select(w, watch, names[4]).to_paint_ms);
         w.close();
     }
-    std::printf("selecting a photo (median of %d)\n", rounds);
-    row("GUI thread blocked, uncached 5640x3172 progressive JPEG selected", median(prog_stall),
-        "ms", 50);
-    row("GUI thread blocked, uncached 4096 px WEBP selected", median(webp_stall), "ms", 50);
-    row("selection to painted preview after the debounce, 5640 baseline JPEG", median(base_paint),
-        "ms", 150);
-    row("selection to painted preview after the debounce, prepared ahead", median(ahead_paint),
-        "ms", 30);
+    if (wanted("select")) {
+        std::printf("selecting a photo (median of %d)\n", rounds);
+        row("GUI thread blocked, uncached 5640x3172 progressive JPEG selected",
+            median(prog_stall), "ms", 50);
+        row("GUI thread blocked, uncached 4096 px WEBP selected", median(webp_stall), "ms", 50);
+        row("selection to painted preview after the debounce, 5640 baseline JPEG",
+            median(base_paint), "ms", 150);
+        row("selection to painted preview after the debounce, prepared ahead",
+            median(ahead_paint), "ms", 30);
+    }
 
     // Refresh on a cached base, four layers: from the timer's slot to the repainted canvas.
-    {
+    if (wanted("refresh")) {
         MainWindow w;
         open_window(w, {LARGE, MEDIUM});
         PaintWatch watch(w.preview);
@@ -262,8 +371,9 @@ int main(int argc, char** argv) {
 
     // Adding paths to a shown window, with two photos listed; the stall is watched for 4 s
     // while probes, cards and thumbnails come in.
-    std::printf("adding paths (longest GUI-thread stall, watched for 4 s)\n");
+    if (wanted("add")) std::printf("adding paths (longest GUI-thread stall, watched for 4 s)\n");
     for (const int count : {500, 5000}) {
+        if (!wanted("add")) break;
         MainWindow w;
         open_window(w, {LARGE, MEDIUM});
         // The first preview is painted before: its render is not the addition's.
@@ -279,7 +389,7 @@ int main(int argc, char** argv) {
         row(what, stall, "ms", 30);
         w.close();
     }
-    {
+    if (wanted("add")) {
         // At launch, as the program's main does: the window is made (behind the splash) and
         // shown, and once it has appeared the command line's 500 paths are added.
         const QStringList launch_paths = links(dir, "launch_", {LARGE, MEDIUM}, 500);
@@ -298,7 +408,7 @@ int main(int argc, char** argv) {
     }
 
     // Thumbnails: 16 JPEGs (3840 and 5640 px, half progressive) handed to the strip.
-    {
+    if (wanted("thumbs")) {
         MainWindow w;
         w.resize(1366, 800);
         w.show();
@@ -323,6 +433,80 @@ int main(int argc, char** argv) {
         std::printf("    %d thumbnails in %.2f s wall clock, %.2f s processor time of the whole "
                     "process (preview of the first photo included)\n",
                     arrived, wall_s, cpu_s);
+        w.close();
+    }
+    // A run from the window while a user clicks through large photos: the GUI thread's longest
+    // answer, on a quiet machine and with two busy loops beside it (target: one frame).
+    if (wanted("busy")) {
+        const QStringList files =
+            links(dir, "busy_", {photos.progressive, photos.baseline, LARGE, MEDIUM}, 12);
+        std::printf("a run of 12 large photos with four layers, a photo selected every 500 ms\n");
+        for (const int busy : {0, 2}) {
+            const RunWatch r = run_while_clicking(dir, files, busy);
+            if (!r.ran) {
+                std::printf("  the run did not start\n");
+                all_met = false;
+                continue;
+            }
+            char what[96];
+            std::snprintf(what, sizeof what, "GUI thread's longest answer during the run, %s",
+                          busy ? "two busy loops beside it" : "quiet machine");
+            row(what, r.longest_ms, "ms", 16);
+            std::printf("    the run took %.1f s of wall clock\n", r.run_s);
+        }
+    }
+
+    // 100,000 photos: added, sorted by name, the strip dragged to its end in 200 steps (as a
+    // scroll bar's drag moves it), the last photo selected. The GUI thread's longest answer in
+    // each step and the memory they take.
+    if (wanted("scale")) {
+        constexpr int COUNT = 100'000;
+        const QStringList paths = links(dir, "scale_", {LARGE, MEDIUM}, COUNT);
+        MainWindow w;
+        open_window(w, {});
+        settle(500);
+        const double rss_before = memory_mib().first;
+        std::printf("100,000 photos in the window (GUI thread's longest answer, resident memory)\n");
+        double longest = 0;
+        const auto phase = [&](const char* what, const std::function<void()>& act) {
+            StallProbe stall;
+            stall.start();
+            QElapsedTimer t;
+            t.start();
+            act();
+            const double ms = stall.stop();
+            longest = std::max(longest, ms);
+            std::printf("    %-44s %8.1f ms longest, %6.1f s, %7.1f MiB resident\n", what, ms,
+                        t.nsecsElapsed() / 1e9, memory_mib().first);
+        };
+        answer_yes();
+        phase("adding, until listed and probed", [&] {
+            w.images->add(paths);
+            spin_until([&] { return w.images->records().size() >= COUNT; }, 600'000);
+            spin_until([&] { return w.images->records().back().probed; }, 600'000);
+        });
+        phase("sorting by name", [&] {
+            w.images->set_sort_order(ImageList::SortOrder::Name);
+            settle(500);
+        });
+        phase("dragging the strip to its end", [&] {
+            QScrollBar* bar = w.strip->scroll->horizontalScrollBar();
+            for (int step = 1; step <= 200; ++step) {
+                bar->setValue(int(qint64(bar->maximum()) * step / 200));
+                settle(10);
+            }
+            settle(1000);
+        });
+        phase("selecting the last photo", [&] {
+            w.strip->set_selected(w.images->records().back().path);
+            w.images->user_selected();
+            settle(2000);
+        });
+        const auto [rss, peak] = memory_mib();
+        row("GUI thread's longest answer: add, sort, drag to the end, select", longest, "ms", 16);
+        row("peak resident memory of the process", peak, "MiB", 400);
+        std::printf("    %.0f bytes per listed photo (resident after, less before)\n",
+                    (rss - rss_before) * 1024 * 1024 / COUNT);
         w.close();
     }
     return all_met ? 0 : 1;

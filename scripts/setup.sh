@@ -15,7 +15,8 @@ packages=(
     parallel desktop-file-utils appstream
     dpkg-dev file man-db dbus-daemon
 )
-[ "${TESSARIN_BENCH:-0}" = 1 ] && packages+=(mate-backgrounds libbenchmark-dev hyperfine time libvips-tools jq)
+# Benchmarks: photos, GNU time, callgrind for instr_bench.sh, Xlib for startup_bench.
+[ "${TESSARIN_BENCH:-0}" = 1 ] && packages+=(mate-backgrounds libbenchmark-dev hyperfine time libvips-tools jq valgrind libx11-dev)
 # Sanitizer, fuzzing and soak runs (scripts/sanitize.sh, fuzz.sh, soak.sh); exiftool reads the
 # metadata of outputs back by a second library.
 [ "${TESSARIN_CHECKS:-0}" = 1 ] && packages+=(clang libclang-rt-14-dev time libimage-exiftool-perl)

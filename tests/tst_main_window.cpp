@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "app/i18n.h"
 #include "testutil.h"
+#include "testutil_fixtures.h"
 #include "ui/base_panel.h"
 #include "ui/dialogs.h"
 #include "ui/elided_line_edit.h"
@@ -67,6 +68,25 @@ private slots:
     void init() {
         i18n::use_language(i18n::LANG_EN);
         dialogs::reset();
+    }
+
+    // The program builds its window before it sets the style sheet, which starts it faster; the
+    // window must look as one built under the sheet.
+    void styled_after_building_looks_the_same() {
+        qApp->setStyleSheet(QString());
+        MainWindow late;
+        theme::apply_style_sheet(*qApp);
+        MainWindow early;
+        QImage pictures[2];
+        MainWindow* windows[] = {&late, &early};
+        for (int i = 0; i < 2; ++i) {
+            windows[i]->resize(1366, 800);
+            windows[i]->show();
+            QVERIFY(QTest::qWaitForWindowExposed(windows[i]));
+            pictures[i] = windows[i]->grab().toImage();
+            windows[i]->hide();
+        }
+        QCOMPARE(testutil::max_difference(pictures[0], pictures[1]), 0);
     }
 
     // The quality box is for the lossy formats, and its label names the one chosen.

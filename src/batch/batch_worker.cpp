@@ -6,6 +6,7 @@
 #include "batch/name_claims.h"
 #include "batch/output_folder.h"
 #include "batch/staged_file.h"
+#include "base/thread_priority.h"
 #include "engine/context.h"
 
 #include <QDateTime>
@@ -90,6 +91,8 @@ BatchWorker::~BatchWorker() {
 }
 
 void BatchWorker::run() {
+    // The pool's threads and their libvips workers start from this one and inherit it.
+    if (thread_priority::workers_give_way()) thread_priority::give_way();
     RunSummary summary;
     summary.total = int(_files.size());
     const QDateTime started = QDateTime::currentDateTime();

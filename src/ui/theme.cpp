@@ -427,9 +427,17 @@ QToolButton:hover {
 } // namespace
 
 void apply_theme(QApplication& app) {
+    apply_font(app);
+    apply_style_sheet(app);
+}
+
+void apply_font(QApplication& app) {
     QFont font(u"Segoe UI"_s, 10);
     font.setStyleHint(QFont::SansSerif);
     app.setFont(font);
+}
+
+void apply_style_sheet(QApplication& app) {
     app.setStyleSheet(build_stylesheet());
 }
 

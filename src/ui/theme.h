@@ -24,6 +24,11 @@ inline const QString C_DANGER = QStringLiteral("#e5534b");
 
 // Application font and style sheet; call once, before any widget exists.
 void apply_theme(QApplication& app);
+// The same in two steps, for a start-up that builds its widgets in between: each widget given a
+// parent while an application style sheet is set restyles its whole subtree, which made up most
+// of building the main window. The font comes before any widget, the sheet after them.
+void apply_font(QApplication& app);
+void apply_style_sheet(QApplication& app);
 
 // The whole style sheet, palette and check mark path filled in.
 QString build_stylesheet();

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "ui/thumb_loader.h"
 
+#include "base/thread_priority.h"
+
 #include <algorithm>
 #include <exception>
 #include <thread>
@@ -63,6 +65,7 @@ void ThumbLoader::run() {
 }
 
 void ThumbLoader::_serve(int index) {
+    thread_priority::give_way();
     while (_running) {
         if (index >= _threads) {
             QThread::msleep(100);

@@ -91,10 +91,11 @@ QWidget* ThumbStrip::_build_header() {
     row->addWidget(lbl_sort);
     cmb_sort = new QComboBox(header);
     cmb_sort->addItems({i18n::tr("sort_added"), i18n::tr("sort_name"), i18n::tr("sort_size")});
-    // 100 pixels, or as wide as the longest entry needs with the theme's padding and arrow.
+    // 100 pixels, or as wide as the longest entry needs with the theme's padding and arrow,
+    // whenever the style or the language changes.
     cmb_sort->setSizeAdjustPolicy(QComboBox::AdjustToContents);
-    cmb_sort->ensurePolished();
-    cmb_sort->setFixedWidth(std::max(100, cmb_sort->sizeHint().width()));
+    cmb_sort->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    cmb_sort->setMinimumWidth(100);
     row->addWidget(cmb_sort);
     row->addStretch(1);
     lbl_count = new QLabel(header);

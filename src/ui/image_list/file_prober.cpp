@@ -1,29 +1,15 @@
 // SPDX-License-Identifier: MIT
 #include "ui/image_list/file_prober.h"
 
+#include "base/thread_priority.h"
+
 #include <QElapsedTimer>
 #include <QMutexLocker>
-#include <QThread>
-
-#ifdef Q_OS_LINUX
-#include <sys/resource.h>
-#include <unistd.h>
-#endif
 
 namespace {
 
 // Results go out at least this often, so the first cards fill in while thousands still wait.
 constexpr qint64 BATCH_MS = 40;
-
-// Probing gives way to the GUI thread on a busy machine. Linux keeps a nice value per thread
-// and ignores Qt's priorities for ordinary threads.
-void give_way() {
-#ifdef Q_OS_LINUX
-    setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), 10);
-#else
-    QThread::currentThread()->setPriority(QThread::LowPriority);
-#endif
-}
 
 } // namespace
 
@@ -52,7 +38,7 @@ void FileProber::drop_waiting() {
 }
 
 void FileProber::_run() {
-    give_way();
+    thread_priority::give_way();
     QList<Result> batch;
     QElapsedTimer since;
     since.start();
