@@ -3,6 +3,7 @@
 
 #include "base/file_id.h"
 
+#include <QDateTime>
 #include <QSize>
 #include <QString>
 #include <optional>
@@ -17,4 +18,8 @@ struct ImageRecord {
     int orientation = 1;
     std::optional<file_id::FileStamp> stamp = std::nullopt; // as probed
     bool probed = false;
+    // When the photo was taken, read only for the sort by date taken: `dated` once read,
+    // `taken` invalid when nothing tells.
+    QDateTime taken = {};
+    bool dated = false;
 };

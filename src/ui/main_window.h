@@ -10,7 +10,7 @@
 //   SessionStore (session/)         the remembered session
 // Its own files: main_window.cpp (construction, layout, keys, closing), main_window_topbar.cpp
 // (top bar, Help, language), main_window_actions.cpp (what the top bar and the strip ask for
-// that spans parts: presets, reset, removal, Start).
+// that spans parts: presets, reset, removal, Start, the review).
 #pragma once
 
 #include <QMainWindow>
@@ -68,6 +68,7 @@ public:
     QPushButton* btn_edit = nullptr;
     QPushButton* btn_website = nullptr;
     QPushButton* btn_cancel = nullptr;
+    QPushButton* btn_review = nullptr; // beside Start: every photo as it will be written
     QPushButton* btn_start = nullptr;
     QActionGroup* lang_group = nullptr;
     // Window-wide keyboard actions: undo, redo, add images, add folder, quit.
@@ -96,6 +97,8 @@ public slots:
     void undo();
     void redo();
     void start_processing();
+    // Opens the review of the run Start would make now (ReviewDialog).
+    void open_review();
     void open_website();
     void show_about();
     // Sets and saves the language, then offers the restart that applies it.

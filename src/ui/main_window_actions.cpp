@@ -12,6 +12,7 @@
 #include "ui/layers/layer_history.h"
 #include "ui/output/output_settings_box.h"
 #include "ui/preview_control/preview_controller.h"
+#include "ui/review/review_dialog.h"
 #include "ui/run/run_controller.h"
 #include "ui/session/session_store.h"
 #include "ui/thumb_strip.h"
@@ -87,6 +88,20 @@ void MainWindow::redo() {
 
 void MainWindow::start_processing() {
     run->start(images->paths(), layers->collect());
+}
+
+void MainWindow::open_review() {
+    ReviewWorker::Job job;
+    job.paths = images->paths();
+    job.layers.assign(size_t(job.paths.size()), layers->collect());
+    job.opts = output->options();
+    auto* dialog = new ReviewDialog(std::move(job), this);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    // Most of the window, within the screen.
+    dialog->resize(size().boundedTo(QSize(1200, 760)) - QSize(80, 60));
+    connect(dialog, &ReviewDialog::sig_open, this, &MainWindow::select_image);
+    connect(dialog, &ReviewDialog::sig_start, this, &MainWindow::start_processing);
+    dialog->open();
 }
 
 QPushButton* MainWindow::_build_presets_button(QWidget* bar) {
