@@ -8,7 +8,7 @@ set -euo pipefail
 packages=(
     build-essential cmake ninja-build pkg-config ccache
     qt6-base-dev qt6-base-dev-tools qt6-image-formats-plugins qt6-translations-l10n libgl-dev
-    libvips-dev libjpeg-dev libfreetype-dev libharfbuzz-dev libfontconfig-dev libexiv2-dev
+    libvips-dev libjpeg-dev librsvg2-dev libcairo2-dev libfreetype-dev libharfbuzz-dev libfontconfig-dev libexiv2-dev
     libheif1 libjxl0.7 libheif-dev
     xvfb xauth x11-apps imagemagick xdotool librsvg2-bin
     fonts-dejavu-core fonts-noto-cjk

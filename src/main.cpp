@@ -72,7 +72,7 @@ int main(int argc, char** argv) {
     // question about a large import sits over it.
     QTimer::singleShot(0, &window, [&window] {
         const QStringList args = QApplication::arguments().mid(1);
-        window.images->add(startup::expand_command_line(args), ImageList::Listing::Read);
+        window.add_command_line(args);
         window.select_image(startup::selected_on_command_line(args));
     });
     return QApplication::exec();

@@ -180,7 +180,6 @@ private slots:
         QTest::newRow("unknown option") << QStringList{p, "P", o, "OUT", "--fast", "IN"} << "fast";
         QTest::newRow("no supported image")
             << QStringList{p, "P", o, "OUT", "NOTES"} << "supported image";
-        QTest::newRow("params not JSON") << QStringList{p, "BAD", o, "OUT", "IN"} << "bad.json";
     }
 
     void usage_errors() {

@@ -390,7 +390,8 @@ private slots:
         testutil::write_bytes(out.filePath("plan.tsv"), plan.toUtf8());
         const Run r = cli({"batch", "--plan", out.filePath("plan.tsv")});
         QCOMPARE(r.code, 2);
-        QVERIFY2(r.err.section("Usage:", 0, 0).contains(complaint), qPrintable(r.err));
+        // The plan is at fault, not the command line: no pointer to --help.
+        QVERIFY2(r.err.contains(complaint) && !r.err.contains("--help"), qPrintable(r.err));
         QCOMPARE(QDir(out.path()).entryList(QDir::Files | QDir::Hidden), kept);
     }
 

@@ -2,6 +2,7 @@
 // The image list, driven through the window's own operations: what an addition keeps, the
 // question above 500 images, drops, sorts, selection, removal and clearing.
 #include "app/i18n.h"
+#include "app/startup.h"
 #include "model/output_options.h"
 #include "testutil.h"
 #include "testutil_boxes.h"
@@ -12,12 +13,16 @@
 #include "ui/preview_control/preview_controller.h"
 #include "ui/run/log_panel.h"
 #include "ui/main_window.h"
+#include "ui/output/output_settings_box.h"
 #include "ui/preview_widget.h"
 #include "ui/thumb_strip.h"
 
 #include <QApplication>
 #include <QComboBox>
+#include <QCheckBox>
 #include <QDir>
+#include <QDirIterator>
+#include <QLineEdit>
 #include <QDropEvent>
 #include <QImage>
 #include <QMimeData>
@@ -279,6 +284,80 @@ private slots:
         QFile::setPermissions(dir.filePath("locked"), QFileDevice::ReadOwner |
                                                           QFileDevice::WriteOwner |
                                                           QFileDevice::ExeOwner);
+    }
+
+    // "Include subfolders" takes a folder's whole tree, by the dialog, a drop and the command
+    // line alike (hidden names and the output folder left out); unticked, one level, as ever.
+    // A restart keeps each photo's subfolder.
+    void include_subfolders_data() {
+        QTest::addColumn<QString>("route");
+        QTest::addColumn<bool>("subfolders");
+        QTest::addColumn<QStringList>("listed"); // name, then "<TAB>subfolder"
+        const QStringList tree = {"top.png\t", "b.png\tday1", "c.png\tday1/cam"};
+        const QStringList level = {".hidden.png\t", "top.png\t"};
+        for (const char* route : {"dialog", "drop", "command line"}) {
+            QTest::addRow("%s, with subfolders", route) << route << true << tree;
+            QTest::addRow("%s, one level", route) << route << false << level;
+        }
+    }
+    void include_subfolders() {
+        QFETCH(QString, route);
+        QFETCH(bool, subfolders);
+        QFETCH(QStringList, listed);
+        QTemporaryDir tree;
+        for (const char* file : {"top.png", ".hidden.png", "day1/b.png", "day1/cam/c.png",
+                                 ".git/x.png", "out/old.png"})
+            image(QDir(_tmp.path()).relativeFilePath(tree.filePath(file)));
+        MainWindow w;
+        w.output->edt_outdir->setText(tree.filePath("out"));
+        w.strip->chk_subfolders->setChecked(subfolders);
+        dialogs::seam().existing_dir = [&](QWidget*, const QString&, const QString&) {
+            return tree.path();
+        };
+        if (route == "dialog")
+            w.add_folder_dialog();
+        else if (route == "drop")
+            drop(w, {tree.path()});
+        else
+            w.add_command_line({tree.path()});
+        QStringList got, found_in;
+        for (const ImageRecord& r : w.images->records()) {
+            got << r.name + "\t" + r.subfolder;
+            found_in << r.subfolder;
+        }
+        QCOMPARE(got, listed);
+        // A restart for another language lists the same records, subfolders and all.
+        MainWindow again;
+        again.add_command_line(startup::restart_arguments(w.images->paths(), {}, found_in));
+        got.clear();
+        for (const ImageRecord& r : again.images->records())
+            got << r.name + "\t" + r.subfolder;
+        QCOMPARE(got, listed);
+    }
+
+    // Added with its subfolders and written with "Keep folder structure": the same tree.
+    void keeps_the_tree_from_the_window() {
+        QTemporaryDir tree, out;
+        for (const char* file : {"top.png", "day1/b.png", "day1/cam/c.png"})
+            image(QDir(_tmp.path()).relativeFilePath(tree.filePath(file)));
+        MainWindow w;
+        testutil::BoxRecorder boxes(QMessageBox::Ok); // the summary at the end
+        w.output->edt_outdir->setText(out.path());
+        w.strip->chk_subfolders->setChecked(true);
+        w.output->chk_keep_structure->setChecked(true);
+        dialogs::seam().existing_dir = [&](QWidget*, const QString&, const QString&) {
+            return tree.path();
+        };
+        w.add_folder_dialog();
+        w.start_processing();
+        QVERIFY(QTest::qWaitFor([&] { return w.btn_start->isEnabled(); }, 120000));
+        QStringList written;
+        QDirIterator it(out.path(), QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext())
+            written << QDir(out.path()).relativeFilePath(it.next());
+        written.sort();
+        QCOMPARE(written, (QStringList{"day1/b_processed.png", "day1/cam/c_processed.png",
+                                       "top_processed.png"}));
     }
 
     void folder_dialog() {

@@ -327,7 +327,8 @@ private slots:
             const bool image = kind == OverlayKind::ImageWatermark;
             QCOMPARE(title, QString(image ? "Choose image watermark" : "Choose sticker image"));
             QCOMPARE(filter,
-                     QString(image ? "Images (*.png *.jpg *.jpeg *.bmp)" : "PNG image (*.png)"));
+                     QString(image ? "Images (*.png *.jpg *.jpeg *.bmp *.svg)"
+                           : "PNG or SVG image (*.png *.svg)"));
         }
     }
 

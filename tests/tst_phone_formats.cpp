@@ -14,7 +14,9 @@
 
 #include <QApplication>
 #include <QColorSpace>
+#include <QColorTransform>
 #include <QDir>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QtEndian>
@@ -53,8 +55,9 @@ QByteArray exif_block(int orientation) {
 // A HEIF file written by libheif: `stored` as the pixels, the rotation and mirror of EXIF
 // `orientation` in the container, the same orientation in its EXIF; with `thumb_side`, a
 // thumbnail item of `thumbnail` reduced to fit that square.
+// With `icc`, that colour profile rides in the file.
 void write_heif(const QString& path, const QImage& stored, int orientation, bool av1,
-                const QImage& thumbnail = {}, int thumb_side = 0) {
+                const QImage& thumbnail = {}, int thumb_side = 0, const QByteArray& icc = {}) {
     heif_context* ctx = heif_context_alloc();
     heif_encoder* encoder = nullptr;
     heif_context_get_encoder_for_format(ctx, av1 ? heif_compression_AV1 : heif_compression_HEVC,
@@ -74,6 +77,8 @@ void write_heif(const QString& path, const QImage& stored, int orientation, bool
         return image;
     };
     heif_image* image = to_heif(stored);
+    if (!icc.isEmpty())
+        heif_image_set_raw_color_profile(image, "prof", icc.constData(), size_t(icc.size()));
     heif_encoding_options* options = heif_encoding_options_alloc();
     options->image_orientation = heif_orientation(orientation);
     heif_image_handle* handle = nullptr;
@@ -148,6 +153,54 @@ QImage colour_chart() {
     return image;
 }
 
+
+// A photo of a phone's folder: where it lies, how it is stored and what it must come out as.
+struct Shot {
+    const char* name; // under the folder
+    int orientation;  // in the container (HEIF) or the EXIF (JPEG)
+    bool p3;          // pixels in Display P3, with its profile
+};
+const Shot PHONE_FOLDER[] = {
+    {"IMG_0001.heic", 6, false},      {"IMG_0002.HEIC", 3, true}, {"IMG_0003.jpg", 6, true},
+    {"IMG_0004.jpeg", 1, false},      {"burst/IMG_0005.avif", 8, true},
+    {"burst/IMG_0006.jpg", 8, false},
+};
+
+void write_shot(const QString& path, const Shot& shot) {
+    const QByteArray icc = shot.p3 ? QColorSpace(QColorSpace::DisplayP3).iccProfile() : QByteArray();
+    const QString suffix = QFileInfo(path).suffix().toLower();
+    if (suffix != "jpg" && suffix != "jpeg")
+        return write_heif(path, quadrants(), shot.orientation, suffix == "avif", {}, 0, icc);
+    vips::VImage image =
+        from_qimage(quadrants()).extract_band(0, vips::VImage::option()->set("n", 3));
+    const QByteArray exif = QByteArray("Exif\0\0", 6) + exif_block(shot.orientation);
+    image.set(VIPS_META_EXIF_NAME, nullptr, const_cast<char*>(exif.constData()),
+              size_t(exif.size()));
+    if (shot.p3)
+        image.set(VIPS_META_ICC_NAME, nullptr, const_cast<char*>(icc.constData()),
+                  size_t(icc.size()));
+    image.jpegsave(QFile::encodeName(path).constData(),
+                   vips::VImage::option()->set("strip", false)->set("Q", 98));
+}
+
+// The quarters' colours a viewer shows: P3 pixels brought into sRGB.
+QList<QColor> shown_colours(const QImage& image, bool p3) {
+    QList<QColor> colours = quarter_colours(image);
+    if (!p3) return colours;
+    const QColorTransform to_srgb =
+        QColorSpace(QColorSpace::DisplayP3).transformationToColorSpace(QColorSpace::SRgb);
+    for (QColor& c : colours)
+        c = to_srgb.map(c);
+    return colours;
+}
+
+int run_cli(const QStringList& args) {
+    QProcess p;
+    p.start(QStringLiteral(TESSARIN_CLI), args);
+    if (!p.waitForFinished(180000)) return -1;
+    if (p.exitCode() != 0) qWarning("%s", p.readAllStandardError().constData());
+    return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+}
 
 // The file's pixels as libvips' loader gives them, before any colour or orientation handling.
 QImage raw_pixels(const QString& path) {
@@ -310,6 +363,50 @@ private slots:
         QVERIFY2(testutil::max_difference(decoded, reference) <= 2,
                  qPrintable(QString::number(testutil::max_difference(decoded, reference))));
         QVERIFY(testutil::max_difference(decoded, stored) > 10); // the profile mattered
+    }
+
+    // A phone's folder in one batch (a burst in a subfolder, the tree kept): every photo comes
+    // out upright, P3 brought into sRGB, and named by the tokens of its own EXIF.
+    void phone_folder_data() {
+        QTest::addColumn<int>("shot"); // in PHONE_FOLDER
+        for (int i = 0; i < int(std::size(PHONE_FOLDER)); ++i)
+            QTest::newRow(PHONE_FOLDER[i].name) << i;
+    }
+    void phone_folder() {
+        QFETCH(int, shot);
+        const QString folder = _dir.filePath("phone"), out = _dir.filePath("phone_out");
+        if (!QFileInfo::exists(out)) { // one run for every row
+            for (const Shot& s : PHONE_FOLDER) {
+                const QString path = folder + "/" + s.name;
+                QVERIFY(QDir().mkpath(QFileInfo(path).path()));
+                write_shot(path, s);
+            }
+            write_bytes(_dir.filePath("none.json"), "{}");
+            QCOMPARE(run_cli({"batch", "--params", _dir.filePath("none.json"), "--out", out,
+                              "--recursive", "--keep-structure", "--format", "jpeg", "--quality",
+                              "98", "--naming", "pattern:{camera}_{date}_{name}", folder}),
+                     0);
+        }
+        const Shot& s = PHONE_FOLDER[shot];
+        const QString name = QString::fromLatin1(s.name);
+        const QString written = out + "/" + QFileInfo(name).path() + "/Phonemaker_2024-05-06_" +
+                                QFileInfo(name).completeBaseName() + ".jpg";
+        QVERIFY2(QFileInfo::exists(written), qPrintable(written));
+        const QImage got = to_qimage(decode_written(written));
+        const QImage expected = upright(quadrants(), s.orientation);
+        QCOMPARE(got.size(), expected.size());
+        const QList<QColor> colours = quarter_colours(got);
+        const QList<QColor> wanted = shown_colours(expected, s.p3);
+        const QList<QColor> stored = quarter_colours(expected);
+        bool profile_matters = false; // the stored values alone would be told apart
+        for (int i = 0; i < 4; ++i) {
+            QVERIFY2(near(colours[i], wanted[i], 12),
+                     qPrintable(QStringLiteral("quarter %1: %2 for %3")
+                                    .arg(i)
+                                    .arg(colours[i].name(), wanted[i].name())));
+            profile_matters = profile_matters || !near(stored[i], wanted[i], 12);
+        }
+        QCOMPARE(profile_matters, s.p3);
     }
 
     // AVIF and JPEG XL outputs: their own files, transparency kept, the quality applied, and

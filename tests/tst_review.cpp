@@ -150,12 +150,12 @@ private slots:
         QFETCH(QStringList, existing);
         QFETCH(QStringList, expected);
         QTemporaryDir work;
-        QStringList paths;
+        std::vector<SourceFile> paths;
         for (const QString& s : sources) {
             const QString p = work.filePath("in/" + s);
             QDir().mkpath(QFileInfo(p).absolutePath());
             QVERIFY(testutil::write_fixture(p, 8, 8));
-            paths << p;
+            paths.push_back({p, {}});
         }
         const QString out = work.filePath("out");
         QDir().mkpath(out);
@@ -262,7 +262,8 @@ private slots:
 
         const QRect third = dialog->grid->visualRect(model->index(2));
         QTest::mouseClick(dialog->grid->viewport(), Qt::LeftButton, {}, third.center());
-        QCOMPARE(w.images->current(), paths[2]);
+        const QString chosen = w.images->current();
+        QCOMPARE(chosen, paths[2]);
         QTRY_VERIFY(!w.findChild<ReviewDialog*>());
 
         w.open_review();

@@ -243,25 +243,31 @@ private slots:
         QTest::addColumn<QString>("source");
         QTest::addColumn<bool>("out_below_file");
         QTest::addColumn<QString>("font"); // a text layer's font, none when empty
+        QTest::addColumn<QString>("logo"); // an image watermark's file, none when empty
         QTest::addColumn<FailureKind>("kind");
         QTest::addColumn<QString>("message_part"); // something the message must name
         QTest::newRow("not an image")
-            << "fake.png" << false << "" << FailureKind::Decode << "fake.png";
+            << "fake.png" << false << "" << "" << FailureKind::Decode << "fake.png";
         QTest::newRow("missing source")
-            << "gone.jpg" << false << "" << FailureKind::Decode << "gone.jpg";
+            << "gone.jpg" << false << "" << "" << FailureKind::Decode << "gone.jpg";
         QTest::newRow("unwritable output folder")
-            << "photo.JPG" << true << "" << FailureKind::Write << "Not a directory";
+            << "photo.JPG" << true << "" << "" << FailureKind::Write << "Not a directory";
         // Had the source been opened first, this would be a decoding failure.
         QTest::newRow("unwritable folder, nothing decoded")
-            << "gone.jpg" << true << "" << FailureKind::Write << "Not a directory";
+            << "gone.jpg" << true << "" << "" << FailureKind::Write << "Not a directory";
         QTest::newRow("missing font") << "photo.JPG" << false << "/nowhere/font.ttf"
-                                      << FailureKind::Render << "/nowhere/font.ttf";
+                                      << "" << FailureKind::Render << "/nowhere/font.ttf";
+        // Checked before the run began, gone by this photo: written without it, the photo
+        // would pass for done.
+        QTest::newRow("logo gone mid-run") << "photo.JPG" << false << "" << "/nowhere/logo.png"
+                                          << FailureKind::Render << "/nowhere/logo.png";
     }
 
     void failures() {
         QFETCH(QString, source);
         QFETCH(bool, out_below_file);
         QFETCH(QString, font);
+        QFETCH(QString, logo);
         QFETCH(FailureKind, kind);
         QFETCH(QString, message_part);
         QTemporaryDir out;
@@ -278,6 +284,11 @@ private slots:
             text.font_path = font;
             text.font_size = 12;
             params[OverlayKind::TextWatermark] = text;
+        }
+        if (!logo.isEmpty()) {
+            LayerParams image;
+            image.path = logo;
+            params[OverlayKind::ImageWatermark] = image;
         }
         const JobOutcome r = run_one(src(source), params, options(out_dir), 1);
         QCOMPARE(r.status, JobStatus::Failed);

@@ -142,6 +142,9 @@ private slots:
         QTest::newRow("Chinese, the font's cause")
             << "zh" << FailureKind::Render << "/f/x.ttf: font file not found"
             << "[失败] /in/a b.jpg :: /f/x.ttf: 找不到字体文件";
+        QTest::newRow("Chinese, the overlay's cause")
+            << "zh" << FailureKind::Render << "/f/logo.png: overlay file not found"
+            << "[失败] /in/a b.jpg :: /f/logo.png: 找不到叠加图片文件";
         QTest::newRow("Chinese, the system's words")
             << "zh" << FailureKind::Write << "No space left on device"
             << "[失败] /in/a b.jpg :: 无法写入输出文件：No space left on device";

@@ -197,6 +197,8 @@ private slots:
             << "plan"
             << R"({"free_text": {"content": "Hi", "font_path": "not-a-font.ttf"}})"_ba
             << "params.json: free_text.font_path: not a font: not-a-font.ttf";
+        QTest::newRow("params not JSON")
+            << "batch" << "{ not json"_ba << "params.json";
         QTest::newRow("sticker gone after planning")
             << "planned" << R"({"sticker": {"path": "doomed.png"}})"_ba
             << "plan.tsv: sticker.path: not found: ";
@@ -223,7 +225,8 @@ private slots:
             r = run_cli(QStringList{command} + run, _root.path());
         }
         QCOMPARE(r.code, 2);
-        QVERIFY2(r.err.contains(message), qPrintable(r.err));
+        // One line naming the file's fault; the command line was right, so no pointer to --help.
+        QVERIFY2(r.err.contains(message) && !r.err.contains("--help"), qPrintable(r.err));
         QVERIFY(r.out.isEmpty());
         QCOMPARE(files_in(out.path()), QStringList());
     }

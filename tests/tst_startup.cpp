@@ -107,23 +107,33 @@ private slots:
     }
 
     // A restart hands the list over in its order, with the photo on show selected.
+    // The subfolders the photos were found in come along, for "Keep folder structure".
     void restart_hands_over_the_list_data() {
         QTest::addColumn<QStringList>("paths");
         QTest::addColumn<QString>("selected");
-        QTest::newRow("list and selection") << QStringList{p("y.png"), p("a.jpg")} << p("a.jpg");
-        QTest::newRow("nothing selected") << QStringList{p("y.png")} << QString();
-        QTest::newRow("empty list") << QStringList{} << QString();
+        QTest::addColumn<QStringList>("subfolders");
+        QTest::newRow("list and selection")
+            << QStringList{p("y.png"), p("a.jpg")} << p("a.jpg") << QStringList{};
+        QTest::newRow("nothing selected") << QStringList{p("y.png")} << QString() << QStringList{};
+        QTest::newRow("empty list") << QStringList{} << QString() << QStringList{};
         // Listed in the order shown, which need not be the order of names.
         QTest::newRow("sorted list kept")
-            << QStringList{p("pics/b.png"), p("pics/A.jpg")} << p("pics/b.png");
+            << QStringList{p("pics/b.png"), p("pics/A.jpg")} << p("pics/b.png") << QStringList{};
+        QTest::newRow("subfolders, one with a colon")
+            << QStringList{p("y.png"), p("pics/b.png"), p("pics/A.jpg")} << p("y.png")
+            << QStringList{"", "day 1/cam:2", "pics"};
     }
     void restart_hands_over_the_list() {
         QFETCH(QStringList, paths);
         QFETCH(QString, selected);
-        const QStringList args = startup::restart_arguments(paths, selected);
+        QFETCH(QStringList, subfolders);
+        const QStringList args = startup::restart_arguments(paths, selected, subfolders);
         QCOMPARE(startup::info_text(args), std::nullopt);
         QCOMPARE(startup::expand_command_line(args), paths);
         QCOMPARE(startup::selected_on_command_line(args), selected);
+        const QHash<qsizetype, QString> kept = startup::subfolders_on_command_line(args);
+        for (qsizetype i = 0; i < paths.size(); ++i)
+            QCOMPARE(kept.value(i), subfolders.value(i));
     }
 
     void splash_absent_is_harmless() {

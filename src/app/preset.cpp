@@ -172,7 +172,8 @@ std::optional<bool> read_flag(const QJsonObject& output, const char* key) {
 }
 
 const QStringList OUTPUT_KEYS = {"naming",        "format",    "quality", "dup_policy",
-                                 "keep_metadata", "strip_gps", "resize", "copyright", "artist"};
+                                 "keep_metadata", "strip_gps", "resize", "copyright", "artist",
+                                 "keep_structure"};
 // "window" is the session's own part (app/session).
 const QStringList TOP_KEYS = {"layers", "output", "window"};
 
@@ -191,6 +192,7 @@ OutputPart read_output(const QJsonValue& json, std::vector<Adjustment>& adjustme
     part.dup_policy = read_choice(output, "dup_policy", {DUP_RENAME, DUP_OVERWRITE, DUP_SKIP});
     part.keep_metadata = read_flag(output, "keep_metadata");
     part.strip_gps = read_flag(output, "strip_gps");
+    part.keep_structure = read_flag(output, "keep_structure");
     part.copyright = read_credit(output, "copyright");
     part.artist = read_credit(output, "artist");
     const QJsonValue r = output.value(QLatin1String("resize"));
@@ -318,6 +320,8 @@ QJsonObject to_json(const OverlayParams& layers, const output_options::OutputOpt
                     {"keep_metadata", output.keep_metadata},
                     {"strip_gps", output.strip_gps}};
     if (!output.resize.is_none()) out.insert("resize", resize_spec::to_text(output.resize));
+    // Only when set, so presets made without it are written as before.
+    if (output.keep_structure) out.insert("keep_structure", true);
     if (!output.copyright.isEmpty()) out.insert("copyright", output.copyright);
     if (!output.artist.isEmpty()) out.insert("artist", output.artist);
     return {{"layers", params_json::params_to_json(layers)}, {"output", out}};

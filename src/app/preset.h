@@ -6,7 +6,8 @@
 //    "output": {"naming": "suffix", "format": "jpeg", "quality": 90, "dup_policy": "rename",
 //               "keep_metadata": true, "strip_gps": true,
 //               "resize": "long:2048",                  resize only when not none
-//               "copyright": "© 2026 Studio", "artist": "Ana Lima"}}   each only when set
+//               "copyright": "© 2026 Studio", "artist": "Ana Lima",   each only when set
+//               "keep_structure": true}}               only when set
 //
 // Reading fits values into the panels' controls: a number outside its control's range is clamped
 // and a text over its length limit is cut (each reported as an Adjustment). A member nobody
@@ -40,6 +41,7 @@ struct OutputPart {
     std::optional<resize_spec::Resize> resize;
     std::optional<bool> keep_metadata;
     std::optional<bool> strip_gps;
+    std::optional<bool> keep_structure;
     std::optional<QString> copyright;
     std::optional<QString> artist;
 };

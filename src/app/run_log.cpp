@@ -18,7 +18,8 @@ namespace {
 const char* const KNOWN_CAUSES[] = {
     "log_why_empty",        "log_why_not_image",  "log_why_no_pixels",     "log_why_too_large",
     "log_why_bmp_header",   "log_why_png_header", "log_why_png_truncated", "log_why_corrupt",
-    "log_why_font_missing", "log_why_font_load",  "log_why_text_too_large"};
+    "log_why_font_missing", "log_why_font_load",  "log_why_text_too_large",
+    "log_why_overlay_missing"};
 
 struct KnownCause {
     QString key;

@@ -45,15 +45,20 @@ Session load(const QString& path) {
     s.out_dir = text_of(window.toObject(), "out_dir", path);
     s.geometry = QByteArray::fromBase64(text_of(window.toObject(), "geometry", path).toLatin1());
     s.preset_dir = text_of(window.toObject(), "preset_dir", path);
+    const QJsonValue subfolders = window.toObject().value(QLatin1String("include_subfolders"));
+    if (!subfolders.isUndefined() && !subfolders.isBool())
+        fail(path, QStringLiteral("window.include_subfolders: expected true or false"));
+    s.include_subfolders = subfolders.toBool(false);
     return s;
 }
 
 void save(const QString& path, const OverlayParams& layers, const output_options::OutputOptions& output,
-          const QByteArray& geometry, const QString& preset_dir) {
+          const QByteArray& geometry, const QString& preset_dir, bool include_subfolders) {
     QJsonObject json = preset::to_json(layers, output);
     QJsonObject window{{"out_dir", output.out_dir},
                        {"geometry", QString::fromLatin1(geometry.toBase64())}};
     if (!preset_dir.isEmpty()) window.insert(QStringLiteral("preset_dir"), preset_dir);
+    if (include_subfolders) window.insert(QStringLiteral("include_subfolders"), true);
     json.insert(QStringLiteral("window"), window);
     if (!QDir().mkpath(QFileInfo(path).absolutePath()))
         fail(path, QStringLiteral("cannot create its folder"));

@@ -20,6 +20,7 @@ struct Session {
     QString out_dir;     // empty when the file has none
     QByteArray geometry; // QWidget::saveGeometry's bytes; empty when the file has none
     QString preset_dir;  // where the last preset was saved or loaded; empty when none
+    bool include_subfolders = false; // the image list's "Include subfolders"
 };
 
 // Raises preset::PresetError (or params_json::ParamsError for unreadable JSON) naming the file
@@ -28,6 +29,7 @@ Session load(const QString& path);
 
 // `output.out_dir` is kept as the output folder. Creates the folder of `path` when missing.
 void save(const QString& path, const OverlayParams& layers, const output_options::OutputOptions& output,
-          const QByteArray& geometry, const QString& preset_dir = {});
+          const QByteArray& geometry, const QString& preset_dir = {},
+          bool include_subfolders = false);
 
 } // namespace session

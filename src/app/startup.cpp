@@ -32,19 +32,27 @@ std::optional<QString> info_text(const QStringList& args) {
             return QStringLiteral(
                 "Usage: tessarin [IMAGE-OR-FOLDER...]\n"
                 "Opens the Tessarin Batch window. Image files given here are added to the image\n"
-                "list; a folder adds its images, one level deep, in name order.\n"
+                "list; a folder adds its images, one level deep, in name order (with \"Include\n"
+                "subfolders\" ticked when the window last closed, those of its whole tree).\n"
                 "  -h, --help       show this text\n"
                 "  --version        show the program version\n"
                 "  --select FILE    show this image of the list first\n"
+                "  --subfolder N:DIR\n"
+                "                   path N (from 0) was found in DIR, under a folder added with\n"
+                "                   its subfolders (a restart passes it on)\n"
                 "  --               every argument after it is a path\n"
                 "tessarin-cli runs the same engine and batch without a window.\n");
     }
     return std::nullopt;
 }
 
-QStringList restart_arguments(const QStringList& paths, const QString& selected) {
+QStringList restart_arguments(const QStringList& paths, const QString& selected,
+                              const QStringList& subfolders) {
     QStringList args;
     if (!selected.isEmpty()) args << QStringLiteral("--select") << selected;
+    for (qsizetype i = 0; i < subfolders.size(); ++i)
+        if (!subfolders[i].isEmpty())
+            args << QStringLiteral("--subfolder") << QString::number(i) + u':' + subfolders[i];
     // Every path after "--", so that a file named like an option stays a file.
     return args << QStringLiteral("--") << paths;
 }
@@ -57,7 +65,7 @@ QString selected_on_command_line(const QStringList& args) {
     return {};
 }
 
-QStringList expand_command_line(const QStringList& args, file_names::Spelling spelling) {
+QStringList path_arguments(const QStringList& args) {
     QStringList out;
     bool options = true;
     for (qsizetype i = 0; i < args.size(); ++i) {
@@ -66,10 +74,30 @@ QStringList expand_command_line(const QStringList& args, file_names::Spelling sp
             options = false;
             continue;
         }
-        if (options && arg == QLatin1String("--select")) {
+        if (options && (arg == QLatin1String("--select") || arg == QLatin1String("--subfolder"))) {
             ++i;
             continue;
         }
+        out << arg;
+    }
+    return out;
+}
+
+QHash<qsizetype, QString> subfolders_on_command_line(const QStringList& args) {
+    QHash<qsizetype, QString> out;
+    for (qsizetype i = 0; i + 1 < args.size(); ++i) {
+        if (args[i] == QLatin1String("--")) break;
+        if (args[i] != QLatin1String("--subfolder")) continue;
+        bool ok = false;
+        const qsizetype n = args[i + 1].section(u':', 0, 0).toLongLong(&ok);
+        if (ok && n >= 0) out.insert(n, args[i + 1].section(u':', 1));
+    }
+    return out;
+}
+
+QStringList expand_command_line(const QStringList& args, file_names::Spelling spelling) {
+    QStringList out;
+    for (const QString& arg : path_arguments(args)) {
         const file_names::Kind kind = file_names::kind(arg);
         if (kind == file_names::Kind::Missing) continue;
         if (kind != file_names::Kind::Folder) {

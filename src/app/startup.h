@@ -4,6 +4,7 @@
 
 #include "base/file_names.h"
 
+#include <QHash>
 #include <QString>
 #include <QStringList>
 #include <optional>
@@ -30,9 +31,19 @@ std::optional<QString> info_text(const QStringList& args);
 QStringList expand_command_line(const QStringList& args,
                                 file_names::Spelling spelling = file_names::Spelling::Readable);
 
-// The arguments that start the window again with `paths` listed in this order and `selected`
-// (when not empty) shown first.
-QStringList restart_arguments(const QStringList& paths, const QString& selected);
+// The arguments that name paths: "--", "--select FILE" and "--subfolder N:DIR" (before any
+// "--") left out.
+QStringList path_arguments(const QStringList& args);
+
+// From each "--subfolder N:DIR" (before any "--"): path argument N (from 0) was found in DIR
+// under a folder added with its subfolders (ImageRecord::subfolder).
+QHash<qsizetype, QString> subfolders_on_command_line(const QStringList& args);
+
+// The arguments that start the window again with `paths` listed in this order, `selected` (when
+// not empty) shown first and each path with the subfolder it had (`subfolders`, parallel to
+// `paths`, or empty).
+QStringList restart_arguments(const QStringList& paths, const QString& selected,
+                              const QStringList& subfolders = {});
 
 // The image to show first: the FILE of "--select FILE" before any "--"; empty without one.
 QString selected_on_command_line(const QStringList& args);

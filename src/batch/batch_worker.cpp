@@ -60,16 +60,21 @@ QString _describe(const std::exception& e) {
     return kind + QStringLiteral(": ") + QString::fromUtf8(e.what());
 }
 
-QStringList _sources(const std::vector<run_plan::PlannedFile>& planned) {
-    QStringList sources;
+// A planned file's folder is in its target already.
+std::vector<SourceFile> _sources(const std::vector<run_plan::PlannedFile>& planned) {
+    std::vector<SourceFile> sources;
     for (const run_plan::PlannedFile& f : planned)
-        sources << f.source;
+        sources.push_back({f.source, {}});
     return sources;
 }
 
 } // namespace
 
-BatchWorker::BatchWorker(QStringList files, OverlayParams params,
+BatchWorker::BatchWorker(QStringList files, OverlayParams params, output_options::OutputOptions opts,
+                         QObject* parent)
+    : BatchWorker(source_file::loose(files), std::move(params), std::move(opts), parent) {}
+
+BatchWorker::BatchWorker(std::vector<SourceFile> files, OverlayParams params,
                          output_options::OutputOptions opts, QObject* parent)
     : QThread(parent), _files(std::move(files)), _params(std::move(params)),
       _opts(std::move(opts)) {}
@@ -109,7 +114,7 @@ void BatchWorker::_run_pool(RunSummary& summary) {
     const int total = int(_files.size());
     const int workers = engine::Context::limits().job_threads;
     CompletionQueue finished(total);
-    NameClaims claims(_files);
+    NameClaims claims(source_file::paths(_files));
     // Declared last: its destructor waits for running jobs before the queue and claims go.
     QThreadPool pool;
     pool.setMaxThreadCount(workers);
@@ -117,9 +122,9 @@ void BatchWorker::_run_pool(RunSummary& summary) {
     int submitted = 0;
     for (; submitted < total && !_cancel.load(); ++submitted) {
         pool.start([this, idx = submitted, &finished, &claims] {
-            const QString& src = _files[idx];
+            const QString& src = _files[size_t(idx)].path;
             if (_planned.empty()) {
-                ClaimedTarget target(src, _opts, idx + 1, claims);
+                ClaimedTarget target(src, _opts, idx + 1, claims, _files[size_t(idx)].subfolder);
                 return finished.deliver(
                     idx, job::run_job(idx + 1, src, _params, _opts, target, _cancel));
             }

@@ -7,6 +7,7 @@
 #include "batch/run_plan.h"
 #include "model/output_options.h"
 #include "model/overlay_params.h"
+#include "model/source_file.h"
 
 #include <QList>
 #include <QMetaType>
@@ -42,6 +43,9 @@ class BatchWorker : public QThread {
 public:
     BatchWorker(QStringList files, OverlayParams params, output_options::OutputOptions opts,
                 QObject* parent = nullptr);
+    // Files with the folders they were found in, for opts.keep_structure.
+    BatchWorker(std::vector<SourceFile> files, OverlayParams params,
+                output_options::OutputOptions opts, QObject* parent = nullptr);
     // A planned run (or one shard of it): every file goes to its planned target, or is skipped.
     BatchWorker(std::vector<run_plan::PlannedFile> planned, OverlayParams params,
                 output_options::OutputOptions opts, QObject* parent = nullptr);
@@ -67,7 +71,7 @@ protected:
 private:
     void _run_pool(RunSummary& summary);
 
-    const QStringList _files;
+    const std::vector<SourceFile> _files;
     const std::vector<run_plan::PlannedFile> _planned; // empty unless the run was planned
     const OverlayParams _params;
     const output_options::OutputOptions _opts;

@@ -11,6 +11,7 @@
 #include "imageio/vips_glue.h"
 #include "model/tokens.h"
 
+#include <QFileInfo>
 #include <exception>
 #include <memory>
 #include <optional>
@@ -152,16 +153,29 @@ void _render_whole(int seq, const QString& source, const OverlayParams& params,
     });
 }
 
-std::unique_ptr<StagedFile> _stage(const QString& source, const output_options::OutputOptions& opts) {
-    return Blame{source}.at(FailureKind::Write,
-                            [&] { return std::make_unique<StagedFile>(opts.out_dir); });
+// Staged in the folder the output goes to, which may be a subfolder of the output folder.
+std::unique_ptr<StagedFile> _stage(const QString& source, const Reservation& r) {
+    return Blame{source}.at(FailureKind::Write, [&] {
+        return std::make_unique<StagedFile>(QFileInfo(r.path).path());
+    });
+}
+
+// The run checked its layers' files before the first photo. The preview leaves out an overlay
+// whose file is missing; a photo of a run must fail instead of passing for done without it.
+void _check_overlay_files(const OverlayParams& params) {
+    for (const auto& [kind, p] : params) {
+        const QString path = p.path.value_or(QString());
+        if (p.enabled.value_or(true) && !path.isEmpty() && !QFileInfo::exists(path))
+            throw Failure{FailureKind::Render, path + QStringLiteral(": overlay file not found")};
+    }
 }
 
 // The staged file comes first, so a folder that cannot take it fails the job before the source
 // is opened; the source's first bytes are then read once, for both routes.
 std::unique_ptr<StagedFile> _render(int seq, const QString& source, const OverlayParams& params,
                                     const output_options::OutputOptions& opts, const Reservation& r) {
-    std::unique_ptr<StagedFile> staged = _stage(source, opts);
+    _check_overlay_files(params);
+    std::unique_ptr<StagedFile> staged = _stage(source, r);
     const std::optional<Format> format =
         Blame{source}.at(FailureKind::Decode, [&] { return image_io::sniff_file(source); });
     try {
@@ -170,7 +184,7 @@ std::unique_ptr<StagedFile> _render(int seq, const QString& source, const Overla
     } catch (const Failure& f) {
         if (f.kind != FailureKind::Decode || format != Format::Jpeg) throw;
     }
-    staged = _stage(source, opts); // the streamed attempt may have written part of its output
+    staged = _stage(source, r); // the streamed attempt may have written part of its output
     _render_whole(seq, source, params, opts, r, *staged);
     return staged;
 }

@@ -30,10 +30,13 @@ public:
 };
 
 // A name resolved now by the run's naming rule and duplicate policy, against the disk and the
-// names the other jobs of the run hold (see resolve_output_path).
+// names the other jobs of the run hold (see resolve_output_path), in the source's output folder
+// (output_folder), which is created first: a name is then always claimed under its folder's
+// identity, never once under its spelling and once under that identity.
 class ClaimedTarget final : public JobTarget {
 public:
-    ClaimedTarget(QString source, const output_options::OutputOptions& opts, int seq, NameClaims& claims);
+    ClaimedTarget(QString source, const output_options::OutputOptions& opts, int seq,
+                  NameClaims& claims, QString subfolder = {});
     std::optional<Reservation> reserve() override;
     std::optional<QString> place(StagedFile& staged, const Reservation& r) override;
     void release(const Reservation& r) noexcept override;
@@ -43,9 +46,11 @@ private:
     const output_options::OutputOptions& _opts;
     const int _seq;
     NameClaims& _claims;
+    const QString _subfolder;
 };
 
-// The name a plan resolved beforehand, nullopt for a file the plan skips. Under "overwrite" the
+// The name a plan resolved beforehand, nullopt for a file the plan skips; a subfolder of the
+// output folder it lies in is created when missing. Under "overwrite" the
 // target is replaced; under "rename" and "skip" anything found there (written by an earlier
 // attempt of the same shard, or by someone else since the plan was made, a dangling link
 // included) is never replaced and the job is skipped, so a shard run again finishes what is left.
@@ -58,5 +63,6 @@ public:
 
 private:
     const std::optional<QString> _target;
+    const QString _out_dir;
     const bool _replace;
 };

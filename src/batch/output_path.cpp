@@ -10,6 +10,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <algorithm>
 #include <stdexcept>
 
 namespace output_path {
@@ -108,10 +109,26 @@ QString output_name(const QString& src_path, const QString& naming, const QStrin
     return _output_stem(src, naming, seq, facts) + _output_ext(src, fmt);
 }
 
+QString output_folder(const output_options::OutputOptions& opts, const QString& subfolder) {
+    if (!opts.keep_structure || subfolder.isEmpty()) return opts.out_dir;
+    const QStringList names = subfolder.split(u'/');
+    const bool outside = QDir::isAbsolutePath(subfolder) ||
+                         std::any_of(names.begin(), names.end(), [](const QString& n) {
+                             return n.isEmpty() || n == u"." || n == u"..";
+                         });
+    if (outside)
+        throw std::runtime_error(
+            QStringLiteral("the folder \"%1\" would lead outside the output folder")
+                .arg(file_names::shown(subfolder))
+                .toStdString());
+    // Joined as text: the names may be exact spellings (file_names) that Qt's classes would lose.
+    return opts.out_dir.endsWith(u'/') ? opts.out_dir + subfolder : opts.out_dir + u'/' + subfolder;
+}
+
 std::optional<QString> resolve_output_path(const QString& src_path, const output_options::OutputOptions& opts,
-                                           int seq, NameClaims& claims) {
-    return build_output_path(src_path, opts.out_dir, opts.naming, opts.format, seq, opts.dup_policy,
-                             &claims);
+                                           int seq, NameClaims& claims, const QString& subfolder) {
+    return build_output_path(src_path, output_folder(opts, subfolder), opts.naming, opts.format,
+                             seq, opts.dup_policy, &claims);
 }
 
 } // namespace output_path

@@ -42,10 +42,17 @@ QString output_name(const QString& src_path, const QString& naming, const QStrin
 // `src_path` under the format `fmt`.
 QString output_extension(const QString& src_path, const QString& fmt);
 
+// The folder the outputs of a source found in `subfolder` go to: out_dir itself, or with
+// keep_structure the subfolder under it. Throws std::runtime_error for a subfolder that is
+// absolute or holds an empty, "." or ".." name, which could lead outside out_dir.
+QString output_folder(const output_options::OutputOptions& opts, const QString& subfolder);
+
 // The name the job of `src_path` with sequence number `seq` writes to in a run with `opts`. Every
 // name a run writes to is resolved here; whatever must predict those names calls this too, with
-// claims built from the run's inputs.
-std::optional<QString> resolve_output_path(const QString& src_path, const output_options::OutputOptions& opts,
-                                           int seq, NameClaims& claims);
+// claims built from the run's inputs. Naming and the duplicate policy apply within
+// output_folder(opts, subfolder); the sequence number counts across the whole run.
+std::optional<QString> resolve_output_path(const QString& src_path,
+                                           const output_options::OutputOptions& opts, int seq,
+                                           NameClaims& claims, const QString& subfolder = {});
 
 } // namespace output_path

@@ -12,25 +12,30 @@
 
 namespace planned_names {
 
-std::vector<Named> name_all(const QStringList& files, const output_options::OutputOptions& opts,
+std::vector<Named> name_all(const std::vector<SourceFile>& files,
+                            const output_options::OutputOptions& opts,
                             const std::function<bool()>& cancelled) {
     using namespace output_options;
     std::vector<Named> out;
-    out.reserve(size_t(files.size()));
+    out.reserve(files.size());
+    QStringList inputs;
+    for (const SourceFile& f : files)
+        inputs << f.path;
     // As the run builds them, so its inputs are held back here too.
-    NameClaims claims(files);
-    const QDir dir(opts.out_dir);
+    NameClaims claims(inputs);
     const bool pattern = opts.naming.startsWith(NAMING_PATTERN);
-    for (qsizetype i = 0; i < files.size(); ++i) {
+    for (size_t i = 0; i < files.size(); ++i) {
         if (cancelled && cancelled()) break;
         Named n;
         n.seq = int(i) + 1;
-        n.source = files[i];
+        n.source = files[i].path;
+        QString folder;
         // Read once for both the name and the resolver.
         const tokens::PhotoFacts facts = pattern ? photo_facts::read(n.source) : tokens::PhotoFacts{};
         try {
+            folder = output_path::output_folder(opts, files[i].subfolder);
             n.name = output_path::output_name(n.source, opts.naming, opts.format, n.seq, facts);
-            n.target = output_path::build_output_path(n.source, opts.out_dir, opts.naming,
+            n.target = output_path::build_output_path(n.source, folder, opts.naming,
                                                       opts.format, n.seq, opts.dup_policy,
                                                       &claims, &facts);
         } catch (const std::runtime_error& e) {
@@ -39,7 +44,7 @@ std::vector<Named> name_all(const QStringList& files, const output_options::Outp
             out.push_back(std::move(n));
             continue;
         }
-        const QString planned = dir.filePath(n.name);
+        const QString planned = QDir(folder).filePath(n.name);
         const bool on_disk = file_names::exists_or_link(planned);
         if (!n.target)
             n.fate = Fate::Skipped;

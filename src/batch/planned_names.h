@@ -4,6 +4,7 @@
 #pragma once
 
 #include "model/output_options.h"
+#include "model/source_file.h"
 
 #include <QString>
 #include <QStringList>
@@ -34,9 +35,11 @@ struct Named {
 };
 
 // Every file of a run with `opts` over `files` in list order (the run's sequence numbers),
-// resolved with the run's own resolver and claims, against the output folder as it is now.
-// `cancelled`, when given, is asked between files; the names so far are returned.
-std::vector<Named> name_all(const QStringList& files, const output_options::OutputOptions& opts,
+// resolved with the run's own resolver and claims, against the output folder as it is now (with
+// keep_structure, each file's subfolder under it). `cancelled`, when given, is asked between
+// files; the names so far are returned.
+std::vector<Named> name_all(const std::vector<SourceFile>& files,
+                            const output_options::OutputOptions& opts,
                             const std::function<bool()>& cancelled = {});
 
 } // namespace planned_names

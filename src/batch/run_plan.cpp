@@ -140,6 +140,7 @@ output_options::OutputOptions _options(const QMap<QString, QString>& header) {
     }
     opts.keep_metadata = _flag(header, "keep_metadata");
     opts.strip_gps = _flag(header, "strip_gps");
+    opts.keep_structure = _flag(header, "keep_structure");
     return opts;
 }
 
@@ -154,7 +155,16 @@ OverlayParams _params(const QString& json) {
     }
 }
 
-PlannedFile _file_line(const QStringList& fields, const QString& out_dir, bool escaped) {
+// With the folder structure kept a target may lie in a subfolder; a clean absolute path that
+// starts with the folder and a separator cannot lead out of it.
+bool _inside(const QString& target, const output_options::OutputOptions& opts) {
+    if (file_names::folder_of(target) == opts.out_dir) return true;
+    const QString prefix = opts.out_dir.endsWith(u'/') ? opts.out_dir : opts.out_dir + u'/';
+    return opts.keep_structure && target.startsWith(prefix);
+}
+
+PlannedFile _file_line(const QStringList& fields, const output_options::OutputOptions& opts,
+                       bool escaped) {
     if (fields.size() != 3) _fail(QStringLiteral("expected sequence, source and target"));
     const auto path = [escaped](const QString& field) {
         return escaped ? _unescaped(field) : field;
@@ -167,8 +177,10 @@ PlannedFile _file_line(const QStringList& fields, const QString& out_dir, bool e
     if (!QDir::isAbsolutePath(file.source)) _fail(QStringLiteral("the source must be absolute"));
     if (fields[2] == SKIP) return file;
     const QString target = QDir::cleanPath(path(fields[2]));
-    if (!QDir::isAbsolutePath(target) || file_names::folder_of(target) != out_dir)
-        _fail(QStringLiteral("the target must lie directly in %1").arg(out_dir));
+    if (!QDir::isAbsolutePath(target) || !_inside(target, opts))
+        _fail((opts.keep_structure ? QStringLiteral("the target must lie in %1")
+                                   : QStringLiteral("the target must lie directly in %1"))
+                  .arg(opts.out_dir));
     file.target = target;
     return file;
 }
@@ -203,6 +215,11 @@ void _check_targets(const std::vector<PlannedFile>& files) {
 } // namespace
 
 Plan make_plan(const QStringList& files, OverlayParams params, output_options::OutputOptions opts) {
+    return make_plan(source_file::loose(files), std::move(params), std::move(opts));
+}
+
+Plan make_plan(const std::vector<SourceFile>& files, OverlayParams params,
+               output_options::OutputOptions opts) {
     opts.out_dir = _carriable(_absolute(opts.out_dir));
     for (auto& [kind, layer] : params) {
         _absolute_in_place(layer.font_path);
@@ -211,8 +228,8 @@ Plan make_plan(const QStringList& files, OverlayParams params, output_options::O
     Plan plan{opts, std::move(params), {}};
     plan.files.reserve(size_t(files.size()));
     QStringList sources;
-    for (const QString& file : files)
-        sources << _carriable(_absolute(file));
+    for (const SourceFile& file : files)
+        sources << _carriable(_absolute(file.path));
     // Claims as the run builds them, so its inputs are held back here too.
     NameClaims claims(sources);
     for (qsizetype i = 0; i < sources.size(); ++i) {
@@ -220,7 +237,8 @@ Plan make_plan(const QStringList& files, OverlayParams params, output_options::O
         try {
             plan.files.push_back(
                 {seq, sources[i],
-                 output_path::resolve_output_path(sources[i], plan.opts, seq, claims)});
+                 output_path::resolve_output_path(sources[i], plan.opts, seq, claims,
+                                                  _carriable(files[size_t(i)].subfolder))});
         } catch (const std::runtime_error& e) {
             throw std::runtime_error((sources[i] + QStringLiteral(": ")).toStdString() + e.what());
         }
@@ -243,6 +261,7 @@ QByteArray to_text(const Plan& plan) {
     if (o.strip_gps) text += field("strip_gps", QStringLiteral("true"));
     if (!o.copyright.isEmpty()) text += field("copyright", o.copyright);
     if (!o.artist.isEmpty()) text += field("artist", o.artist);
+    if (o.keep_structure) text += field("keep_structure", QStringLiteral("true"));
     text += "# params\t" +
             QJsonDocument(params_json::params_to_json(plan.params)).toJson(QJsonDocument::Compact) +
             '\n';
@@ -311,7 +330,7 @@ Plan parse(const QByteArray& text, const QString& name) {
     }
     for (const auto& [number, fields] : file_lines) {
         try {
-            plan.files.push_back(_file_line(fields, plan.opts.out_dir, version_2));
+            plan.files.push_back(_file_line(fields, plan.opts, version_2));
         } catch (const PlanError& e) {
             _fail(QStringLiteral("%1, line %2: %3").arg(name).arg(number).arg(e.what()));
         }

@@ -5,7 +5,8 @@
 // Text form, UTF-8, one record per line, fields separated by tabs:
 //   # tessarin-plan 2
 //   # out_dir<TAB>/abs/out      (also naming, format, quality, dup_policy; resize, copyright
-//                               and artist when set; keep_metadata and strip_gps "true" when on)
+//                               and artist when set; keep_metadata, strip_gps and keep_structure
+//                               "true" when on)
 //   # params<TAB>{...}         (the layers as compact JSON, overlay and font paths absolute)
 //   1<TAB>/abs/src/a.jpg<TAB>/abs/out/a_processed.jpg
 //   2<TAB>/abs/src/caf\xE9.png<TAB>SKIP
@@ -17,6 +18,7 @@
 
 #include "model/output_options.h"
 #include "model/overlay_params.h"
+#include "model/source_file.h"
 
 #include <QByteArray>
 #include <QString>
@@ -50,12 +52,17 @@ struct Plan {
 // absolute against the current folder, as the run would read them. PlanError for a path holding
 // a tab or a line break, which the text form cannot carry.
 Plan make_plan(const QStringList& files, OverlayParams params, output_options::OutputOptions opts);
+// The same for files with the folders they were found in: with opts.keep_structure each target
+// lies in its source's subfolder under out_dir, which the plan's targets carry to every shard.
+Plan make_plan(const std::vector<SourceFile>& files, OverlayParams params,
+               output_options::OutputOptions opts);
 
 QByteArray to_text(const Plan& plan);
 
 // Reads the text form; PlanError (prefixed with `name`) when it is malformed or cut short (no
 // closing line, or one with another count), when two files share a target, when a target lies
-// outside the output folder or names a source of the plan.
+// outside the output folder (or below it, unless the plan keeps the folder structure) or names a
+// source of the plan.
 Plan parse(const QByteArray& text, const QString& name);
 Plan load(const QString& path);
 

@@ -46,6 +46,9 @@ int run_reporting(const QString& usage, const std::function<int()>& body) {
     } catch (const HelpRequested&) {
         std::fputs(qPrintable(usage), stdout);
         return EXIT_OK;
+    } catch (const InputError& e) {
+        std::fprintf(stderr, "tessarin-cli: %s\n", e.what());
+        return EXIT_USAGE;
     } catch (const UsageError& e) {
         // The usage's first words name the command: "Usage: tessarin-cli batch ...".
         const QString command = usage.section(u' ', 1, 2);

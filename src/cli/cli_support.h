@@ -20,6 +20,14 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// A file named on the command line that cannot serve as it stands (a parameter file, a plan, a
+// file a layer needs): exit code 2 like a wrong command line, without the pointer to --help,
+// which could not help.
+class InputError : public UsageError {
+public:
+    using UsageError::UsageError;
+};
+
 // Asked for with --help; the command's usage goes to stdout and the exit code is 0.
 struct HelpRequested {};
 

@@ -21,12 +21,18 @@ const char* const USAGE =
     "                          [--naming suffix|prefix|sequence|pattern:P]\n"
     "                          [--format original|jpeg|png|webp|avif|jxl] [--quality N]\n"
     "                          [--dup rename|overwrite|skip] [--resize SPEC]\n"
+    "                          [--recursive] [--keep-structure]\n"
     "                          [--copyright TEXT] [--artist TEXT]\n"
     "                          [--keep-metadata [--strip-gps]] [--lang en|zh] [--events] PATH...\n"
     "       tessarin-cli batch --plan PLAN.tsv [--shard K/N] [--keep-metadata [--strip-gps]]\n"
     "                          [--lang en|zh] [--events]\n"
     "Composites every image with the layers of P.json and writes the results into DIR (created\n"
-    "when missing). A folder contributes its images, one level deep, in name order. Defaults:\n"
+    "when missing). A folder contributes its images, one level deep, in name order; with\n"
+    "--recursive those of its subfolders too (a folder's own images first, hidden names and DIR\n"
+    "left out, each folder once). --keep-structure writes each output into the subfolder of DIR\n"
+    "matching the one its source was found in, created as needed (as a preset's\n"
+    "\"keep_structure\" does); naming and --dup apply within it, {seq} counts across the run.\n"
+    "Defaults:\n"
     "--naming suffix, --format original, --quality 90 (JPEG, WEBP, AVIF, JPEG XL), --dup rename.\n"
     "--naming pattern:P names each output by the pattern P of text and tokens ({name}, {ext},\n"
     "{seq}, {seq:N} padded to N digits, {date}, {time}, {year}, {camera}, {lens}, {width},\n"
@@ -52,8 +58,8 @@ const char* const USAGE =
     "Characters a layer's font lacks are named in one warning per layer and drawn with the\n"
     "fallback face named there.\n"
     "With --plan (made by tessarin-cli plan) the layers, every output option and the output\n"
-    "names come from the plan (--keep-metadata and --strip-gps switch on what it leaves off);\n"
-    "--shard K/N processes its lines K, K+N, K+2N, ... (1 <= K <= N), so that N shards\n"
+    "names come from the plan (its targets carry their subfolders; --keep-metadata and\n"
+    "--strip-gps switch on what it leaves off); --shard K/N processes its lines K, K+N, K+2N, ... (1 <= K <= N), so that N shards\n"
     "together are the whole run. A planned target found on disk is replaced under overwrite and\n"
     "left alone (the file counts as skipped) under rename and skip.\n"
     "--events prints one JSON object per line instead of the log: start, one per file (done,\n"
@@ -94,7 +100,7 @@ int _planned_batch(const QCommandLineParser& parser, bool events) {
     try {
         plan = run_plan::load(parser.value("plan"));
     } catch (const run_plan::PlanError& e) {
-        throw UsageError(e.what());
+        throw InputError(e.what());
     }
     std::vector<run_plan::PlannedFile> mine = run_plan::shard(plan.files, shard.k, shard.n);
     const QJsonObject start{{"total", int(mine.size())},

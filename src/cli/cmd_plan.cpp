@@ -24,6 +24,7 @@ const char* const USAGE =
     "                         [--naming suffix|prefix|sequence|pattern:P]\n"
     "                         [--format original|jpeg|png|webp|avif|jxl] [--quality N]\n"
     "                         [--dup rename|overwrite|skip] [--resize SPEC]\n"
+    "                         [--recursive] [--keep-structure]\n"
     "                         [--copyright TEXT] [--artist TEXT]\n"
     "                         [--keep-metadata [--strip-gps]] [--lang en|zh]\n"
     "                         [--contact-sheet SHEET.jpg] PATH... > PLAN.tsv\n"
@@ -72,9 +73,9 @@ int cmd_plan(const QStringList& args) {
                                      std::strerror(errno != 0 ? errno : EIO));
         // From the plan's own sources, layers and options: the sheet shows what the plan runs.
         if (!sheet.isEmpty()) {
-            QStringList sources;
-            for (const run_plan::PlannedFile& f : plan.files)
-                sources << f.source;
+            std::vector<SourceFile> sources = run.files;
+            for (size_t i = 0; i < sources.size() && i < plan.files.size(); ++i)
+                sources[i].path = plan.files[i].source;
             contact_sheet::write(sheet, sources, plan.params, plan.opts);
         }
         for (const QString& path : run.missing)

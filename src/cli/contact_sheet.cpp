@@ -100,18 +100,19 @@ QString page_path(const QString& path, int page) {
     return info.dir().filePath(name);
 }
 
-QStringList write(const QString& path, const QStringList& files, const OverlayParams& layers,
-                  const output_options::OutputOptions& opts) {
+QStringList write(const QString& path, const std::vector<SourceFile>& files,
+                  const OverlayParams& layers, const output_options::OutputOptions& opts) {
     const std::vector<planned_names::Named> names = planned_names::name_all(files, opts);
     const Lettering lettering;
     review_notes::Warnings warnings;
     const int per_page = COLUMNS * ROWS_PER_PAGE;
-    const int pages = std::max(1, int((files.size() + per_page - 1) / per_page));
+    const int total = int(files.size());
+    const int pages = std::max(1, (total + per_page - 1) / per_page);
     const int threads = std::clamp(QThread::idealThreadCount(), 1, COLUMNS);
     QStringList written;
     for (int page = 0; page < pages; ++page) {
         const int first = page * per_page;
-        const int count = std::min<int>(per_page, int(files.size()) - first);
+        const int count = std::min(per_page, total - first);
         const int bands = std::max(1, (count + COLUMNS - 1) / COLUMNS);
         jpeg_stream::Writer writer(CELL_W * COLUMNS, CELL_H * bands, QUALITY);
         for (int b = 0; b < bands; ++b) {
@@ -123,7 +124,8 @@ QStringList write(const QString& path, const QStringList& files, const OverlayPa
                 for (int i; (i = next++) < in_band;) {
                     const int index = start + i;
                     Made& m = made[size_t(i)];
-                    m.cell = review_render::render(files[index], layers, index + 1, PICTURE);
+                    m.cell = review_render::render(files[size_t(index)].path, layers, index + 1,
+                                                    PICTURE);
                     m.warnings = warnings.of({m.cell.unreadable, m.cell.error,
                                               !m.cell.off_photo.empty(), m.cell.layers});
                 }

@@ -8,9 +8,11 @@
 
 #include "model/output_options.h"
 #include "model/overlay_params.h"
+#include "model/source_file.h"
 
 #include <QString>
 #include <QStringList>
+#include <vector>
 
 namespace contact_sheet {
 
@@ -26,7 +28,7 @@ QString page_path(const QString& path, int page);
 // Writes the pages of the review of a run over `files` with `layers` and `opts` (names as the
 // run resolves them against the output folder now); returns the paths written. Each page is
 // written whole or not at all. Raises std::runtime_error when a page cannot be written.
-QStringList write(const QString& path, const QStringList& files, const OverlayParams& layers,
-                  const output_options::OutputOptions& opts);
+QStringList write(const QString& path, const std::vector<SourceFile>& files,
+                  const OverlayParams& layers, const output_options::OutputOptions& opts);
 
 } // namespace contact_sheet

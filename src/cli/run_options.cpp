@@ -4,6 +4,7 @@
 #include "app/preset.h"
 #include "app/startup.h"
 #include "base/file_names.h"
+#include "base/folder_tree.h"
 #include "cli/cli_support.h"
 #include "cli/settings_file.h"
 #include "model/output_formats.h"
@@ -31,11 +32,13 @@ resize_spec::Resize _resize(const QCommandLineParser& parser) {
     }
 }
 
-// Files as given, folders by their supported entries in name order; a given file that is not a
-// supported image is dropped with a note on stderr. A given path that is missing goes to
-// `missing`, and an entry a folder lists that cannot be reached (it vanished) stays in the list:
-// the run counts both as failed and names them.
-QStringList _expand(const QStringList& paths, QStringList& missing) {
+// Files as given, folders by their supported entries in name order (with `recursive` those of
+// their whole tree, folder_tree::list, `out_dir` left out); a given file that is not a supported
+// image is dropped with a note on stderr. A given path that is missing goes to `missing`, and an
+// entry a folder lists that cannot be reached (it vanished) stays in the list: the run counts
+// both as failed and names them.
+std::vector<SourceFile> _expand(const QStringList& paths, bool recursive, const QString& out_dir,
+                                QStringList& missing) {
     using file_names::Kind;
     QStringList present;
     for (const QString& path : paths) {
@@ -48,12 +51,25 @@ QStringList _expand(const QStringList& paths, QStringList& missing) {
         else
             present << path;
     }
-    QStringList files;
+    std::vector<SourceFile> files;
+    if (recursive) {
+        for (const QString& path : present) {
+            if (file_names::kind(path) != Kind::Folder) {
+                files.push_back({path, {}});
+                continue;
+            }
+            for (folder_tree::Listed& f :
+                 folder_tree::list(path, output_options::has_supported_ext, out_dir,
+                                   file_names::Spelling::Exact))
+                files.push_back({std::move(f.path), std::move(f.subfolder)});
+        }
+        return files;
+    }
     for (const QString& path : startup::expand_command_line(present, file_names::Spelling::Exact)) {
         const Kind kind = file_names::kind(path);
         if ((kind == Kind::File || kind == Kind::Missing) &&
             output_options::has_supported_ext(path))
-            files << path;
+            files.push_back({path, {}});
     }
     return files;
 }
@@ -71,18 +87,21 @@ void _take_preset_output(const QCommandLineParser& parser, const preset::OutputP
     // The flags can only switch these on; without one the preset's choice holds.
     if (output.keep_metadata) opts.keep_metadata = *output.keep_metadata;
     if (output.strip_gps) opts.strip_gps = *output.strip_gps;
+    if (output.keep_structure) opts.keep_structure = *output.keep_structure;
 }
 
 } // namespace
 
 QStringList run_option_names() {
-    return {"params", "out", "naming", "format", "quality", "dup", "resize", "copyright", "artist"};
+    return {"params",    "out",    "naming",    "format",        "quality", "dup",
+            "resize",    "copyright", "artist", "recursive", "keep-structure"};
 }
 
 void add_run_options(QCommandLineParser& parser) {
     const QStringList names = run_option_names();
-    const QStringList values = {"file",   "folder", "rule", "format", "N",
-                                "policy", "spec",   "text", "text"};
+    // The last two are switches without a value.
+    const QStringList values = {"file", "folder", "rule", "format", "N", "policy",
+                                "spec", "text",   "text", "",       ""};
     for (qsizetype i = 0; i < names.size(); ++i)
         parser.addOption({names[i], "", values[i]});
     parser.addOptions({{"keep-metadata", ""}, {"strip-gps", ""}, {"lang", "", "code"}});
@@ -123,8 +142,10 @@ RunSetup run_setup(const QCommandLineParser& parser) {
     _take_preset_output(parser, file.output, run.opts);
     run.opts.keep_metadata = run.opts.keep_metadata || parser.isSet("keep-metadata");
     run.opts.strip_gps = run.opts.strip_gps || parser.isSet("strip-gps");
-    run.files = _expand(parser.positionalArguments(), run.missing);
-    if (run.files.isEmpty() && run.missing.isEmpty())
+    run.opts.keep_structure = run.opts.keep_structure || parser.isSet("keep-structure");
+    run.files = _expand(parser.positionalArguments(), parser.isSet("recursive"), run.opts.out_dir,
+                        run.missing);
+    if (run.files.empty() && run.missing.isEmpty())
         throw UsageError("none of the paths holds a supported image");
     // Checked once the command line is known good, before any photo is read.
     run.params = resolved_layers(std::move(file.layers), params_path);

@@ -4,6 +4,7 @@
 
 #include "model/output_options.h"
 #include "model/overlay_params.h"
+#include "model/source_file.h"
 
 #include <QCommandLineParser>
 #include <QStringList>
@@ -11,13 +12,14 @@
 namespace cli {
 
 struct RunSetup {
-    QStringList files;
+    std::vector<SourceFile> files;
     QStringList missing; // paths given by name that do not exist: failed files of the run
     OverlayParams params;
     output_options::OutputOptions opts;
 };
 
-// --params, --out, --naming, --format, --quality, --dup, --resize, --copyright, --artist, and
+// --params, --out, --naming, --format, --quality, --dup, --resize, --copyright, --artist,
+// --recursive, --keep-structure, and
 // the options a plan's shards may also take: --keep-metadata, --strip-gps, --lang.
 void add_run_options(QCommandLineParser& parser);
 
@@ -25,10 +27,11 @@ void add_run_options(QCommandLineParser& parser);
 QStringList run_option_names();
 
 // Reads the options and expands the positional PATHs (files as given, folders by their supported
-// entries one level deep in name order; a file that is not an image is dropped with a note on
+// entries one level deep in name order, or with --recursive by folder_tree::list, the output
+// folder left out; a file that is not an image is dropped with a note on
 // stderr, a missing path goes to `missing`), then resolves the layers (cli/settings_file).
-// UsageError for a missing or wrong option, an unreadable parameter file, a file a layer needs,
-// or no image and no missing path at all.
+// UsageError for a missing or wrong option, or no image and no missing path at all; InputError
+// for an unreadable parameter file or a file a layer needs.
 RunSetup run_setup(const QCommandLineParser& parser);
 
 // The option's value, or allowed.first() when it is not set; UsageError when not allowed.

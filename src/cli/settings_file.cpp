@@ -13,7 +13,7 @@ preset::Preset read_params_file(const QString& path) {
     try {
         file = preset::load_params_file(path);
     } catch (const params_json::ParamsError& e) {
-        throw UsageError(e.what());
+        throw InputError(e.what());
     }
     for (const preset::Adjustment& a : file.adjustments) {
         const QString note = a.cut
@@ -29,7 +29,7 @@ OverlayParams resolved_layers(OverlayParams layers, const QString& source) {
     try {
         layers = run_settings::resolve(std::move(layers));
     } catch (const run_settings::SettingsError& e) {
-        throw UsageError(QStringLiteral("%1: %2").arg(source, e.missing.message()).toStdString());
+        throw InputError(QStringLiteral("%1: %2").arg(source, e.missing.message()).toStdString());
     }
     for (const QString& line : run_settings::glyph_warnings(layers))
         std::fprintf(stderr, "tessarin-cli: warning: %s\n", line.toUtf8().constData());

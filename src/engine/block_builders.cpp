@@ -36,7 +36,7 @@ bool draws_image(const LayerParams& p) {
 
 // The overlay resized to a share of the canvas width (or shorter side), its aspect ratio kept.
 VImage sized_overlay(const LayerParams& p, QSize canvas_size, int default_percent) {
-    const VImage overlay = load_overlay_image(*p.path);
+    const QSizeF overlay = overlay_size(*p.path);
     const int percent = p.scale_percent.value_or(default_percent);
     const int basis = p.scale_basis == relative_size::BASIS_SHORTER_SIDE
                           ? std::min(canvas_size.width(), canvas_size.height())

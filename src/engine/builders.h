@@ -7,6 +7,7 @@
 
 #include "imageio/vips_include.h"
 #include <QSize>
+#include <QSizeF>
 #include <QString>
 #include <optional>
 
@@ -53,14 +54,21 @@ vips::VImage make_tile_layer(QSize canvas_size, const vips::VImage& block, int s
 // set_overlay_cache_limit bytes of pixels, dropping the least recently used first; the two most
 // recently used stay whatever their size, so a run's two image layers never push each other
 // out and each is decoded once.
+//
+// A file that holds XML text is read as an SVG drawing (svg_image::read: checked, capped) and
+// kept as such; it is drawn at each size asked for, never resized from pixels. For a drawing
+// this returns it drawn at its own canvas size.
 vips::VImage load_overlay_image(const QString& path);
+
+// The overlay's own size in pixels: a raster's, or a drawing's canvas. Cached as above.
+QSizeF overlay_size(const QString& path);
 
 inline constexpr qint64 OVERLAY_CACHE_BYTES = 256LL * 1024 * 1024;
 // Takes effect at the next load.
 void set_overlay_cache_limit(qint64 bytes);
 
-// The overlay resized (Lanczos3) to `size`, from a small memo of recent sizes that is checked
-// against the file's modification time like the cache above.
+// The overlay resized (Lanczos3) to `size`, or a drawing drawn at `size`, from a small memo of
+// recent sizes that is checked against the file's modification time like the cache above.
 vips::VImage load_overlay_sized(const QString& path, QSize size);
 
 // The block of one kind, or nullopt when the layer draws nothing (disabled, blank content, no

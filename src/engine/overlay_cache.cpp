@@ -4,6 +4,7 @@
 
 #include "engine/resample.h"
 #include "imageio/image_io.h"
+#include "imageio/svg_image.h"
 #include "imageio/vips_glue.h"
 
 #include <QFile>
@@ -11,6 +12,7 @@
 #include <filesystem>
 #include <iterator>
 #include <list>
+#include <memory>
 #include <mutex>
 
 using vips::VImage;
@@ -21,8 +23,12 @@ namespace {
 struct Entry {
     QString path; // as given, not normalised
     std::filesystem::file_time_type modified;
-    VImage image; // never written after it is stored
+    VImage image; // never written after it is stored; none for a drawing
+    std::shared_ptr<const svg_image::Drawing> drawing; // an SVG, drawn at each size asked for
     qint64 bytes = 0;
+    QSizeF size() const {
+        return drawing ? drawing->size : QSizeF(image.width(), image.height());
+    }
 };
 
 // A user trying a hundred logos in the window must not hold them all.
@@ -68,6 +74,51 @@ std::filesystem::file_time_type modification_time(const QString& path) {
     return time;
 }
 
+// A file holding XML text is a drawing; anything else goes to the image decoders.
+Entry decode(const QString& path, std::filesystem::file_time_type modified) {
+    QFile file(path);
+    const bool drawing =
+        file.open(QIODevice::ReadOnly) && svg_image::looks_like_svg(file.read(256));
+    file.close();
+    if (drawing) {
+        auto svg = std::make_shared<const svg_image::Drawing>(svg_image::read(path));
+        return {path, modified, VImage(), svg, qint64(svg->bytes.size())};
+    }
+    const VImage decoded = image_io::decode_image(path);
+    VImage image;
+    try {
+        image = vips_glue::to_rgba(decoded).copy_memory();
+    } catch (const vips::VError& e) {
+        throw image_io::ImageError(
+            QStringLiteral("%1: %2").arg(path, vips_glue::error_text(e)).toStdString());
+    }
+    return {path, modified, image, nullptr, qint64(VIPS_IMAGE_SIZEOF_IMAGE(image.get_image()))};
+}
+
+Entry cached_entry(const QString& path) {
+    const auto modified = modification_time(path);
+    {
+        const std::lock_guard lock(cache_mutex);
+        const auto it = find_cached(path);
+        if (it != cache.end() && it->modified == modified) {
+            cache.splice(cache.begin(), cache, it);
+            return *it;
+        }
+    }
+    // Decoded outside the lock: two threads missing the same path may both decode; the later
+    // store wins, which is harmless.
+    Entry entry = decode(path, modified);
+    const std::lock_guard lock(cache_mutex);
+    if (const auto old = find_cached(path); old != cache.end()) {
+        cache_bytes -= old->bytes;
+        cache.erase(old);
+    }
+    cache.push_front(entry);
+    cache_bytes += entry.bytes;
+    trim_cache();
+    return entry;
+}
+
 } // namespace
 
 VImage load_overlay_sized(const QString& path, QSize size) {
@@ -80,7 +131,10 @@ VImage load_overlay_sized(const QString& path, QSize size) {
                 return it->image;
             }
     }
-    const VImage image = resample::resize_to(load_overlay_image(path), size.width(), size.height());
+    const Entry entry = cached_entry(path);
+    const VImage image =
+        entry.drawing ? svg_image::render(*entry.drawing, size.width(), size.height(), path)
+                      : resample::resize_to(entry.image, size.width(), size.height());
     const std::lock_guard lock(sized_mutex);
     sized.push_front({path, size, modified, image});
     qint64 pixels = 0;
@@ -99,35 +153,15 @@ void set_overlay_cache_limit(qint64 bytes) {
 }
 
 VImage load_overlay_image(const QString& path) {
-    const auto modified = modification_time(path);
-    {
-        const std::lock_guard lock(cache_mutex);
-        const auto it = find_cached(path);
-        if (it != cache.end() && it->modified == modified) {
-            cache.splice(cache.begin(), cache, it);
-            return it->image;
-        }
-    }
-    // Decoded outside the lock: two threads missing the same path may both decode; the later
-    // store wins, which is harmless.
-    const VImage decoded = image_io::decode_image(path);
-    VImage image;
-    try {
-        image = vips_glue::to_rgba(decoded).copy_memory();
-    } catch (const vips::VError& e) {
-        throw image_io::ImageError(
-            QStringLiteral("%1: %2").arg(path, vips_glue::error_text(e)).toStdString());
-    }
-    const std::lock_guard lock(cache_mutex);
-    if (const auto old = find_cached(path); old != cache.end()) {
-        cache_bytes -= old->bytes;
-        cache.erase(old);
-    }
-    const qint64 bytes = qint64(VIPS_IMAGE_SIZEOF_IMAGE(image.get_image()));
-    cache.push_front({path, modified, image, bytes});
-    cache_bytes += bytes;
-    trim_cache();
-    return image;
+    const Entry entry = cached_entry(path);
+    if (!entry.drawing) return entry.image;
+    const QSizeF size = entry.drawing->size;
+    return svg_image::render(*entry.drawing, std::max(1, qRound(size.width())),
+                             std::max(1, qRound(size.height())), path);
+}
+
+QSizeF overlay_size(const QString& path) {
+    return cached_entry(path).size();
 }
 
 } // namespace builders

@@ -68,6 +68,8 @@ struct OutputOptions {
     // and dc:creator), kept metadata or not; empty: not written.
     QString copyright = {};
     QString artist = {};
+    // Each output goes to its source's subfolder (SourceFile) under out_dir, created as needed.
+    bool keep_structure = false;
 };
 
 } // namespace output_options

@@ -18,6 +18,8 @@ struct ImageRecord {
     int orientation = 1;
     std::optional<file_id::FileStamp> stamp = std::nullopt; // as probed
     bool probed = false;
+    // The folder it was found in, relative to a folder added with its subfolders; empty else.
+    QString subfolder{};
     // When the photo was taken, read only for the sort by date taken: `dated` once read,
     // `taken` invalid when nothing tells.
     QDateTime taken = {};

@@ -18,6 +18,7 @@
 
 #include <QAbstractButton>
 #include <QAction>
+#include <QCheckBox>
 #include <QCloseEvent>
 #include <QCursor>
 #include <QDragEnterEvent>
@@ -27,6 +28,7 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMimeData>
 #include <QProgressBar>
 #include <QPushButton>
@@ -278,16 +280,17 @@ void MainWindow::dragEnterEvent(QDragEnterEvent* event) {
 }
 
 void MainWindow::dropEvent(QDropEvent* event) {
-    QStringList paths;
+    image_list::Found found;
     for (const QUrl& url : event->mimeData()->urls()) {
         const QString path = url.toLocalFile();
         if (path.isEmpty()) continue;
         if (QFileInfo(path).isDir())
-            paths << image_list::images_in(path);
+            image_list::add_folder(found, path, strip->chk_subfolders->isChecked(),
+                                   output->edt_outdir->text());
         else
-            paths << path;
+            found.loose(path);
     }
-    images->add(paths, ImageList::Listing::Read);
+    images->add(found);
 }
 
 QSize main_window::opening_size(QSize room, QSize frame) {

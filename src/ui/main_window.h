@@ -90,6 +90,9 @@ public:
 public slots:
     void add_images_dialog();
     void add_folder_dialog();
+    // The window's command-line paths: folders one level deep, or with "Include subfolders"
+    // (as the last session left it) their whole tree; paths naming nothing are dropped.
+    void add_command_line(const QStringList& args);
     // Selects `path` when it is listed (a restart hands its selection over).
     void select_image(const QString& path);
     void clear_all();

@@ -17,6 +17,7 @@
 #include "ui/session/session_store.h"
 #include "ui/thumb_strip.h"
 
+#include <QCheckBox>
 #include <QDir>
 #include <QFileInfo>
 #include <QLineEdit>
@@ -47,12 +48,19 @@ void MainWindow::add_images_dialog() {
 void MainWindow::add_folder_dialog() {
     const QString folder = dialogs::seam().existing_dir(this, i18n::tr("dlg_open_folder"), {});
     if (folder.isEmpty()) return;
-    const QStringList files = image_list::images_in(folder);
-    if (files.isEmpty()) {
+    image_list::Found found;
+    image_list::add_folder(found, folder, strip->chk_subfolders->isChecked(),
+                           output->edt_outdir->text());
+    if (found.paths.isEmpty()) {
         dialogs::information(this, i18n::tr("dlg_no_images"), i18n::tr("dlg_no_images_msg"));
         return;
     }
-    images->add(files, ImageList::Listing::Read);
+    images->add(found);
+}
+
+void MainWindow::add_command_line(const QStringList& args) {
+    images->add(image_list::command_line(args, strip->chk_subfolders->isChecked(),
+                                         output->edt_outdir->text()));
 }
 
 void MainWindow::select_image(const QString& path) {
@@ -87,13 +95,18 @@ void MainWindow::redo() {
 }
 
 void MainWindow::start_processing() {
-    run->start(images->paths(), layers->collect());
+    std::vector<SourceFile> files;
+    files.reserve(size_t(images->records().size()));
+    for (const ImageRecord& record : images->records())
+        files.push_back({record.path, record.subfolder});
+    run->start(std::move(files), layers->collect());
 }
 
 void MainWindow::open_review() {
     ReviewWorker::Job job;
-    job.paths = images->paths();
-    job.layers.assign(size_t(job.paths.size()), layers->collect());
+    for (const ImageRecord& record : images->records())
+        job.files.push_back({record.path, record.subfolder});
+    job.layers.assign(job.files.size(), layers->collect());
     job.opts = output->options();
     auto* dialog = new ReviewDialog(std::move(job), this);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
@@ -173,6 +186,7 @@ void MainWindow::restore_session() {
     output->apply(last->preset.output);
     if (!last->out_dir.isEmpty()) output->edt_outdir->setText(last->out_dir);
     if (!last->geometry.isEmpty()) restoreGeometry(last->geometry);
+    strip->chk_subfolders->setChecked(last->include_subfolders);
     // Undo starts from the restored settings, not from the defaults behind them.
     history->rebase();
     layers->refresh_marks();
@@ -180,7 +194,8 @@ void MainWindow::restore_session() {
 }
 
 void MainWindow::_save_session() {
-    session->save(layers->collect(), output->options(), saveGeometry());
+    session->save(layers->collect(), output->options(), saveGeometry(),
+                  strip->chk_subfolders->isChecked());
 }
 
 void MainWindow::reset_to_defaults() {

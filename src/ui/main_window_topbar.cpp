@@ -118,7 +118,11 @@ void MainWindow::switch_language(const QString& code) {
 void MainWindow::_restart_app() {
     // The photos come back in their order, with the one on show selected; the layers and
     // output settings come back with the session saved at close.
-    QProcess::startDetached(QCoreApplication::applicationFilePath(),
-                            startup::restart_arguments(images->paths(), images->current()));
+    QStringList subfolders;
+    for (const ImageRecord& record : images->records())
+        subfolders << record.subfolder;
+    QProcess::startDetached(
+        QCoreApplication::applicationFilePath(),
+        startup::restart_arguments(images->paths(), images->current(), subfolders));
     close();
 }

@@ -6,6 +6,7 @@
 #include "ui/broken_mark.h"
 #include "ui/thumb_card.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QElapsedTimer>
 #include <QHBoxLayout>
@@ -81,6 +82,9 @@ QWidget* ThumbStrip::_build_header() {
     };
     btn_open = flat_button("btn_open_images");
     btn_open_folder = flat_button("btn_open_folder");
+    chk_subfolders = new QCheckBox(i18n::tr("lbl_include_subfolders"), header);
+    chk_subfolders->setToolTip(i18n::tr("tip_include_subfolders"));
+    row->addWidget(chk_subfolders);
     row->addSpacing(10);
     auto* lbl_sort = new QLabel(i18n::tr("lbl_sort"), header);
     lbl_sort->setProperty("cssClass", "dim");

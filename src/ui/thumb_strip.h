@@ -17,6 +17,7 @@
 #include <QSet>
 #include <QStringList>
 
+class QCheckBox;
 class QComboBox;
 class QLabel;
 class QPushButton;
@@ -64,6 +65,8 @@ public:
 
     QPushButton* btn_open = nullptr;
     QPushButton* btn_open_folder = nullptr;
+    // Whether Add Folder, folder drops and the window's command line take subfolders too.
+    QCheckBox* chk_subfolders = nullptr;
     QComboBox* cmb_sort = nullptr;
     QLabel* lbl_count = nullptr;
     QPushButton* btn_clear = nullptr;

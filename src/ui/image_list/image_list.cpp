@@ -2,8 +2,10 @@
 #include "ui/image_list/image_list.h"
 
 #include "app/i18n.h"
+#include "app/startup.h"
 #include "base/code_points.h"
 #include "base/file_names.h"
+#include "base/folder_tree.h"
 #include "model/output_options.h"
 #include "ui/dialogs.h"
 #include "ui/thumb_strip.h"
@@ -42,6 +44,46 @@ QStringList image_list::images_in(const QString& folder) {
     return out;
 }
 
+void image_list::Found::loose(const QString& path) {
+    paths << path;
+    subfolders << QString();
+}
+
+void image_list::add_folder(Found& found, const QString& folder, bool subfolders,
+                            const QString& out_dir) {
+    if (!subfolders) {
+        for (const QString& path : images_in(folder))
+            found.loose(path);
+        return;
+    }
+    for (const folder_tree::Listed& f :
+         folder_tree::list(folder, output_options::has_supported_ext, out_dir)) {
+        found.paths << f.path;
+        found.subfolders << f.subfolder;
+    }
+}
+
+image_list::Found image_list::command_line(const QStringList& args, bool subfolders,
+                                           const QString& out_dir) {
+    const QStringList paths = startup::path_arguments(args);
+    const QHash<qsizetype, QString> kept = startup::subfolders_on_command_line(args);
+    Found found;
+    for (qsizetype i = 0; i < paths.size(); ++i) {
+        const file_names::Kind kind = file_names::kind(paths[i]);
+        if (kind == file_names::Kind::Missing) continue;
+        if (kind != file_names::Kind::Folder) {
+            found.paths << paths[i];
+            found.subfolders << kept.value(i);
+        } else if (subfolders) {
+            add_folder(found, paths[i], true, out_dir);
+        } else {
+            for (const QString& path : startup::expand_command_line({QStringLiteral("--"), paths[i]}))
+                found.loose(path);
+        }
+    }
+    return found;
+}
+
 ImageList::ImageList(ThumbStrip* strip, QWidget* window)
     : QObject(window), _strip(strip), _window(window), _prober(new FileProber(this)),
       _adding_timer(new QTimer(this)) {
@@ -69,8 +111,8 @@ QString ImageList::current() const {
     return _strip->selected_path();
 }
 
-void ImageList::add(const QStringList& paths, Listing listing) {
-    _additions.push_back({paths, listing});
+void ImageList::add(const QStringList& paths, Listing listing, const QStringList& subfolders) {
+    _additions.push_back({paths, subfolders, listing});
     // A call while others still wait only queues: the slices keep the calls' order.
     if (_additions.size() == 1) _check_additions(image_list::ADD_AT_ONCE);
 }
@@ -106,24 +148,30 @@ void ImageList::_check_additions(qsizetype at_least) {
             if (add.seen.contains(path)) continue; // earlier in this call
             add.seen.insert(path);
             add.checked << path;
+            add.checked_subfolders << add.subfolders.value(add.next - 1);
         }
         if (add.next < add.paths.size()) break;
         const QStringList checked = std::move(add.checked);
+        const QStringList subfolders = std::move(add.checked_subfolders);
         _additions.pop_front();
-        _list_checked(checked);
+        _list_checked(checked, subfolders);
     }
     _checking = false;
     if (!_additions.empty()) _adding_timer->start();
 }
 
-void ImageList::_list_checked(const QStringList& checked) {
+void ImageList::_list_checked(const QStringList& checked, const QStringList& subfolders) {
     QSet<QString> listed;
     listed.reserve(_records.size());
     for (const ImageRecord& r : _records)
         listed.insert(r.path);
     QStringList fresh;
-    for (const QString& path : checked)
-        if (!listed.contains(path)) fresh << path;
+    QStringList fresh_subfolders;
+    for (qsizetype i = 0; i < checked.size(); ++i)
+        if (!listed.contains(checked[i])) {
+            fresh << checked[i];
+            fresh_subfolders << subfolders[i];
+        }
     if (fresh.isEmpty()) return;
 
     if (_records.size() + fresh.size() > image_list::MAX_IMPORT &&
@@ -133,8 +181,10 @@ void ImageList::_list_checked(const QStringList& checked) {
 
     const bool was_empty = _records.isEmpty();
     _records.reserve(_records.size() + fresh.size());
-    for (const QString& path : fresh)
-        _records.append({path, QFileInfo(path).fileName()});
+    for (qsizetype i = 0; i < fresh.size(); ++i) {
+        _records.append({fresh[i], QFileInfo(fresh[i]).fileName()});
+        _records.last().subfolder = fresh_subfolders[i];
+    }
     _prober->probe(fresh);
     if (_sort == SortOrder::Date) _prober->probe_dates(fresh);
     _show();

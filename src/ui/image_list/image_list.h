@@ -28,6 +28,22 @@ inline constexpr int CLEAR_ASK_ABOVE = 20;
 // The supported files of a folder, one level deep, in code-point order of their names.
 QStringList images_in(const QString& folder);
 
+// Paths to add, each with the folder it was found in relative to the folder the user added
+// (ImageRecord::subfolder; empty for a loose file and for a folder taken one level deep).
+struct Found {
+    QStringList paths;
+    QStringList subfolders; // parallel to paths
+    void loose(const QString& path);
+};
+
+// A folder's images: one level deep, or with `subfolders` those of its whole tree
+// (folder_tree::list: hidden names and the folder `out_dir` left out, each folder once).
+void add_folder(Found& found, const QString& folder, bool subfolders, const QString& out_dir);
+
+// The window's command-line arguments (startup::expand_command_line) with each folder taken as
+// add_folder takes it; a file named with "--subfolder" keeps that subfolder (a restart).
+Found command_line(const QStringList& args, bool subfolders, const QString& out_dir);
+
 } // namespace image_list
 
 class ImageList : public QObject {
@@ -57,7 +73,10 @@ public:
     // Records keep one clean absolute spelling of each path. The first ADD_AT_ONCE paths are
     // checked before the call returns, so a usual addition is listed at once; a longer one goes
     // on in short slices of the event loop, and a second call waits behind it.
-    void add(const QStringList& paths, Listing listing = Listing::Named);
+    // `subfolders`, when given, is parallel to `paths` (image_list::Found).
+    void add(const QStringList& paths, Listing listing = Listing::Named,
+             const QStringList& subfolders = {});
+    void add(const image_list::Found& found) { add(found.paths, Listing::Read, found.subfolders); }
     // Paths of additions not yet listed.
     qsizetype adding_count() const;
     // Probes a listed file again (it changed on disk).
@@ -94,15 +113,17 @@ signals:
 private:
     struct Addition {
         QStringList paths;
+        QStringList subfolders; // parallel to paths, or empty
         Listing listing;
         qsizetype next = 0;    // the first path not checked yet
         QStringList checked{}; // clean spellings of the files to list, each once
+        QStringList checked_subfolders{};
         QSet<QString> seen{};
     };
     // Checks waiting paths for a slice (at least `at_least` of them) and lists each addition
     // whose paths are all checked.
     void _check_additions(qsizetype at_least);
-    void _list_checked(const QStringList& checked);
+    void _list_checked(const QStringList& checked, const QStringList& subfolders);
     // The first import selects the first image; sorted by size or date, once those are in.
     void _select_first();
     void _on_probed(const QList<FileProber::Result>& results);

@@ -90,6 +90,9 @@ OutputSettingsBox::OutputSettingsBox(QWidget* parent) : QGroupBox(i18n::tr("grp_
     connect(btn_browse, &QPushButton::clicked, this, &OutputSettingsBox::choose_outdir);
     dir_row->addWidget(btn_browse);
     form->addRow(i18n::tr("out_dir"), dir_row);
+    chk_keep_structure = new QCheckBox(i18n::tr("lbl_keep_structure"), _body);
+    chk_keep_structure->setToolTip(i18n::tr("tip_keep_structure"));
+    form->addRow(QString(), chk_keep_structure);
 
     cmb_naming = id_combo({{"naming_suffix", "suffix"},
                            {"naming_prefix", "prefix"},
@@ -210,6 +213,7 @@ output_options::OutputOptions OutputSettingsBox::options() const {
     opts.resize = _resize_choice();
     opts.keep_metadata = chk_keep_metadata->isChecked();
     opts.strip_gps = chk_strip_gps->isChecked();
+    opts.keep_structure = chk_keep_structure->isChecked();
     opts.copyright = edt_copyright->text();
     opts.artist = edt_artist->text();
     return opts;
@@ -226,6 +230,7 @@ void OutputSettingsBox::set_options(const output_options::OutputOptions& o) {
     _show_resize(o.resize);
     chk_keep_metadata->setChecked(o.keep_metadata);
     chk_strip_gps->setChecked(o.strip_gps);
+    chk_keep_structure->setChecked(o.keep_structure);
     edt_copyright->setText(o.copyright);
     edt_artist->setText(o.artist);
 }
@@ -240,6 +245,7 @@ void OutputSettingsBox::apply(const preset::OutputPart& part) {
     o.resize = part.resize.value_or(defaults.resize);
     o.keep_metadata = part.keep_metadata.value_or(defaults.keep_metadata);
     o.strip_gps = part.strip_gps.value_or(defaults.strip_gps);
+    o.keep_structure = part.keep_structure.value_or(defaults.keep_structure);
     o.copyright = part.copyright.value_or(defaults.copyright);
     o.artist = part.artist.value_or(defaults.artist);
     set_options(o);

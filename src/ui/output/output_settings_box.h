@@ -50,6 +50,7 @@ public:
     QPushButton* btn_output_fold = nullptr;
     QLineEdit* edt_outdir = nullptr;
     QPushButton* btn_browse = nullptr;
+    QCheckBox* chk_keep_structure = nullptr;
     QComboBox* cmb_naming = nullptr;
     QLineEdit* edt_naming_pattern = nullptr; // shown while "Custom…" naming is chosen
     // Under the pattern: the name the example photo gets, "e.g. 2025-06-14_0001.jpg".

@@ -18,10 +18,11 @@ const QRect PICTURE_BOX{10, 8, 176, 132};
 
 } // namespace
 
-ReviewModel::ReviewModel(const QStringList& paths, QObject* parent) : QAbstractListModel(parent) {
-    _cells.reserve(size_t(paths.size()));
-    for (const QString& path : paths)
-        _cells.push_back({path, QFileInfo(path).fileName()});
+ReviewModel::ReviewModel(const std::vector<SourceFile>& files, QObject* parent)
+    : QAbstractListModel(parent) {
+    _cells.reserve(files.size());
+    for (const SourceFile& f : files)
+        _cells.push_back({f.path, QFileInfo(f.path).fileName()});
 }
 
 int ReviewModel::rowCount(const QModelIndex& parent) const {
@@ -37,7 +38,6 @@ QVariant ReviewModel::data(const QModelIndex& index, int role) const {
     case Qt::ToolTipRole: {
         QStringList lines{c.name, QFileInfo(c.path).fileName()};
         if (!c.fate.isEmpty()) lines << c.fate;
-        if (c.adjusted) lines << i18n::tr("rv_adjusted");
         lines << c.warnings;
         return lines.join(u'\n');
     }
@@ -46,11 +46,6 @@ QVariant ReviewModel::data(const QModelIndex& index, int role) const {
     default:
         return {};
     }
-}
-
-void ReviewModel::set_adjusted(int row, bool adjusted) {
-    _cells[size_t(row)].adjusted = adjusted;
-    emit dataChanged(index(row), index(row));
 }
 
 void ReviewModel::set_names(const std::vector<planned_names::Named>& names) {
@@ -117,18 +112,15 @@ void ReviewDelegate::paint(QPainter* p, const QStyleOptionViewItem& option,
         p->setPen(QColor(theme::C_TEXT_DIM));
         p->drawText(box, Qt::AlignCenter, QStringLiteral("…"));
     }
-    // The marks: a warning at the picture's top left, an own adjustment at its top right.
-    const auto badge = [&](QPoint at, const QColor& fill, const QString& glyph) {
-        const QRect b(at, QSize(20, 20));
+    // The warning mark at the picture's top left.
+    if (!c.warnings.isEmpty()) {
+        const QRect b(box.topLeft() + QPoint(4, 4), QSize(20, 20));
         p->setPen(Qt::NoPen);
-        p->setBrush(fill);
+        p->setBrush(WARN);
         p->drawEllipse(b);
         p->setPen(QColor(20, 22, 25));
-        p->drawText(b, Qt::AlignCenter, glyph);
-    };
-    if (!c.warnings.isEmpty()) badge(box.topLeft() + QPoint(4, 4), WARN, QStringLiteral("!"));
-    if (c.adjusted)
-        badge(box.topRight() + QPoint(-24, 4), QColor(theme::C_ACCENT), QStringLiteral("✎"));
+        p->drawText(b, Qt::AlignCenter, QStringLiteral("!"));
+    }
 
     const int w = r.width() - 20;
     QFont bold = option.font;

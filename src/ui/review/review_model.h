@@ -28,7 +28,6 @@ struct Cell {
     bool rendered = false; // the warnings are known (the picture may have been let go since)
     bool unreadable = false;
     QStringList warnings;
-    bool adjusted = false; // the photo has its own adjustment
 };
 
 } // namespace review
@@ -36,13 +35,12 @@ struct Cell {
 class ReviewModel : public QAbstractListModel {
     Q_OBJECT
 public:
-    ReviewModel(const QStringList& paths, QObject* parent = nullptr);
+    ReviewModel(const std::vector<SourceFile>& files, QObject* parent = nullptr);
 
     int rowCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;
 
     const review::Cell& cell(int row) const { return _cells[size_t(row)]; }
-    void set_adjusted(int row, bool adjusted);
     void set_names(const std::vector<planned_names::Named>& names);
     // Keeps the picture, letting go of those farthest from `view_row` beyond MAX_PICTURES.
     void set_rendered(const ReviewWorker::Rendered& rendered, int view_row);

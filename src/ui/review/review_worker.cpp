@@ -8,7 +8,7 @@
 #include <algorithm>
 
 ReviewWorker::ReviewWorker(Job job, QObject* parent)
-    : QObject(parent), _job(std::move(job)), _taken(size_t(_job.paths.size()), false) {
+    : QObject(parent), _job(std::move(job)), _taken(_job.files.size(), false) {
     // One core stays with the GUI thread.
     _pool.setMaxThreadCount(std::clamp(QThread::idealThreadCount() - 1, 1, 3));
 }
@@ -25,7 +25,7 @@ void ReviewWorker::start() {
     }
     _pool.start([this] {
         const std::vector<planned_names::Named> names =
-            planned_names::name_all(_job.paths, _job.opts, [this] { return _stop.load(); });
+            planned_names::name_all(_job.files, _job.opts, [this] { return _stop.load(); });
         // Delivered on the GUI thread; the destructor waits for this task, and a posted call
         // still pending goes with the object.
         QMetaObject::invokeMethod(
@@ -96,7 +96,7 @@ void ReviewWorker::_loop() {
             }
         }
         const review_render::Cell cell = review_render::render(
-            _job.paths[row], _job.layers[size_t(row)], row + 1, _job.side);
+            _job.files[size_t(row)].path, _job.layers[size_t(row)], row + 1, _job.side);
         Rendered out;
         out.row = row;
         out.picture = cell.picture;

@@ -22,7 +22,7 @@ class ReviewWorker : public QObject {
 public:
     // A run as Start would make it now.
     struct Job {
-        QStringList paths;                // in list order
+        std::vector<SourceFile> files;    // in list order
         std::vector<OverlayParams> layers; // each photo's own, in list order
         output_options::OutputOptions opts;
         int side = 176; // the pictures fit side x side

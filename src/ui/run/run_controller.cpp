@@ -37,9 +37,9 @@ RunController::RunController(Views views, OutputSettingsBox* output, QWidget* wi
     connect(_views.cancel, &QPushButton::clicked, this, &RunController::cancel);
 }
 
-bool RunController::start(const QStringList& files, OverlayParams layers) {
+bool RunController::start(std::vector<SourceFile> files, OverlayParams layers) {
     const QString title = i18n::tr("dlg_cant_start");
-    if (files.isEmpty()) {
+    if (files.empty()) {
         dialogs::warning(_window, title, i18n::tr("msg_no_images"));
         return false;
     }
@@ -75,14 +75,14 @@ bool RunController::start(const QStringList& files, OverlayParams layers) {
 
     _last_out_dir = opts.out_dir;
     _cancelled = false;
-    emit sig_log(i18n::tr("log_start", files.size(), opts.out_dir));
+    emit sig_log(i18n::tr("log_start", qsizetype(files.size()), opts.out_dir));
     emit sig_started();
     _set_running(true);
     _views.progress->setValue(0);
     _views.progress->setFormat(QStringLiteral("0 / %1").arg(files.size()));
     _clock.start();
 
-    _worker = new BatchWorker(files, std::move(layers), std::move(opts), this);
+    _worker = new BatchWorker(std::move(files), std::move(layers), std::move(opts), this);
     connect(_worker, &BatchWorker::sig_progress, this, &RunController::show_progress);
     connect(_worker, &BatchWorker::sig_outcome, this,
             [this, worker = _worker](const JobOutcome& outcome) {

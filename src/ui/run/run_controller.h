@@ -5,6 +5,7 @@
 #pragma once
 
 #include "model/overlay_params.h"
+#include "model/source_file.h"
 
 #include <QElapsedTimer>
 #include <QObject>
@@ -33,7 +34,7 @@ public:
 
     // Checks the list and the output settings (each refusal in its box, nothing logged), then
     // runs `files` in list order with `layers`. False when refused.
-    bool start(const QStringList& files, OverlayParams layers);
+    bool start(std::vector<SourceFile> files, OverlayParams layers);
     // Asks the run to take no further files; those in work still finish and are reported.
     void cancel();
     bool is_running() const { return _worker != nullptr; }

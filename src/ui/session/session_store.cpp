@@ -22,10 +22,10 @@ std::optional<session::Session> SessionStore::load() {
 }
 
 void SessionStore::save(const OverlayParams& layers, const output_options::OutputOptions& output,
-                        const QByteArray& geometry) {
+                        const QByteArray& geometry, bool include_subfolders) {
     if (!_enabled) return;
     try {
-        session::save(session::path(), layers, output, geometry, _preset_dir);
+        session::save(session::path(), layers, output, geometry, _preset_dir, include_subfolders);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "%s\n", e.what());
     }

@@ -22,7 +22,7 @@ public:
     // Nothing while disabled; a failure goes to standard error (at close no window is left to
     // tell).
     void save(const OverlayParams& layers, const output_options::OutputOptions& output,
-              const QByteArray& geometry);
+              const QByteArray& geometry, bool include_subfolders = false);
     void forget();
     // Where the preset dialogs open: beside the last preset saved or loaded (this run or a
     // remembered one), else the home folder.
