@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "testutil_fixtures.h"
+#include "testutil_engine.h"
 
 #include "imageio/vips_include.h"
 
@@ -167,6 +168,17 @@ int max_difference(const QImage& a, const QImage& b) {
                               std::abs(p.blue() - q.blue())});
         }
     return worst;
+}
+
+QString jpeg_with_exif(const QString& path, int w, int h, const QByteArray& exif) {
+    vips::VImage image = from_qimage(solid(w, h, QColor(60, 90, 120)))
+                             .extract_band(0, vips::VImage::option()->set("n", 3));
+    image = image.copy();
+    const QByteArray payload = QByteArrayLiteral("Exif\0\0") + exif;
+    vips_image_set_blob_copy(image.get_image(), VIPS_META_EXIF_NAME, payload.constData(),
+                             size_t(payload.size()));
+    image.jpegsave(QFile::encodeName(path).constData());
+    return path;
 }
 
 } // namespace testutil

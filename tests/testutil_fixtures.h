@@ -39,6 +39,9 @@ QByteArray exif_block(bool big, const QByteArray& make, const QByteArray& model,
                       const QByteArray& date_time, const QByteArray& original,
                       const QByteArray& lens);
 
+// A w x h JPEG at `path` whose EXIF is `exif` (a block as exif_block makes); returns the path.
+QString jpeg_with_exif(const QString& path, int w, int h, const QByteArray& exif);
+
 // Decodes the written bytes with libvips (a BMP through Qt), keeping the bands as stored.
 vips::VImage decode_written(const QString& path);
 

@@ -16,9 +16,10 @@ namespace testutil {
 bool settle(MainWindow& w, int limit_ms) {
     const QDeadlineTimer deadline(limit_ms);
     const auto done = [&] {
+        const bool dates = w.images->sort_order() == ImageList::SortOrder::Date;
         return w.previews->is_settled() && !w.preview->is_loading() &&
                std::all_of(w.images->records().begin(), w.images->records().end(),
-                           [](const ImageRecord& r) { return r.probed; });
+                           [&](const ImageRecord& r) { return r.probed && (r.dated || !dates); });
     };
     while (!deadline.hasExpired()) {
         // Twice: a result posted just before the loader fell idle is delivered by the first.

@@ -6,6 +6,7 @@
 #include "model/output_options.h"
 #include "testutil.h"
 #include "testutil_boxes.h"
+#include "testutil_fixtures.h"
 #include "testutil_window.h"
 #include "ui/dialogs.h"
 #include "ui/image_list/image_list.h"
@@ -461,6 +462,63 @@ private slots:
         QCOMPARE(names(w).first(), QString("huge.png"));
         QCOMPARE(w.strip->selected_path(), dir.filePath("large.png"));
         QVERIFY(!w.previews->is_pending());
+    }
+
+    // "By Date Taken" orders by the {date} token's source: the EXIF date (seconds included),
+    // else the file's time; equal dates keep their order. A first import selects the oldest.
+    // "name=YYYY:MM:DD HH:MM:SS": a .jpg carries the date in its EXIF, a .png as its file time.
+    void sorts_by_date_taken_data() {
+        QTest::addColumn<QStringList>("files");
+        QTest::addColumn<QStringList>("order");
+        QTest::newRow("two cameras interleave")
+            << QStringList{"A_0001.jpg=2024:06:14 10:00:00", "A_0002.jpg=2024:06:14 10:20:00",
+                           "B_0001.jpg=2024:06:14 09:50:00", "B_0002.jpg=2024:06:14 10:10:00"}
+            << QStringList{"B_0001.jpg", "A_0001.jpg", "B_0002.jpg", "A_0002.jpg"};
+        QTest::newRow("the file's time without a date in the photo")
+            << QStringList{"b.jpg=2024:06:14 10:10:00", "scan.png=2024:06:14 10:05:00",
+                           "a.jpg=2024:06:14 10:00:00"}
+            << QStringList{"a.jpg", "scan.png", "b.jpg"};
+        QTest::newRow("seconds count")
+            << QStringList{"x.jpg=2024:06:14 10:00:30", "y.jpg=2024:06:14 10:00:10"}
+            << QStringList{"y.jpg", "x.jpg"};
+        QTest::newRow("equal dates keep the list order")
+            << QStringList{"q.jpg=2023:01:01 08:00:00", "p.jpg=2023:01:01 08:00:00",
+                           "o.jpg=2023:01:01 08:00:01"}
+            << QStringList{"q.jpg", "p.jpg", "o.jpg"};
+    }
+    void sorts_by_date_taken() {
+        QFETCH(QStringList, files);
+        QFETCH(QStringList, order);
+        QTemporaryDir dir;
+        QStringList paths;
+        for (const QString& spec : files) {
+            const QString name = spec.section(u'=', 0, 0);
+            const QByteArray when = spec.section(u'=', 1).toLatin1();
+            const QString p = dir.filePath(name);
+            if (name.endsWith(".jpg")) {
+                testutil::jpeg_with_exif(
+                    p, 16, 12, testutil::exif_block(false, "Canon", "EOS R5", when, when, ""));
+            } else {
+                QVERIFY(testutil::write_fixture(p, 16, 12));
+                QFile f(p);
+                QVERIFY(f.open(QIODevice::ReadWrite));
+                QVERIFY(f.setFileTime(QDateTime::fromString(QString::fromLatin1(when),
+                                                            "yyyy:MM:dd HH:mm:ss"),
+                                      QFileDevice::FileModificationTime));
+            }
+            paths << p;
+        }
+        MainWindow w;
+        w.strip->cmb_sort->setCurrentIndex(3);
+        QCOMPARE(w.images->sort_order(), ImageList::SortOrder::Date);
+        w.images->add(paths);
+        QVERIFY(testutil::settle(w));
+        QCOMPARE(names(w), order);
+        QCOMPARE(w.strip->selected_path(), dir.filePath(order.first()));
+        // From another order (the sizes are all alike), the dates already read decide at once.
+        w.strip->cmb_sort->setCurrentIndex(2);
+        w.strip->cmb_sort->setCurrentIndex(3);
+        QCOMPARE(names(w), order);
     }
 
     void thumb_click_previews() {

@@ -2,6 +2,8 @@
 #include "app/i18n.h"
 #include "testutil.h"
 #include "testutil_fixtures.h"
+#include "testutil_window.h"
+#include "ui/image_list/image_list.h"
 #include "ui/base_panel.h"
 #include "ui/dialogs.h"
 #include "ui/elided_line_edit.h"
@@ -12,6 +14,7 @@
 #include "ui/qt_translations.h"
 #include "ui/run/log_panel.h"
 #include "ui/text_panels.h"
+#include "ui/thumb_strip.h"
 #include "ui/theme.h"
 
 #include <QAction>
@@ -30,6 +33,7 @@
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTemporaryDir>
 #include <QSlider>
 #include <QSpinBox>
 #include <QStackedWidget>
@@ -186,15 +190,16 @@ private slots:
         for (const bool percent : {false, true}) {
             for (int i = 0; i < w.layers->stack->count(); ++i) {
                 w.layers->menu_buttons[i]->click();
-                auto* scroll = qobject_cast<QScrollArea*>(w.layers->stack->widget(i));
-                auto* panel = qobject_cast<BasePanel*>(scroll->widget());
+                auto* panel = qobject_cast<BasePanel*>(w.layers->stack->widget(i));
                 if (panel->cmb_unit) panel->cmb_unit->setCurrentIndex(percent ? 1 : 0);
                 QApplication::processEvents();
-                QVERIFY2(panel->minimumSizeHint().width() <= scroll->viewport()->width(),
+                // The column's margins are 10 on either side.
+                const int room = w.left_scroll->viewport()->width() - 20;
+                QVERIFY2(panel->minimumSizeHint().width() <= room,
                          qPrintable(QStringLiteral("page %1 needs %2 px of %3")
                                         .arg(i)
                                         .arg(panel->minimumSizeHint().width())
-                                        .arg(scroll->viewport()->width())));
+                                        .arg(room)));
             }
         }
         QVERIFY(w.output->edt_outdir->isVisible());
@@ -388,11 +393,98 @@ private slots:
                      qPrintable(QString::number(w.layers->stack->height())));
     }
 
+    // At 1280 x 720 the whole left column is one scroll area, in both languages, with Output
+    // Settings open or folded: the last rows of the panels and of the group can be scrolled to.
+    void left_column_scrolls_as_one_data() {
+        QTest::addColumn<QString>("lang");
+        QTest::addColumn<bool>("open");
+        for (const char* lang : {"en", "zh"})
+            for (const bool open : {false, true})
+                QTest::addRow("%s %s", lang, open ? "open" : "folded")
+                    << QString::fromLatin1(lang) << open;
+    }
+    void left_column_scrolls_as_one() {
+        QFETCH(QString, lang);
+        QFETCH(bool, open);
+        i18n::use_language(lang);
+        MainWindow w;
+        w.resize(1280, 720);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        w.output->set_expanded(open);
+        QVERIFY(w.left_scroll->widget()->findChildren<QScrollArea*>().isEmpty());
+        const auto reachable = [&](QWidget* target) {
+            w.left_scroll->ensureWidgetVisible(target, 0, 0);
+            QApplication::processEvents();
+            const QRect r(target->mapTo(w.left_scroll->viewport(), QPoint(0, 0)), target->size());
+            return w.left_scroll->viewport()->rect().contains(r);
+        };
+        QVERIFY(reachable(w.layers->panel_text->chk_shadow));
+        w.layers->menu_buttons[3]->click();
+        QApplication::processEvents();
+        QVERIFY(reachable(w.layers->panel_free->chk_italic));
+        QVERIFY(reachable(w.layers->menu_buttons[0]));
+        if (open) QVERIFY(reachable(w.output->cmb_resize));
+    }
+
+    // Under the custom naming, the selected photo's output name as the run makes it: its
+    // tokens, its place in the list, the format's extension; the duplicate policy aside (a
+    // file of that name waits in the output folder).
+    void naming_example_data() {
+        QTest::addColumn<QString>("pattern");
+        QTest::addColumn<QString>("format");
+        QTest::addColumn<int>("selected");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("date and number")
+            << "{date}_{seq:4}" << "original" << 0 << "e.g. 2025-06-14_0001.jpg";
+        QTest::newRow("the second photo")
+            << "{date}_{seq:4}" << "original" << 1 << "e.g. 2024-01-02_0002.jpg";
+        QTest::newRow("the format's extension")
+            << "{date}_{seq:4}" << "png" << 0 << "e.g. 2025-06-14_0001.png";
+        QTest::newRow("a separator with an empty token")
+            << "{camera}{\" · \"lens}" << "jpeg" << 1 << "e.g. Canon EOS R5.jpg";
+        QTest::newRow("nothing left")
+            << "{lens}" << "original" << 0 << "This photo gets no name under this pattern";
+        QTest::newRow("a path separator")
+            << "{year}/{name}" << "original" << 0
+            << "The naming pattern cannot name files: it is empty, or it holds / or \\ or a "
+               "control character.";
+    }
+    void naming_example() {
+        QFETCH(QString, pattern);
+        QFETCH(QString, format);
+        QFETCH(int, selected);
+        QFETCH(QString, shown);
+        QTemporaryDir dir;
+        const auto shot = [&](const QString& name, const QByteArray& when) {
+            return testutil::jpeg_with_exif(
+                dir.filePath(name), 16, 12,
+                testutil::exif_block(false, "Canon", "Canon EOS R5", when, when, ""));
+        };
+        const QStringList photos = {shot("DSC_1.jpg", "2025:06:14 09:00:00"),
+                                    shot("DSC_2.jpg", "2024:01:02 17:30:00")};
+        QVERIFY(testutil::write_fixture(dir.filePath("2025-06-14_0001.jpg"), 8, 8));
+        MainWindow w;
+        w.output->edt_outdir->setText(dir.path());
+        w.output->cmb_naming->setCurrentIndex(w.output->cmb_naming->findData("pattern:"));
+        w.images->add(photos);
+        QVERIFY(testutil::settle(w));
+        w.strip->set_selected(photos[selected]);
+        emit w.strip->sig_selected(photos[selected]);
+        w.output->edt_naming_pattern->setText(pattern);
+        w.output->cmb_format->setCurrentIndex(w.output->cmb_format->findData(format));
+        QCOMPARE(w.output->lbl_naming_example->toolTip(), shown);
+        // Another rule shows no example.
+        w.output->cmb_naming->setCurrentIndex(0);
+        QVERIFY(w.output->lbl_naming_example->text().isEmpty());
+    }
+
     void wheel_needs_focus_data() {
         QTest::addColumn<QString>("control");
         QTest::newRow("spin box") << "spacing";
         QTest::newRow("slider") << "opacity";
         QTest::newRow("combo box") << "font";
+        QTest::newRow("output combo box") << "naming";
     }
     void wheel_needs_focus() {
         QFETCH(QString, control);
@@ -400,12 +492,16 @@ private slots:
         w.show();
         QVERIFY(QTest::qWaitForWindowActive(&w));
         TextWatermarkPanel* panel = w.layers->panel_text;
+        // The output rows share the column's scroll area with the panels.
+        w.output->set_expanded(true);
         QWidget* target = control == "spacing"   ? static_cast<QWidget*>(panel->spin_spacing)
                           : control == "opacity" ? static_cast<QWidget*>(panel->slider_opacity)
+                          : control == "naming"  ? static_cast<QWidget*>(w.output->cmb_naming)
                                                  : static_cast<QWidget*>(panel->cmb_font);
         const auto value = [&] {
             return control == "spacing"   ? panel->spin_spacing->value()
                    : control == "opacity" ? panel->slider_opacity->value()
+                   : control == "naming"  ? w.output->cmb_naming->currentIndex()
                                           : panel->cmb_font->currentIndex();
         };
         if (control == "font" && panel->cmb_font->count() < 3) QSKIP("fewer than three fonts");

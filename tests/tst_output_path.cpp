@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTest>
 #include <unistd.h>
 
@@ -198,6 +199,39 @@ private slots:
             QVERIFY(path);
             QCOMPARE(*path, QDir(out.path()).filePath(expected));
         }
+    }
+
+    // The name shown before a run (the naming's example, the review) is the run's own name for
+    // the same photo and number, before the duplicate policy: on every row above.
+    void output_name_data() { build_output_path_data(); }
+    void output_name() {
+        QFETCH(QString, src);
+        QFETCH(QString, naming);
+        QFETCH(QString, fmt);
+        QFETCH(int, seq);
+        QTemporaryDir out;
+        const std::optional<QString> path =
+            output_path::build_output_path(src, out.path(), naming, fmt, seq, DUP_OVERWRITE);
+        QVERIFY(path);
+        QCOMPARE(output_path::output_name(src, naming, fmt, seq, {}), QFileInfo(*path).fileName());
+    }
+
+    // The facts given stand in for the header.
+    void output_name_takes_the_facts_given() {
+        tokens::PhotoFacts facts;
+        facts.taken = QStringLiteral("2025:06:14 10:11:12");
+        facts.make = QStringLiteral("Canon");
+        facts.model = QStringLiteral("Canon EOS R5");
+        QCOMPARE(output_path::output_name("/in/a.png", "pattern:{date}_{camera}_{seq:4}",
+                                          FORMAT_JPEG, 7, facts),
+                 QStringLiteral("2025-06-14_Canon EOS R5_0007.jpg"));
+        QTemporaryDir out;
+        QCOMPARE(output_path::build_output_path("/in/a.png", out.path(), "pattern:{date}_{seq:4}",
+                                                FORMAT_JPEG, 7, DUP_RENAME, nullptr, &facts),
+                 QDir(out.path()).filePath("2025-06-14_0007.jpg"));
+        QVERIFY_THROWS_EXCEPTION(std::runtime_error,
+                                 output_path::output_name("/in/a.png", "pattern:{lens}",
+                                                          FORMAT_JPEG, 1, facts));
     }
 
     // A second job of the run arriving at a name the first one holds, nothing on disk yet.

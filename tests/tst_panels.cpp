@@ -31,7 +31,6 @@
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QSignalSpy>
 #include <QSlider>
 #include <QSpinBox>
@@ -798,7 +797,7 @@ private slots:
         MainWindow w;
         const QList<QWidget*> panels{w.layers->panel_text, w.layers->panel_image, w.layers->panel_sticker, w.layers->panel_free};
         for (int i = 0; i < panels.size(); ++i)
-            QCOMPARE(static_cast<QScrollArea*>(w.layers->stack->widget(i))->widget(), panels[i]);
+            QCOMPARE(w.layers->stack->widget(i), panels[i]);
         const auto texts = [&] {
             QStringList t;
             for (QPushButton* b : w.layers->menu_buttons)

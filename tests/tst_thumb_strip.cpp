@@ -104,8 +104,9 @@ private slots:
         QCOMPARE(strip.btn_open_folder->text(), "Add Folder");
         QCOMPARE(strip.btn_clear->text(), "Clear All");
         QCOMPARE(strip.lbl_count->text(), "0 images");
-        QCOMPARE(strip.cmb_sort->count(), 3);
+        QCOMPARE(strip.cmb_sort->count(), 4);
         QCOMPARE(strip.cmb_sort->itemText(2), "By Size");
+        QCOMPARE(strip.cmb_sort->itemText(3), "By Date Taken");
         QCOMPARE(strip.count(), 0);
         QCOMPARE(loader_of(strip)->generation(), 1);
         QVERIFY(loader_of(strip)->isRunning());

@@ -38,17 +38,6 @@ TokenValues sample_values() {
 }
 
 // A JPEG of w x h carrying `exif` (the APP1 payload without "Exif\0\0").
-QString jpeg_with_exif(const QString& path, int w, int h, const QByteArray& exif) {
-    vips::VImage image = testutil::from_qimage(testutil::solid(w, h, QColor(60, 90, 120)))
-                             .extract_band(0, vips::VImage::option()->set("n", 3));
-    image = image.copy();
-    const QByteArray payload = QByteArrayLiteral("Exif\0\0") + exif;
-    vips_image_set_blob_copy(image.get_image(), VIPS_META_EXIF_NAME, payload.constData(),
-                             size_t(payload.size()));
-    image.jpegsave(QFile::encodeName(path).constData());
-    return path;
-}
-
 LayerParams free_text(const QString& content) {
     LayerParams p;
     p.enabled = true;
@@ -375,7 +364,7 @@ private slots:
     // The batch job and the CLI's render fill the tokens from the photo: the output equals the
     // one written with the values typed in.
     void batch_job_fills_tokens() {
-        const QString source = jpeg_with_exif(
+        const QString source = testutil::jpeg_with_exif(
             _dir.filePath("DSC_7.jpg"), 320, 200,
             testutil::exif_block(false, "Canon", "Canon EOS R5", "2000:01:01 00:00:00",
                                  "2023:07:14 15:30:05", "RF24-70mm F2.8"));

@@ -25,9 +25,9 @@ const QStringList WRITABLE_EXT = {QStringLiteral(".jpg"), QStringLiteral(".jpeg"
 
 // A custom pattern with the photo's tokens; {seq:N} pads the number to N digits (1 to 9). The
 // photo's facts come from its header, so the name is still known before anything is decoded.
-QString _pattern_stem(const QFileInfo& src, const QString& pattern, int seq) {
-    const tokens::TokenValues values =
-        tokens::values_for(src.filePath(), seq, photo_facts::read(src.filePath()));
+QString _pattern_stem(const QFileInfo& src, const QString& pattern, int seq,
+                     const tokens::PhotoFacts& facts) {
+    const tokens::TokenValues values = tokens::values_for(src.filePath(), seq, facts);
     QString stem = tokens::expand(
         pattern, [&](QStringView name, std::optional<QStringView> arg) -> std::optional<QString> {
             if (!arg) return tokens::value(values, name);
@@ -44,9 +44,10 @@ QString _pattern_stem(const QFileInfo& src, const QString& pattern, int seq) {
     return stem;
 }
 
-QString _output_stem(const QFileInfo& src, const QString& naming, int seq) {
+QString _output_stem(const QFileInfo& src, const QString& naming, int seq,
+                     const tokens::PhotoFacts& facts) {
     if (naming.startsWith(NAMING_PATTERN))
-        return _pattern_stem(src, naming.mid(NAMING_PATTERN.size()), seq);
+        return _pattern_stem(src, naming.mid(NAMING_PATTERN.size()), seq, facts);
     const QString stem = src.completeBaseName();
     if (naming == NAMING_SUFFIX) return stem + QStringLiteral("_processed");
     if (naming == NAMING_PREFIX) return QStringLiteral("new_") + stem;
@@ -87,14 +88,25 @@ QString output_extension(const QString& src_path, const QString& fmt) {
 
 std::optional<QString> build_output_path(const QString& src_path, const QString& out_dir,
                                          const QString& naming, const QString& fmt, int seq,
-                                         const QString& dup_policy, NameClaims* claims) {
+                                         const QString& dup_policy, NameClaims* claims,
+                                         const tokens::PhotoFacts* facts) {
     const QFileInfo src(src_path);
     const QDir dir(out_dir);
-    const QString stem = _output_stem(src, naming, seq);
+    // Only a pattern reads the header.
+    const tokens::PhotoFacts read = facts || !naming.startsWith(NAMING_PATTERN)
+                                        ? tokens::PhotoFacts{}
+                                        : photo_facts::read(src_path);
+    const QString stem = _output_stem(src, naming, seq, facts ? *facts : read);
     const QString ext = _output_ext(src, fmt);
     if (!claims) return _resolve(dir, stem, ext, dup_policy, [](const QString&) { return false; });
     return claims->claim_with(
         [&](const auto& claimed) { return _resolve(dir, stem, ext, dup_policy, claimed); });
+}
+
+QString output_name(const QString& src_path, const QString& naming, const QString& fmt, int seq,
+                    const tokens::PhotoFacts& facts) {
+    const QFileInfo src(src_path);
+    return _output_stem(src, naming, seq, facts) + _output_ext(src, fmt);
 }
 
 QString output_folder(const output_options::OutputOptions& opts, const QString& subfolder) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "model/output_options.h"
+#include "model/tokens.h"
 
 #include <QString>
 #include <optional>
@@ -24,9 +25,18 @@ namespace output_path {
 // claimed in one step across the jobs sharing them: a name another job holds, or an input of the
 // run, counts as existing, and under "overwrite" it gets the next free number rather than
 // destroying that job's output or that input.
+//
+// `facts` stand in for the photo's header when given (a "pattern:" naming's tokens); otherwise
+// the header is read when the naming needs it.
 std::optional<QString> build_output_path(const QString& src_path, const QString& out_dir,
                                          const QString& naming, const QString& fmt, int seq,
-                                         const QString& dup_policy, NameClaims* claims = nullptr);
+                                         const QString& dup_policy, NameClaims* claims = nullptr,
+                                         const tokens::PhotoFacts* facts = nullptr);
+
+// The file name (stem and extension) build_output_path starts from, before the duplicate policy.
+// Raises std::runtime_error as build_output_path does.
+QString output_name(const QString& src_path, const QString& naming, const QString& fmt, int seq,
+                    const tokens::PhotoFacts& facts);
 
 // The extension (lower case, with its dot) of every output name build_output_path gives for
 // `src_path` under the format `fmt`.

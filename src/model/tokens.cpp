@@ -43,6 +43,16 @@ QString camera_name(const QString& make, const QString& model) {
     return mk + u' ' + md;
 }
 
+std::optional<Taken> when_taken(const QString& path, const PhotoFacts& facts) {
+    if (std::optional<Taken> when = taken_time(facts.taken)) return when;
+    // By the path's bytes: a name that is not valid UTF-8 has its time too.
+    if (const std::optional<file_id::FileStamp> stamp = file_id::stamp(path)) {
+        const QDateTime modified = QDateTime::fromMSecsSinceEpoch(stamp->mtime_ns / 1'000'000);
+        return Taken{modified.date(), modified.time()};
+    }
+    return std::nullopt;
+}
+
 TokenValues values_for(const QString& path, int seq, const PhotoFacts& facts) {
     const QFileInfo info(path);
     TokenValues v;
@@ -51,14 +61,7 @@ TokenValues values_for(const QString& path, int seq, const PhotoFacts& facts) {
     v.name = dot > 0 ? file.left(dot) : file;
     v.ext = dot > 0 ? file.mid(dot + 1) : QString();
     v.seq = seq;
-    std::optional<Taken> when = taken_time(facts.taken);
-    // By the path's bytes: a name that is not valid UTF-8 has its time too.
-    if (!when)
-        if (const std::optional<file_id::FileStamp> stamp = file_id::stamp(path)) {
-            const QDateTime modified = QDateTime::fromMSecsSinceEpoch(stamp->mtime_ns / 1'000'000);
-            when = Taken{modified.date(), modified.time()};
-        }
-    if (when) {
+    if (const std::optional<Taken> when = when_taken(path, facts)) {
         v.date = when->date.toString(QStringLiteral("yyyy-MM-dd"));
         if (when->time) v.time = when->time->toString(QStringLiteral("HH:mm"));
         v.year = when->date.toString(QStringLiteral("yyyy"));

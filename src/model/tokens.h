@@ -52,8 +52,12 @@ struct Taken {
 };
 std::optional<Taken> taken_time(const QString& text);
 
-// The values for the file at `path`: the date falls back to the file's modification time (local)
-// when the photo's date is missing or malformed; a date without a time leaves {time} empty.
+// When the photo at `path` was taken: its capture date, else the file's modification time
+// (local); nullopt when neither is known. The date of {date} and of the sort by date taken.
+std::optional<Taken> when_taken(const QString& path, const PhotoFacts& facts);
+
+// The values for the file at `path`: the date is when_taken's; a date without a time leaves
+// {time} empty.
 TokenValues values_for(const QString& path, int seq, const PhotoFacts& facts);
 
 // Make and model as one name, without the make repeated when the model already starts with it

@@ -3,6 +3,7 @@
 
 #include "base/file_id.h"
 
+#include <QDateTime>
 #include <QSize>
 #include <QString>
 #include <optional>
@@ -19,4 +20,8 @@ struct ImageRecord {
     bool probed = false;
     // The folder it was found in, relative to a folder added with its subfolders; empty else.
     QString subfolder{};
+    // When the photo was taken, read only for the sort by date taken: `dated` once read,
+    // `taken` invalid when nothing tells.
+    QDateTime taken = {};
+    bool dated = false;
 };

@@ -15,6 +15,7 @@
 #include "ui/run/run_controller.h"
 #include "ui/session/session_store.h"
 #include "ui/thumb_strip.h"
+#include "ui/wheel_guard.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -109,6 +110,8 @@ QWidget* MainWindow::_build_left() {
     layers->stack->setMinimumHeight(main_window::MIN_PARAMS_HEIGHT);
     v->addWidget(layers, 1);
     output = new OutputSettingsBox(column);
+    // Scrolling the column past the output rows leaves them as they are, as for the panels.
+    wheel_guard::install(output);
     v->addWidget(output);
     left_scroll->setWidget(column);
     column->setAutoFillBackground(false); // let the themed viewport show through
@@ -177,6 +180,13 @@ void MainWindow::_connect_parts() {
         _update_statusbar();
     });
     connect(images, &ImageList::sig_removed, previews, &PreviewController::forget);
+    // The custom naming's example follows the selected photo and its place in the list.
+    const auto show_example = [this] {
+        const QString path = images->current();
+        output->set_example_photo(path, int(images->index_of(path)) + 1);
+    };
+    for (auto signal : {&ImageList::sig_changed, &ImageList::sig_reordered, &ImageList::sig_cleared})
+        connect(images, signal, output, show_example);
     connect(images, &ImageList::sig_cleared, this, [this] {
         previews->clear();
         _update_statusbar();
@@ -216,6 +226,7 @@ void MainWindow::_connect_parts() {
 
     // A run.
     connect(btn_start, &QPushButton::clicked, this, &MainWindow::start_processing);
+    connect(btn_review, &QPushButton::clicked, this, &MainWindow::open_review);
     connect(run, &RunController::sig_started, this, [this] {
         btn_log_toggle->setChecked(true);
         _save_session(); // a run is the settings' moment of use
@@ -331,8 +342,10 @@ void MainWindow::showEvent(QShowEvent* event) {
 }
 
 void MainWindow::_open_output_where_it_fits() {
-    output->set_expanded(layers->stack->height() - output->rows_height() >=
-                         main_window::MIN_PARAMS_HEIGHT);
+    // What the column's view leaves the panels beside everything else in the column.
+    const int others = left_scroll->widget()->sizeHint().height() - layers->stack->sizeHint().height();
+    const int room = left_scroll->viewport()->height() - others;
+    output->set_expanded(room - output->rows_height() >= main_window::MIN_PARAMS_HEIGHT);
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
@@ -355,7 +368,7 @@ bool MainWindow::event(QEvent* event) {
 
 void MainWindow::_clear_stale_hover() {
     for (QPushButton* button : {btn_help, btn_presets, btn_edit, btn_website, btn_cancel,
-                                btn_start}) {
+                                btn_review, btn_start}) {
         if (!button->testAttribute(Qt::WA_UnderMouse)) continue;
         if (button->rect().contains(button->mapFromGlobal(QCursor::pos()))) continue;
         button->setAttribute(Qt::WA_UnderMouse, false);

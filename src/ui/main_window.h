@@ -11,8 +11,8 @@
 //   SessionStore (session/)         the remembered session
 // Its own files: main_window.cpp (construction, layout, keys, closing), main_window_topbar.cpp
 // (top bar, Help, language), main_window_actions.cpp (what the top bar and the strip ask for
-// that spans parts: presets, reset, removal, Start), main_window_adjust.cpp (the mode switch and
-// the photo buttons of per-photo adjustments).
+// that spans parts: presets, reset, removal, Start, the review), main_window_adjust.cpp (the mode
+// switch and the photo buttons of per-photo adjustments).
 #pragma once
 
 #include "ui/adjust/photo_adjustments.h"
@@ -74,6 +74,7 @@ public:
     QPushButton* btn_edit = nullptr;
     QPushButton* btn_website = nullptr;
     QPushButton* btn_cancel = nullptr;
+    QPushButton* btn_review = nullptr; // beside Start: every photo as it will be written
     QPushButton* btn_start = nullptr;
     QActionGroup* lang_group = nullptr;
     // Window-wide keyboard actions: undo, redo, add images, add folder, quit.
@@ -111,6 +112,8 @@ public slots:
     void undo();
     void redo();
     void start_processing();
+    // Opens the review of the run Start would make now (ReviewDialog).
+    void open_review();
     void open_website();
     void show_about();
     // Sets and saves the language, then offers the restart that applies it.

@@ -12,6 +12,7 @@
 #include "ui/layers/layer_history.h"
 #include "ui/output/output_settings_box.h"
 #include "ui/preview_control/preview_controller.h"
+#include "ui/review/review_dialog.h"
 #include "ui/run/run_controller.h"
 #include "ui/session/session_store.h"
 #include "ui/thumb_strip.h"
@@ -117,6 +118,21 @@ void MainWindow::start_processing() {
             listed.insert(*it);
     }
     run->start(std::move(files), state.batch, listed);
+}
+
+void MainWindow::open_review() {
+    ReviewWorker::Job job;
+    for (const ImageRecord& record : images->records())
+        job.files.push_back({record.path, record.subfolder});
+    job.layers.assign(job.files.size(), layers->collect());
+    job.opts = output->options();
+    auto* dialog = new ReviewDialog(std::move(job), this);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    // Most of the window, within the screen.
+    dialog->resize(size().boundedTo(QSize(1200, 760)) - QSize(80, 60));
+    connect(dialog, &ReviewDialog::sig_open, this, &MainWindow::select_image);
+    connect(dialog, &ReviewDialog::sig_start, this, &MainWindow::start_processing);
+    dialog->open();
 }
 
 QPushButton* MainWindow::_build_presets_button(QWidget* bar) {

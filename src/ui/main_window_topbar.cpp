@@ -86,6 +86,9 @@ QWidget* MainWindow::_build_topbar() {
     btn_cancel = new QPushButton(i18n::tr("btn_cancel"), bar);
     btn_cancel->setEnabled(false);
     h->addWidget(btn_cancel);
+    btn_review = new QPushButton(i18n::tr("btn_review"), bar);
+    btn_review->setToolTip(i18n::tr("tip_review"));
+    h->addWidget(btn_review);
     btn_start = new QPushButton(i18n::tr("btn_start"), bar);
     btn_start->setProperty("cssClass", "primary");
     h->addWidget(btn_start);

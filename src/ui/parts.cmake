@@ -1,4 +1,4 @@
 # SPDX-License-Identifier: MIT
 # The window's parts, one subfolder of ui each. The ui library compiles them and the layering
 # check treats them as ui; a subfolder missing here is neither built nor checked.
-set(TESSARIN_UI_PARTS adjust image_list layers output preview_control run session)
+set(TESSARIN_UI_PARTS adjust image_list layers output preview_control review run session)

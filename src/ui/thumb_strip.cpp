@@ -90,7 +90,8 @@ QWidget* ThumbStrip::_build_header() {
     lbl_sort->setProperty("cssClass", "dim");
     row->addWidget(lbl_sort);
     cmb_sort = new QComboBox(header);
-    cmb_sort->addItems({i18n::tr("sort_added"), i18n::tr("sort_name"), i18n::tr("sort_size")});
+    cmb_sort->addItems({i18n::tr("sort_added"), i18n::tr("sort_name"), i18n::tr("sort_size"),
+                        i18n::tr("sort_date")});
     // 100 pixels, or as wide as the longest entry needs with the theme's padding and arrow,
     // whenever the style or the language changes.
     cmb_sort->setSizeAdjustPolicy(QComboBox::AdjustToContents);

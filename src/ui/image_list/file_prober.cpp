@@ -2,6 +2,7 @@
 #include "ui/image_list/file_prober.h"
 
 #include "base/thread_priority.h"
+#include "preview/photo_tokens.h"
 
 #include <QElapsedTimer>
 #include <QMutexLocker>
@@ -24,9 +25,18 @@ FileProber::~FileProber() {
 }
 
 void FileProber::probe(const QStringList& paths) {
+    _queue(paths, false);
+}
+
+void FileProber::probe_dates(const QStringList& paths) {
+    _queue(paths, true);
+}
+
+void FileProber::_queue(const QStringList& paths, bool date) {
     if (paths.isEmpty()) return;
     QMutexLocker lock(&_mutex);
-    _waiting << paths;
+    for (const QString& path : paths)
+        _waiting.append({path, date});
     if (_busy) return;
     _busy = true;
     _pool.start([this] { _run(); });
@@ -40,19 +50,26 @@ void FileProber::drop_waiting() {
 void FileProber::_run() {
     thread_priority::give_way();
     QList<Result> batch;
+    QList<Dated> dates;
     QElapsedTimer since;
     since.start();
     const auto send = [&] {
-        if (batch.isEmpty()) return;
         // Delivered on the GUI thread; the destructor waits for this task, so `this` outlives
         // the call, and a posted call still pending goes with the object.
-        QMetaObject::invokeMethod(
-            this, [this, out = std::move(batch)] { emit sig_probed(out); }, Qt::QueuedConnection);
+        if (!batch.isEmpty())
+            QMetaObject::invokeMethod(
+                this, [this, out = std::move(batch)] { emit sig_probed(out); },
+                Qt::QueuedConnection);
+        if (!dates.isEmpty())
+            QMetaObject::invokeMethod(
+                this, [this, out = std::move(dates)] { emit sig_dated(out); },
+                Qt::QueuedConnection);
         batch.clear();
+        dates.clear();
         since.restart();
     };
     for (;;) {
-        QString path;
+        Job job;
         {
             QMutexLocker lock(&_mutex);
             if (_waiting.isEmpty() || _closing) {
@@ -60,9 +77,12 @@ void FileProber::_run() {
                 _busy = false;
                 return;
             }
-            path = _waiting.takeFirst();
+            job = _waiting.takeFirst();
         }
-        batch.append({path, preview_engine::probe(path)});
+        if (job.date)
+            dates.append({job.path, photo_tokens::taken_at(job.path)});
+        else
+            batch.append({job.path, preview_engine::probe(job.path)});
         if (since.elapsed() >= BATCH_MS) send();
     }
 }

@@ -1,11 +1,12 @@
 // SPDX-License-Identifier: MIT
 // Reads the headers of newly listed files on a thread of its own, once per file, and hands the
 // results back to the GUI thread in batches, so that adding thousands of paths never waits for
-// the disk.
+// the disk. Capture dates are read the same way, only when asked (the sort by date taken).
 #pragma once
 
 #include "preview/preview_engine.h"
 
+#include <QDateTime>
 #include <QList>
 #include <QMutex>
 #include <QObject>
@@ -18,6 +19,8 @@ class FileProber : public QObject {
     Q_OBJECT
 public:
     using Result = QPair<QString, preview_engine::Probe>;
+    // When the photo was taken; invalid when nothing tells.
+    using Dated = QPair<QString, QDateTime>;
 
     explicit FileProber(QObject* parent = nullptr);
     // Waits for the file being probed; the rest of the queue is dropped.
@@ -25,18 +28,26 @@ public:
 
     // Queues the paths, in order, behind any still waiting. Never blocks.
     void probe(const QStringList& paths);
+    // Queues the paths for their capture dates, likewise.
+    void probe_dates(const QStringList& paths);
     // Drops what still waits (the list was cleared).
     void drop_waiting();
 
 signals:
     // In the order requested; a path whose record is gone by now is simply not found.
     void sig_probed(const QList<FileProber::Result>& results);
+    void sig_dated(const QList<FileProber::Dated>& results);
 
 private:
+    struct Job {
+        QString path;
+        bool date; // the capture date rather than the header
+    };
+    void _queue(const QStringList& paths, bool date);
     void _run();
 
     QMutex _mutex;
-    QStringList _waiting; // under _mutex
+    QList<Job> _waiting; // under _mutex
     bool _busy = false;   // under _mutex: a task is running or queued
     std::atomic<bool> _closing{false};
     QThreadPool _pool;

@@ -88,6 +88,7 @@ ImageList::ImageList(ThumbStrip* strip, QWidget* window)
     : QObject(window), _strip(strip), _window(window), _prober(new FileProber(this)),
       _adding_timer(new QTimer(this)) {
     connect(_prober, &FileProber::sig_probed, this, &ImageList::_on_probed);
+    connect(_prober, &FileProber::sig_dated, this, &ImageList::_on_dated);
     _adding_timer->setSingleShot(true);
     connect(_adding_timer, &QTimer::timeout, this, [this] { _check_additions(0); });
 }
@@ -125,6 +126,7 @@ qsizetype ImageList::adding_count() const {
 
 void ImageList::reprobe(const QString& path) {
     _prober->probe({path});
+    if (_sort == SortOrder::Date) _prober->probe_dates({path});
 }
 
 void ImageList::_check_additions(qsizetype at_least) {
@@ -184,13 +186,24 @@ void ImageList::_list_checked(const QStringList& checked, const QStringList& sub
         _records.last().subfolder = fresh_subfolders[i];
     }
     _prober->probe(fresh);
+    if (_sort == SortOrder::Date) _prober->probe_dates(fresh);
     _show();
     emit sig_listed();
     emit sig_log(i18n::tr("log_added", fresh.size()));
     if (!was_empty) return;
-    // "By Size" can only choose the first once the sizes are in.
-    _select_first_when_probed = _sort == SortOrder::Size;
+    // "By Size" and "By Date Taken" can only choose the first once the sizes or dates are in.
+    _select_first_when_probed = _sort == SortOrder::Size || _sort == SortOrder::Date;
     if (!_select_first_when_probed) _select_first();
+}
+
+void ImageList::_select_first_when_ready() {
+    if (!_select_first_when_probed || _records.isEmpty()) return;
+    const bool date = _sort == SortOrder::Date;
+    if (!std::all_of(_records.begin(), _records.end(),
+                     [&](const ImageRecord& r) { return date ? r.dated : r.probed; }))
+        return;
+    _select_first_when_probed = false;
+    _select_first();
 }
 
 void ImageList::_select_first() {
@@ -217,16 +230,36 @@ void ImageList::_on_probed(const QList<FileProber::Result>& results) {
     // Sizes decide the order "By Size".
     if (_sort == SortOrder::Size) _show();
     _strip->update_records(changed);
-    if (_select_first_when_probed && !_records.isEmpty() &&
-        std::all_of(_records.begin(), _records.end(),
-                    [](const ImageRecord& r) { return r.probed; })) {
-        _select_first_when_probed = false;
-        _select_first();
+    if (_sort == SortOrder::Size) _select_first_when_ready();
+}
+
+void ImageList::_on_dated(const QList<FileProber::Dated>& results) {
+    QHash<QString, QDateTime> by_path;
+    for (const FileProber::Dated& r : results)
+        by_path.insert(r.first, r.second);
+    bool any = false;
+    for (ImageRecord& record : _records) {
+        const auto it = by_path.constFind(record.path);
+        if (it == by_path.constEnd()) continue;
+        record.taken = *it;
+        record.dated = true;
+        any = true;
     }
+    if (!any || _sort != SortOrder::Date) return;
+    _show();
+    _select_first_when_ready();
+}
+
+void ImageList::_date_undated() {
+    QStringList undated;
+    for (const ImageRecord& r : _records)
+        if (!r.dated) undated << r.path;
+    _prober->probe_dates(undated);
 }
 
 void ImageList::set_sort_order(SortOrder order) {
     _sort = order;
+    if (_sort == SortOrder::Date) _date_undated();
     _show();
 }
 
@@ -248,10 +281,20 @@ void ImageList::_show() {
             [&](const ImageRecord& a, const ImageRecord& b) { return pixels(a) > pixels(b); });
         break;
     }
+    case SortOrder::Date:
+        // Oldest first; what has no date yet, or none at all, after everything dated.
+        std::stable_sort(_records.begin(), _records.end(),
+                         [](const ImageRecord& a, const ImageRecord& b) {
+                             const bool ka = a.taken.isValid(), kb = b.taken.isValid();
+                             if (ka != kb) return ka;
+                             return ka && a.taken < b.taken;
+                         });
+        break;
     case SortOrder::Added:
         break;
     }
     _strip->set_records(_records);
+    emit sig_reordered();
 }
 
 void ImageList::user_selected() {

@@ -52,8 +52,9 @@ public:
     // Named: paths the user typed or picked, dropped when missing. Read: paths just read from a
     // folder (or checked on the command line), kept even when they cannot be opened.
     enum class Listing { Named, Read };
-    // The strip's sort box, in its order.
-    enum class SortOrder { Added, Name, Size };
+    // The strip's sort box, in its order. Date: when taken, as the {date} token tells it,
+    // oldest first; photos whose date is not read yet or unknown go last.
+    enum class SortOrder { Added, Name, Size, Date };
     struct Removed {
         qsizetype index; // position in the list before the removal
         ImageRecord record;
@@ -105,6 +106,9 @@ signals:
     void sig_removed(const QStringList& paths);
     // The list was emptied.
     void sig_cleared();
+    // The list was shown again in its order, which may have changed (sorting, a record that
+    // came or went): the places of the records, and so their sequence numbers.
+    void sig_reordered();
 
 private:
     struct Addition {
@@ -120,9 +124,14 @@ private:
     // whose paths are all checked.
     void _check_additions(qsizetype at_least);
     void _list_checked(const QStringList& checked, const QStringList& subfolders);
-    // The first import selects the first image; sorted by size, once the sizes are in.
+    // The first import selects the first image; sorted by size or date, once those are in.
     void _select_first();
     void _on_probed(const QList<FileProber::Result>& results);
+    void _on_dated(const QList<FileProber::Dated>& results);
+    // Asks for the dates of the records that have none yet.
+    void _date_undated();
+    // The first import waited for what its sort order needs, and it is all in.
+    void _select_first_when_ready();
     // Sorts and hands the whole list to the strip.
     void _show();
 

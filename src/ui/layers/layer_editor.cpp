@@ -10,10 +10,9 @@
 #include <QButtonGroup>
 #include <QComboBox>
 #include <QFileInfo>
-#include <QFrame>
 #include <QLabel>
 #include <QPushButton>
-#include <QScrollArea>
+#include <QSignalBlocker>
 #include <QSlider>
 #include <QStackedWidget>
 #include <QVBoxLayout>
@@ -74,15 +73,12 @@ LayerEditor::LayerEditor(const fonts::FontList& fonts, QWidget* parent) : QWidge
         }
         _panels[item.kind] = panel;
         connect(panel, &BasePanel::changed, this, &LayerEditor::changed);
-        auto* scroll = new QScrollArea(stack);
-        scroll->setWidgetResizable(true);
-        scroll->setFrameShape(QFrame::NoFrame);
-        scroll->setWidget(panel);
+        // No scroll area of its own: the window's left column is the one that scrolls.
         wheel_guard::install(panel);
-        panel->setAutoFillBackground(false); // let the themed viewport show through
-        stack->addWidget(scroll);
+        panel->setAutoFillBackground(false); // let the themed column show through
+        stack->addWidget(panel);
     }
-    stack->setCurrentIndex(0);
+    show_page(0);
     v->addWidget(stack, 1);
     for (const layers::MenuItem& item : layers::MENU_ITEMS)
         _defaults[item.kind] = _panels.at(item.kind)->collect();
@@ -100,7 +96,14 @@ OverlayParams LayerEditor::collect() const {
 }
 
 void LayerEditor::show_page(int index) {
+    // The stack takes the height of the page shown, not of the tallest page, so a short panel
+    // leaves no blank stretch to scroll through.
+    for (int i = 0; i < stack->count(); ++i)
+        stack->widget(i)->setSizePolicy(QSizePolicy::Preferred, i == index
+                                                                    ? QSizePolicy::Preferred
+                                                                    : QSizePolicy::Ignored);
     stack->setCurrentIndex(index);
+    stack->updateGeometry();
 }
 
 void LayerEditor::set_photo_size(QSize size) {

@@ -2,7 +2,9 @@
 #include "ui/output/output_settings_box.h"
 
 #include "app/i18n.h"
+#include "batch/output_path.h"
 #include "model/output_formats.h"
+#include "preview/photo_tokens.h"
 #include "ui/dialogs.h"
 #include "ui/elided_line_edit.h"
 #include "ui/token_menu.h"
@@ -22,6 +24,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <cmath>
+#include <stdexcept>
 #include <utility>
 
 namespace {
@@ -98,8 +101,10 @@ OutputSettingsBox::OutputSettingsBox(QWidget* parent) : QGroupBox(i18n::tr("grp_
                           _body);
     form->addRow(i18n::tr("naming"), cmb_naming);
     _naming_pattern_row = new QWidget(_body);
-    auto* pattern_row = new QHBoxLayout(_naming_pattern_row);
-    pattern_row->setContentsMargins(0, 0, 0, 0);
+    auto* pattern_rows = new QVBoxLayout(_naming_pattern_row);
+    pattern_rows->setContentsMargins(0, 0, 0, 0);
+    pattern_rows->setSpacing(2);
+    auto* pattern_row = new QHBoxLayout;
     edt_naming_pattern = new QLineEdit(QStringLiteral("{name}_{seq:3}"), _naming_pattern_row);
     edt_naming_pattern->setToolTip(i18n::tr("tip_naming_pattern", QStringLiteral("{seq:3}")));
     pattern_row->addWidget(edt_naming_pattern, 1);
@@ -107,12 +112,20 @@ OutputSettingsBox::OutputSettingsBox(QWidget* parent) : QGroupBox(i18n::tr("grp_
         edt_naming_pattern->insert(token);
         edt_naming_pattern->setFocus();
     }));
+    pattern_rows->addLayout(pattern_row);
+    lbl_naming_example = new QLabel(_naming_pattern_row);
+    lbl_naming_example->setProperty("cssClass", "dim");
+    // A long name is elided, never widens the column.
+    lbl_naming_example->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    pattern_rows->addWidget(lbl_naming_example);
+    connect(edt_naming_pattern, &QLineEdit::textChanged, this, &OutputSettingsBox::_show_example);
     // The whole row's width: the field column alone leaves the pattern a few characters.
     form->addRow(_naming_pattern_row);
     _naming_pattern_row->hide();
     connect(cmb_naming, &QComboBox::currentIndexChanged, this, [this] {
         _naming_pattern_row->setVisible(cmb_naming->currentData() ==
                                         output_options::NAMING_PATTERN);
+        _show_example();
     });
 
     cmb_format = new QComboBox(_body);
@@ -120,6 +133,7 @@ OutputSettingsBox::OutputSettingsBox(QWidget* parent) : QGroupBox(i18n::tr("grp_
         cmb_format->addItem(i18n::tr(f.label), f.id);
     connect(cmb_format, &QComboBox::currentIndexChanged, this,
             &OutputSettingsBox::_on_format_changed);
+    connect(cmb_format, &QComboBox::currentIndexChanged, this, &OutputSettingsBox::_show_example);
     form->addRow(i18n::tr("out_format"), cmb_format);
 
     spin_quality = new QSpinBox(_body);
@@ -241,6 +255,41 @@ void OutputSettingsBox::choose_outdir() {
     const QString dir =
         dialogs::seam().existing_dir(this, i18n::tr("dlg_outdir"), edt_outdir->text());
     if (!dir.isEmpty()) edt_outdir->setText(dir);
+}
+
+void OutputSettingsBox::set_example_photo(const QString& path, int seq) {
+    if (path != _example_path) _example_facts.reset();
+    _example_path = path;
+    _example_seq = seq;
+    _show_example();
+}
+
+// The name comes from the run's own naming (output_path::output_name), before the duplicate
+// policy. The photo's header is read only while a pattern is shown, once per photo.
+void OutputSettingsBox::_show_example() {
+    const QString naming = options().naming;
+    if (!naming.startsWith(output_options::NAMING_PATTERN) || _example_path.isEmpty()) {
+        lbl_naming_example->clear();
+        lbl_naming_example->setToolTip({});
+        return;
+    }
+    QString text;
+    if (!output_options::naming_problem(naming).isEmpty()) {
+        text = i18n::tr("msg_naming_pattern");
+    } else {
+        if (!_example_facts) _example_facts = photo_tokens::facts(_example_path);
+        try {
+            text = i18n::tr("naming_example",
+                            output_path::output_name(_example_path, naming, options().format,
+                                                     _example_seq, *_example_facts));
+        } catch (const std::runtime_error&) {
+            text = i18n::tr("naming_example_empty");
+        }
+    }
+    lbl_naming_example->setToolTip(text);
+    const int room = _naming_pattern_row->width() > 0 ? _naming_pattern_row->width() : 280;
+    lbl_naming_example->setText(
+        lbl_naming_example->fontMetrics().elidedText(text, Qt::ElideMiddle, room));
 }
 
 bool OutputSettingsBox::is_expanded() const {

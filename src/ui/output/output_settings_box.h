@@ -5,8 +5,10 @@
 
 #include "app/preset.h"
 #include "model/output_options.h"
+#include "model/tokens.h"
 
 #include <QGroupBox>
+#include <optional>
 
 class QCheckBox;
 class QComboBox;
@@ -38,6 +40,10 @@ public:
     // Folder dialog opened at the folder in the field.
     void choose_outdir();
 
+    // The photo whose output name the custom naming shows as an example, `seq` its 1-based
+    // place in the list; an empty path for none.
+    void set_example_photo(const QString& path, int seq);
+
     // The summary line, shown while folded (a click unfolds), and the arrow that folds it,
     // shown while unfolded.
     QPushButton* btn_output_toggle = nullptr;
@@ -47,6 +53,8 @@ public:
     QCheckBox* chk_keep_structure = nullptr;
     QComboBox* cmb_naming = nullptr;
     QLineEdit* edt_naming_pattern = nullptr; // shown while "Custom…" naming is chosen
+    // Under the pattern: the name the example photo gets, "e.g. 2025-06-14_0001.jpg".
+    QLabel* lbl_naming_example = nullptr;
     QComboBox* cmb_format = nullptr;
     QLabel* lbl_quality = nullptr; // names the format the quality is for
     QSpinBox* spin_quality = nullptr;
@@ -72,8 +80,12 @@ private:
     resize_spec::Resize _resize_choice() const;
     void _show_resize(const resize_spec::Resize& resize);
     void _show_summary();
+    void _show_example();
     void _place_fold();
 
     QWidget* _body = nullptr; // the rows, hidden while folded
     QWidget* _naming_pattern_row = nullptr;
+    QString _example_path;
+    int _example_seq = 0;
+    std::optional<tokens::PhotoFacts> _example_facts; // read once per photo, when first needed
 };
