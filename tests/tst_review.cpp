@@ -9,6 +9,7 @@
 #include "testutil_engine.h"
 #include "testutil_fixtures.h"
 #include "testutil_window.h"
+#include "ui/adjust/photo_adjustments.h"
 #include "ui/dialogs.h"
 #include "ui/image_list/image_list.h"
 #include "ui/layers/layer_editor.h"
@@ -29,6 +30,7 @@
 #include <QListView>
 #include <QMessageBox>
 #include <QProcess>
+#include <QSpinBox>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -229,8 +231,9 @@ private slots:
         QCOMPARE(cell.picture.is_null(), file == "junk.jpg");
     }
 
-    // The grid from the window: every photo's name and fate, the warnings marked; a click opens
-    // the photo, Start runs the batch.
+    // The grid from the window: every photo's name and fate, the warnings and the photo with
+    // settings of its own marked, drawn with them; a click opens the photo in "This photo" mode,
+    // Start runs the batch.
     void grid_from_the_window() {
         QTemporaryDir out;
         const QStringList paths = {photo("g/one.png"), photo("g/two.png"), photo("g/three.png")};
@@ -244,6 +247,11 @@ private slots:
         free->cmb_font->setCurrentIndex(free->cmb_font->findData(testutil::DEJAVU));
         QVERIFY(free->cmb_font->currentIndex() >= 0);
         free->set_content(QStringLiteral("中文"));
+        w.select_image(paths[1]);
+        w.set_adjust_mode(PhotoAdjustments::Mode::ThisPhoto);
+        free->spin_size->setValue(free->spin_size->value() + 20);
+        w.set_adjust_mode(PhotoAdjustments::Mode::AllPhotos);
+        QVERIFY(w.adjustments->has_adjustment(paths[1]));
         w.open_review();
         auto* dialog = w.findChild<ReviewDialog*>();
         QVERIFY(dialog);
@@ -256,6 +264,10 @@ private slots:
         QCOMPARE(model->cell(1).name, QStringLiteral("two_processed_1.png"));
         QCOMPARE(model->cell(1).fate, QStringLiteral("exists: saved as two_processed_1.png"));
         QCOMPARE(model->warned(), 3); // the font lacks the caption's characters
+        QCOMPARE(model->cell(0).adjusted, false);
+        QCOMPARE(model->cell(1).adjusted, true);
+        QVERIFY(dialog->worker()->layers(1) == w.adjustments->layers_of(paths[1]));
+        QVERIFY(dialog->worker()->layers(1) != w.adjustments->batch_layers());
         QVERIFY(!model->cell(2).picture.isNull());
         QCOMPARE(dialog->lbl_summary->text(),
                  QString::fromUtf8("3 photos · 3 with warnings  ·  1 renamed · 0 skipped"));
@@ -264,6 +276,7 @@ private slots:
         QTest::mouseClick(dialog->grid->viewport(), Qt::LeftButton, {}, third.center());
         const QString chosen = w.images->current();
         QCOMPARE(chosen, paths[2]);
+        QCOMPARE(w.adjustments->mode(), PhotoAdjustments::Mode::ThisPhoto);
         QTRY_VERIFY(!w.findChild<ReviewDialog*>());
 
         w.open_review();

@@ -6,6 +6,7 @@
 #include "app/i18n.h"
 #include "app/preset.h"
 #include "app/run_settings.h"
+#include "ui/adjust/photo_adjustments.h"
 #include "ui/dialogs.h"
 #include "ui/image_list/image_list.h"
 #include "ui/layers/layer_editor.h"
@@ -122,15 +123,18 @@ void MainWindow::start_processing() {
 
 void MainWindow::open_review() {
     ReviewWorker::Job job;
-    for (const ImageRecord& record : images->records())
+    adjustments->state(); // keeps an edit still pending for the selected photo
+    for (const ImageRecord& record : images->records()) {
         job.files.push_back({record.path, record.subfolder});
-    job.layers.assign(job.files.size(), layers->collect());
+        job.layers.push_back(adjustments->layers_of(record.path));
+        job.adjusted.push_back(adjustments->has_adjustment(record.path));
+    }
     job.opts = output->options();
     auto* dialog = new ReviewDialog(std::move(job), this);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     // Most of the window, within the screen.
     dialog->resize(size().boundedTo(QSize(1200, 760)) - QSize(80, 60));
-    connect(dialog, &ReviewDialog::sig_open, this, &MainWindow::select_image);
+    connect(dialog, &ReviewDialog::sig_open, adjustments, &PhotoAdjustments::edit_photo);
     connect(dialog, &ReviewDialog::sig_start, this, &MainWindow::start_processing);
     dialog->open();
 }

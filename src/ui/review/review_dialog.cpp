@@ -14,7 +14,7 @@
 #include <algorithm>
 
 ReviewDialog::ReviewDialog(ReviewWorker::Job job, QWidget* parent)
-    : QDialog(parent), _model(new ReviewModel(job.files, this)),
+    : QDialog(parent), _model(new ReviewModel(job.files, job.adjusted, this)),
       _worker(new ReviewWorker(std::move(job), this)), _view_timer(new QTimer(this)) {
     setWindowTitle(i18n::tr("rv_title"));
     auto* v = new QVBoxLayout(this);

@@ -18,11 +18,14 @@ const QRect PICTURE_BOX{10, 8, 176, 132};
 
 } // namespace
 
-ReviewModel::ReviewModel(const std::vector<SourceFile>& files, QObject* parent)
+ReviewModel::ReviewModel(const std::vector<SourceFile>& files, const std::vector<char>& adjusted,
+                         QObject* parent)
     : QAbstractListModel(parent) {
     _cells.reserve(files.size());
     for (const SourceFile& f : files)
         _cells.push_back({f.path, QFileInfo(f.path).fileName()});
+    for (size_t i = 0; i < adjusted.size() && i < _cells.size(); ++i)
+        _cells[i].adjusted = adjusted[i] != 0;
 }
 
 int ReviewModel::rowCount(const QModelIndex& parent) const {
@@ -38,6 +41,7 @@ QVariant ReviewModel::data(const QModelIndex& index, int role) const {
     case Qt::ToolTipRole: {
         QStringList lines{c.name, QFileInfo(c.path).fileName()};
         if (!c.fate.isEmpty()) lines << c.fate;
+        if (c.adjusted) lines << i18n::tr("tip_adjusted");
         lines << c.warnings;
         return lines.join(u'\n');
     }
@@ -120,6 +124,16 @@ void ReviewDelegate::paint(QPainter* p, const QStyleOptionViewItem& option,
         p->drawEllipse(b);
         p->setPen(QColor(20, 22, 25));
         p->drawText(b, Qt::AlignCenter, QStringLiteral("!"));
+    }
+
+    // The strip's mark of a photo with settings of its own, at the picture's top right.
+    if (c.adjusted) {
+        p->setPen(Qt::NoPen);
+        p->setBrush(QColor(0x1e, 0x21, 0x24));
+        const QRect b(box.topRight() + QPoint(-20, 4), QSize(16, 16));
+        p->drawEllipse(b);
+        p->setBrush(QColor(0x6a, 0xa3, 0xff));
+        p->drawEllipse(b.adjusted(4, 4, -4, -4));
     }
 
     const int w = r.width() - 20;

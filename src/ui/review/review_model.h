@@ -27,6 +27,7 @@ struct Cell {
     QPixmap picture;
     bool rendered = false; // the warnings are known (the picture may have been let go since)
     bool unreadable = false;
+    bool adjusted = false; // the photo has settings of its own
     QStringList warnings;
 };
 
@@ -35,7 +36,9 @@ struct Cell {
 class ReviewModel : public QAbstractListModel {
     Q_OBJECT
 public:
-    ReviewModel(const std::vector<SourceFile>& files, QObject* parent = nullptr);
+    // `adjusted` marks photos with settings of their own (none when empty).
+    ReviewModel(const std::vector<SourceFile>& files, const std::vector<char>& adjusted = {},
+                QObject* parent = nullptr);
 
     int rowCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;

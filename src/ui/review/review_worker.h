@@ -24,6 +24,7 @@ public:
     struct Job {
         std::vector<SourceFile> files;    // in list order
         std::vector<OverlayParams> layers; // each photo's own, in list order
+        std::vector<char> adjusted;        // whether a photo has settings of its own; may be empty
         output_options::OutputOptions opts;
         int side = 176; // the pictures fit side x side
     };
@@ -45,6 +46,8 @@ public:
     void again(int row);
     // Nothing is being done or waiting.
     bool idle() const;
+    // The layers a row is drawn with.
+    const OverlayParams& layers(int row) const { return _job.layers[size_t(row)]; }
 
 signals:
     // Every photo's name and what the duplicate policy does with it, in list order.
