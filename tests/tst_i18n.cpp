@@ -20,7 +20,7 @@ using namespace Qt::Literals::StringLiterals;
 namespace {
 
 // Every key of the catalogue; a key lost from both tables shows here.
-constexpr int CATALOGUE_KEYS = 259;
+constexpr int CATALOGUE_KEYS = 260;
 
 // A file content for the settings tables; a null QByteArray means "no file".
 const QByteArray NO_FILE;

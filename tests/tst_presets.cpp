@@ -824,6 +824,19 @@ private slots:
         QVERIFY2(c.log_panel->log_box->toPlainText().startsWith("Last session's settings not restored: ") &&
                      c.log_panel->log_box->toPlainText().contains("output.quality"),
                  qPrintable(c.log_panel->log_box->toPlainText()));
+
+        // What a session holds that this version does not know is left out and said; the rest
+        // is restored.
+        testutil::write_bytes(session::path(),
+                              R"({"output": {"quality": 80, "qualty": 70},
+                                  "layers": {"text_watermrk": {"enabled": true}}})");
+        MainWindow d;
+        d.restore_session();
+        QCOMPARE(d.output->options().quality, 80);
+        const QString log = d.log_panel->log_box->toPlainText();
+        QVERIFY2(log.contains("Last session's unknown setting left out: output.qualty") &&
+                     log.contains("Last session's unknown setting left out: layers.text_watermrk"),
+                 qPrintable(log));
         QFile::remove(session::path());
     }
 };

@@ -307,6 +307,7 @@ Entries make_english_entries() {
         {u"log_preset_unknown_kind"_s, u"[Preset] Unknown layer kind, left out: {0}"_s},
         {u"log_preset_unknown_key"_s, u"[Preset] Unknown setting, left out: {0}"_s},
         {u"log_session_unreadable"_s, u"Last session's settings not restored: {0}"_s},
+        {u"log_session_unknown"_s, u"Last session's unknown setting left out: {0}"_s},
         {u"log_reset_defaults"_s, u"Settings reset to defaults"_s},
         {u"dlg_reset_title"_s, u"Reset to Defaults"_s},
         {u"dlg_reset_msg"_s, u"Set every layer and every output setting, the output folder "
@@ -603,6 +604,7 @@ Entries make_chinese_entries() {
         {u"log_preset_unknown_kind"_s, u"[预设] 未知的图层类型，已忽略：{0}"_s},
         {u"log_preset_unknown_key"_s, u"[预设] 未知的设置项，已忽略：{0}"_s},
         {u"log_session_unreadable"_s, u"未恢复上次的设置：{0}"_s},
+        {u"log_session_unknown"_s, u"上次的设置中有未知项，已忽略：{0}"_s},
         {u"log_reset_defaults"_s, u"已恢复默认设置"_s},
         {u"dlg_reset_title"_s, u"恢复默认设置"_s},
         {u"dlg_reset_msg"_s, u"将所有图层和输出设置（包括输出目录）恢复为默认值？\n\n可用撤销恢复。"_s},

@@ -206,6 +206,9 @@ void MainWindow::restore_session() {
     session->enable();
     const std::optional<session::Session> last = session->load();
     if (!last) return;
+    // Written by a later version, or edited by hand: what is left out is said, as for a preset.
+    for (const preset::Unknown& u : last->preset.unknown)
+        log(i18n::tr("log_session_unknown", u.field));
     layers->apply(last->preset.layers);
     adjustments->restore({layers->collect(), last->adjustments});
     output->apply(last->preset.output);
