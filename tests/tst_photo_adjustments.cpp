@@ -10,6 +10,7 @@
 #include "model/adjustment.h"
 #include "model/params_json.h"
 #include "testutil.h"
+#include "testutil_cli.h"
 #include "testutil_fixtures.h"
 #include "testutil_window.h"
 #include "ui/adjust/adjust_bar.h"
@@ -29,7 +30,6 @@
 #include <QJsonDocument>
 #include <QLineEdit>
 #include <QPlainTextEdit>
-#include <QProcess>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QSpinBox>
@@ -52,22 +52,10 @@ QByteArray json_of(const adjustment::Adjustments& all) {
     return QJsonDocument(run_settings::adjustments_to_json(all)).toJson(QJsonDocument::Compact);
 }
 
-struct Run {
-    int code = -1;
-    QByteArray out;
-    QString err;
-};
+using Run = testutil::CliResult;
 
 Run run_cli(const QStringList& args, const QString& cwd) {
-    QProcess p;
-    p.setWorkingDirectory(cwd);
-    p.start(QStringLiteral(TESSARIN_CLI), args);
-    Run r;
-    if (!p.waitForFinished(120000)) return r;
-    r.code = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-    r.out = p.readAllStandardOutput();
-    r.err = QString::fromUtf8(p.readAllStandardError());
-    return r;
+    return testutil::run_cli_in(args, cwd);
 }
 
 } // namespace

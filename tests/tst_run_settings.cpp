@@ -12,6 +12,7 @@
 #include "base/font_match.h"
 #include "model/params_json.h"
 #include "testutil.h"
+#include "testutil_cli.h"
 #include "ui/dialogs.h"
 #include "ui/image_list/image_list.h"
 #include "ui/image_panels.h"
@@ -29,7 +30,6 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPlainTextEdit>
-#include <QProcess>
 #include <QPushButton>
 #include <QTest>
 
@@ -37,22 +37,10 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-struct Run {
-    int code = -1;
-    QByteArray out;
-    QString err;
-};
+using Run = testutil::CliResult;
 
 Run run_cli(const QStringList& args, const QString& cwd) {
-    QProcess p;
-    p.setWorkingDirectory(cwd);
-    p.start(QStringLiteral(TESSARIN_CLI), args);
-    Run r;
-    if (!p.waitForFinished(180000)) return r;
-    r.code = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-    r.out = p.readAllStandardOutput();
-    r.err = QString::fromUtf8(p.readAllStandardError());
-    return r;
+    return testutil::run_cli_in(args, cwd);
 }
 
 OverlayParams layers_of(const QByteArray& json) {
