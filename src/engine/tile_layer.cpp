@@ -117,8 +117,26 @@ struct Axis {
     }
 };
 
+// For each pixel of the tile, whether the 4 x 4 pixels from it rightwards and down hold any
+// ink (alpha above 0); 0 where those pixels run off the tile.
+std::vector<unsigned char> ink_windows(const RgbaPixels& tile) {
+    const int w = tile.width, h = tile.height;
+    std::vector<unsigned char> across(static_cast<size_t>(w) * h, 0), out(across.size(), 0);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x + 3 < w; ++x) {
+            const unsigned char* p = tile.pixel(x, y);
+            across[static_cast<size_t>(y) * w + x] = (p[3] | p[7] | p[11] | p[15]) != 0;
+        }
+    for (int y = 0; y + 3 < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const size_t at = static_cast<size_t>(y) * w + x;
+            out[at] = across[at] | across[at + w] | across[at + 2 * w] | across[at + 3 * w];
+        }
+    return out;
+}
+
 void draw_rotated(RgbaPixels& target, const Square& sq, const RgbaPixels& tile,
-                  const std::vector<Float4>& q, double angle,
+                  const std::vector<Float4>& q, const std::vector<unsigned char>& ink, double angle,
                   const std::array<unsigned char, 256>& alpha, Mode mode) {
     const std::array<double, 4> m = resample::clockwise(angle);
     const double c = (sq.d - 1) / 2.0; // centre of the square in pixel-index coordinates
@@ -147,10 +165,13 @@ void draw_rotated(RgbaPixels& target, const Square& sq, const RgbaPixels& tile,
                     x += run;
                     continue;
                 }
+                const bool inside = ax.inside(sq.d, tile.width) && ay.inside(sq.d, tile.height);
+                // Taps without ink give a transparent pixel, which changes nothing in either mode.
+                if (inside && !ink[static_cast<size_t>(ay.cell) * tile.width + ax.cell]) continue;
                 const auto wx = pixel_math::bicubic_weights(static_cast<float>(u - (ax.first + 1)));
                 const auto wy = pixel_math::bicubic_weights(static_cast<float>(v - (ay.first + 1)));
                 Float4 acc{0, 0, 0, 0};
-                if (ax.inside(sq.d, tile.width) && ay.inside(sq.d, tile.height)) {
+                if (inside) {
                     // The same sums in the same order as below, whose leading zero only
                     // changes the sign of a zero.
                     const Float4* p = q.data() + static_cast<size_t>(ay.cell) * tile.width + ax.cell;
@@ -292,6 +313,7 @@ Tiles::Tiles(const VImage& block, const Grid& grid, double angle, int opacity)
         _straight = resample::clockwise(angle) == std::array<double, 4>{1, 0, 0, 1};
     }
     if (!_straight) _premultiplied = resample::premultiplied(_pixels);
+    if (!_reduced && !_straight) _ink = ink_windows(_pixels);
 }
 
 void Tiles::draw(RgbaPixels& target, Mode mode, Band band) const {
@@ -325,7 +347,7 @@ void Tiles::draw(RgbaPixels& target, Mode mode, Band band) const {
     if (_straight)
         draw_straight(target, sq, _pixels, _alpha, mode);
     else
-        draw_rotated(target, sq, _pixels, _premultiplied, _angle, _alpha, mode);
+        draw_rotated(target, sq, _pixels, _premultiplied, _ink, _angle, _alpha, mode);
 }
 
 void draw_tiles(RgbaPixels& target, const VImage& block, const Grid& grid, double angle,
