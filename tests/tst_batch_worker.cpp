@@ -18,6 +18,7 @@
 #include <QRegularExpression>
 #include <QSet>
 #include <QTest>
+#include <sys/resource.h>
 
 using namespace output_options;
 
@@ -328,6 +329,8 @@ private slots:
 #ifndef Q_OS_LINUX
         QSKIP("thread priorities are set on Linux only");
 #endif
+        if (::getpriority(PRIO_PROCESS, 0) >= 10)
+            QSKIP("the tests run at the lowered priority already (nice)");
         // A worker started from this thread, at the normal priority.
         vips::VImage::black(64, 64).linear(1.0, 3.0).copy_memory();
         const auto normal = [] {
