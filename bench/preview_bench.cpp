@@ -457,8 +457,8 @@ int main(int argc, char** argv) {
     }
 
     // 100,000 photos: added, sorted by name, the strip dragged to its end in 200 steps (as a
-    // scroll bar's drag moves it), the last photo selected. The GUI thread's longest answer in
-    // each step and the memory they take.
+    // scroll bar's drag moves it), paged through from start to end, the last photo selected.
+    // The GUI thread's longest answer in each step and the memory they take.
     if (wanted("scale")) {
         constexpr int COUNT = 100'000;
         const QStringList paths = links(dir, "scale_", {LARGE, MEDIUM}, COUNT);
@@ -497,13 +497,31 @@ int main(int argc, char** argv) {
             }
             settle(1000);
         });
+        // Page by page from the start to the end, events handled by hand between pages as a
+        // nested loop does: Qt then runs no deferred deletion, so whatever the strip leaves to
+        // one piles up.
+        phase("paging through all photos", [&] {
+            QScrollBar* bar = w.strip->scroll->horizontalScrollBar();
+            bar->setValue(0);
+            settle(200);
+            while (bar->value() < bar->maximum()) {
+                bar->setValue(bar->value() + bar->pageStep());
+                QElapsedTimer page;
+                page.start();
+                while (page.elapsed() < 5)
+                    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+            }
+            settle(1000);
+        });
+        const double paged_peak = memory_mib().second;
         phase("selecting the last photo", [&] {
             w.strip->set_selected(w.images->records().back().path);
             w.images->user_selected();
             settle(2000);
         });
         const auto [rss, peak] = memory_mib();
-        row("GUI thread's longest answer: add, sort, drag to the end, select", longest, "ms", 16);
+        row("GUI thread's longest answer: add, sort, drag, page, select", longest, "ms", 16);
+        row("peak resident memory, paged through all photos", paged_peak, "MiB", 400);
         row("peak resident memory of the process", peak, "MiB", 400);
         std::printf("    %.0f bytes per listed photo (resident after, less before)\n",
                     (rss - rss_before) * 1024 * 1024 / COUNT);

@@ -193,9 +193,15 @@ void ThumbStrip::update_records(const QList<ImageRecord>& records) {
 }
 
 ThumbCard* ThumbStrip::_make_card(const ImageRecord& record) {
-    auto* card = new ThumbCard(record.path, tooltip_of(record), _container);
-    connect(card, &ThumbCard::sig_clicked, this, &ThumbStrip::_on_card_clicked);
-    connect(card, &ThumbCard::sig_remove, this, &ThumbStrip::sig_remove);
+    ThumbCard* card = nullptr;
+    if (!_spare.isEmpty()) {
+        card = _spare.takeLast();
+        card->reuse(record.path, tooltip_of(record));
+    } else {
+        card = new ThumbCard(record.path, tooltip_of(record), _container);
+        connect(card, &ThumbCard::sig_clicked, this, &ThumbStrip::_on_card_clicked);
+        connect(card, &ThumbCard::sig_remove, this, &ThumbStrip::sig_remove);
+    }
     if (const auto cached = _pm_cache.constFind(record.path); cached != _pm_cache.constEnd())
         card->set_pixmaps(cached->first, cached->second);
     else if (const auto failed = _failed.constFind(record.path); failed != _failed.constEnd())
@@ -208,7 +214,7 @@ ThumbCard* ThumbStrip::_make_card(const ImageRecord& record) {
 void ThumbStrip::set_adjusted(const QSet<QString>& paths) {
     _adjusted = paths;
     for (ThumbCard* card : std::as_const(_cards))
-        card->set_adjusted(_adjusted.contains(card->path));
+        card->set_adjusted(_adjusted.contains(card->path()));
 }
 
 void ThumbStrip::_sync_cards(qint64 margin_ms) {
@@ -228,7 +234,8 @@ void ThumbStrip::_sync_cards(qint64 margin_ms) {
         ThumbCard* card = it.value();
         it = _cards.erase(it);
         card->hide();
-        card->deleteLater();
+        card->reuse({}, {});
+        _spare << card;
     }
     // The cards in view at once; those of the margins cost their styling too, so on screen
     // they come a short slice at a time in the next turns of the event loop.
