@@ -50,7 +50,15 @@ double process_cpu_ms() {
     return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
 }
 
-// The longest time the GUI thread went without turning its event loop while `run` spins it.
+double thread_cpu_ms() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
+}
+
+// The longest time the GUI thread went without turning its event loop while `run` spins it,
+// and the longest processor time it spent between two turns: on a loaded machine the wall
+// figure carries the time the thread waited for a core, the processor figure does not.
 class StallProbe {
 public:
     StallProbe() {
@@ -61,23 +69,29 @@ public:
         _clock.start();
         _last = 0;
         _longest = 0;
+        _last_cpu = thread_cpu_ms();
+        _longest_cpu = 0;
         _ticker.start(1);
     }
     void tick() {
         const double now = _clock.nsecsElapsed() / 1e6;
+        const double cpu = thread_cpu_ms();
         _longest = std::max(_longest, now - _last);
+        _longest_cpu = std::max(_longest_cpu, cpu - _last_cpu);
         _last = now;
+        _last_cpu = cpu;
     }
     double stop() {
         tick();
         _ticker.stop();
         return _longest;
     }
+    double longest_cpu() const { return _longest_cpu; }
 
 private:
     QTimer _ticker;
     QElapsedTimer _clock;
-    double _last = 0, _longest = 0;
+    double _last = 0, _longest = 0, _last_cpu = 0, _longest_cpu = 0;
 };
 
 // Runs the event loop until `done` or `limit_ms`; false on the limit. It sleeps between events
@@ -467,7 +481,7 @@ int main(int argc, char** argv) {
         settle(500);
         const double rss_before = memory_mib().first;
         std::printf("100,000 photos in the window (GUI thread's longest answer, resident memory)\n");
-        double longest = 0;
+        double longest = 0, longest_cpu = 0;
         const auto phase = [&](const char* what, const std::function<void()>& act) {
             StallProbe stall;
             stall.start();
@@ -476,8 +490,10 @@ int main(int argc, char** argv) {
             act();
             const double ms = stall.stop();
             longest = std::max(longest, ms);
-            std::printf("    %-44s %8.1f ms longest, %6.1f s, %7.1f MiB resident\n", what, ms,
-                        t.nsecsElapsed() / 1e9, memory_mib().first);
+            longest_cpu = std::max(longest_cpu, stall.longest_cpu());
+            std::printf("    %-34s %7.1f ms longest (%6.1f ms processor), %6.1f s, %7.1f MiB "
+                        "resident\n",
+                        what, ms, stall.longest_cpu(), t.nsecsElapsed() / 1e9, memory_mib().first);
         };
         answer_yes();
         phase("adding, until listed and probed", [&] {
@@ -521,6 +537,7 @@ int main(int argc, char** argv) {
         });
         const auto [rss, peak] = memory_mib();
         row("GUI thread's longest answer: add, sort, drag, page, select", longest, "ms", 16);
+        std::printf("    its longest processor time between two turns: %.1f ms\n", longest_cpu);
         row("peak resident memory, paged through all photos", paged_peak, "MiB", 400);
         row("peak resident memory of the process", peak, "MiB", 400);
         std::printf("    %.0f bytes per listed photo (resident after, less before)\n",

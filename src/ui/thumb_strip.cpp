@@ -135,15 +135,14 @@ QString tooltip_of(const ImageRecord& r) {
 void ThumbStrip::set_records(const QList<ImageRecord>& records) {
     QStringList paths;
     paths.reserve(records.size());
-    for (const ImageRecord& r : records)
-        paths << r.path;
     QHash<QString, qsizetype> index;
-    index.reserve(paths.size());
-    for (qsizetype i = 0; i < paths.size(); ++i)
-        index.insert(paths[i], i);
+    index.reserve(records.size());
     bool any_new = false;
-    for (const QString& path : paths)
-        if (!_index.contains(path)) any_new = true;
+    for (const ImageRecord& r : records) {
+        any_new = any_new || !_index.contains(r.path);
+        index.insert(r.path, paths.size());
+        paths << r.path;
+    }
 
     for (auto it = _cards.begin(); it != _cards.end();) {
         if (index.contains(it.key())) {
