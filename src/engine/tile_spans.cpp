@@ -4,7 +4,6 @@
 #include "base/pixel_math.h"
 #include "engine/tile_layer.h"
 
-#include <QCryptographicHash>
 #include <algorithm>
 #include <future>
 #include <list>
@@ -37,10 +36,10 @@ public:
     Spans(QSize canvas, const VImage& block, const tile_layer::Grid& grid, double angle,
           int opacity)
         : _canvas(canvas) {
+        const tile_layer::Tiles tiles(block, grid, angle, opacity);
         for (int top = 0; top < canvas.height(); top += BAND_ROWS) {
             RgbaPixels band(canvas.width(), std::min(BAND_ROWS, canvas.height() - top));
-            tile_layer::draw_tiles(band, block, grid, angle, opacity, tile_layer::Mode::Replace,
-                                   {canvas, top});
+            tiles.draw(band, tile_layer::Mode::Replace, {canvas, top});
             _bands.push_back(runs_of(band));
         }
     }
@@ -123,11 +122,10 @@ std::list<Entry> cache;
 
 QByteArray key_of(QSize canvas, const VImage& block, const tile_layer::Grid& grid, double angle,
                   int opacity) {
+    // The block's pixels themselves, compared whole: cheaper than hashing them, and exact.
     const RgbaPixels pixels = vips_glue::read_pixels(block);
-    QCryptographicHash hash(QCryptographicHash::Sha256);
-    hash.addData(QByteArrayView(reinterpret_cast<const char*>(pixels.data.get()),
-                                static_cast<qsizetype>(pixels.size())));
-    QByteArray key = hash.result();
+    QByteArray key(reinterpret_cast<const char*>(pixels.data.get()),
+                   static_cast<qsizetype>(pixels.size()));
     for (const double v : {double(canvas.width()), double(canvas.height()), double(block.width()),
                            double(block.height()), double(grid.spacing), grid.scale,
                            double(grid.full_block.width()), double(grid.full_block.height()),
