@@ -98,7 +98,15 @@ double process_cpu_ms() {
     return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
 }
 
-// The longest time the GUI thread went without turning its event loop while `run` spins it.
+double thread_cpu_ms() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
+}
+
+// The longest time the GUI thread went without turning its event loop while `run` spins it,
+// and the longest processor time it spent between two turns: on a loaded machine the wall
+// figure carries the time the thread waited for a core, the processor figure does not.
 class StallProbe {
 public:
     StallProbe() {
@@ -109,23 +117,29 @@ public:
         _clock.start();
         _last = 0;
         _longest = 0;
+        _last_cpu = thread_cpu_ms();
+        _longest_cpu = 0;
         _ticker.start(1);
     }
     void tick() {
         const double now = _clock.nsecsElapsed() / 1e6;
+        const double cpu = thread_cpu_ms();
         _longest = std::max(_longest, now - _last);
+        _longest_cpu = std::max(_longest_cpu, cpu - _last_cpu);
         _last = now;
+        _last_cpu = cpu;
     }
     double stop() {
         tick();
         _ticker.stop();
         return _longest;
     }
+    double longest_cpu() const { return _longest_cpu; }
 
 private:
     QTimer _ticker;
     QElapsedTimer _clock;
-    double _last = 0, _longest = 0;
+    double _last = 0, _longest = 0, _last_cpu = 0, _longest_cpu = 0;
 };
 
 // Runs the event loop until `done` or `limit_ms`; false on the limit. It sleeps between events
@@ -515,8 +529,8 @@ int main(int argc, char** argv) {
     }
 
     // 100,000 photos: added, sorted by name, the strip dragged to its end in 200 steps (as a
-    // scroll bar's drag moves it), the last photo selected. The GUI thread's longest answer in
-    // each step and the memory they take.
+    // scroll bar's drag moves it), paged through from start to end, the last photo selected.
+    // The GUI thread's longest answer in each step and the memory they take.
     if (wanted("scale")) {
         constexpr int COUNT = 100'000;
         const QStringList paths = links(dir, "scale_", {LARGE, MEDIUM}, COUNT);
@@ -525,7 +539,7 @@ int main(int argc, char** argv) {
         settle(500);
         const double rss_before = memory_mib().first;
         std::printf("100,000 photos in the window (GUI thread's longest answer, resident memory)\n");
-        double longest = 0;
+        double longest = 0, longest_cpu = 0;
         const auto phase = [&](const char* what, const std::function<void()>& act) {
             StallProbe stall;
             stall.start();
@@ -534,8 +548,10 @@ int main(int argc, char** argv) {
             act();
             const double ms = stall.stop();
             longest = std::max(longest, ms);
-            std::printf("    %-44s %8.1f ms longest, %6.1f s, %7.1f MiB resident\n", what, ms,
-                        t.nsecsElapsed() / 1e9, memory_mib().first);
+            longest_cpu = std::max(longest_cpu, stall.longest_cpu());
+            std::printf("    %-34s %7.1f ms longest (%6.1f ms processor), %6.1f s, %7.1f MiB "
+                        "resident\n",
+                        what, ms, stall.longest_cpu(), t.nsecsElapsed() / 1e9, memory_mib().first);
         };
         answer_yes();
         phase("adding, until listed and probed", [&] {
@@ -555,13 +571,32 @@ int main(int argc, char** argv) {
             }
             settle(1000);
         });
+        // Page by page from the start to the end, events handled by hand between pages as a
+        // nested loop does: Qt then runs no deferred deletion, so whatever the strip leaves to
+        // one piles up.
+        phase("paging through all photos", [&] {
+            QScrollBar* bar = w.strip->scroll->horizontalScrollBar();
+            bar->setValue(0);
+            settle(200);
+            while (bar->value() < bar->maximum()) {
+                bar->setValue(bar->value() + bar->pageStep());
+                QElapsedTimer page;
+                page.start();
+                while (page.elapsed() < 5)
+                    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+            }
+            settle(1000);
+        });
+        const double paged_peak = memory_mib().second;
         phase("selecting the last photo", [&] {
             w.strip->set_selected(w.images->records().back().path);
             w.images->user_selected();
             settle(2000);
         });
         const auto [rss, peak] = memory_mib();
-        row("GUI thread's longest answer: add, sort, drag to the end, select", longest, "ms", 16);
+        row("GUI thread's longest answer: add, sort, drag, page, select", longest, "ms", 16);
+        std::printf("    its longest processor time between two turns: %.1f ms\n", longest_cpu);
+        row("peak resident memory, paged through all photos", paged_peak, "MiB", 400);
         row("peak resident memory of the process", peak, "MiB", 400);
         std::printf("    %.0f bytes per listed photo (resident after, less before)\n",
                     (rss - rss_before) * 1024 * 1024 / COUNT);

@@ -55,7 +55,7 @@ QList<ImageRecord> records(const QStringList& paths) {
 
 ThumbCard* card_of(ThumbStrip& strip, const QString& path) {
     for (ThumbCard* c : strip.findChildren<ThumbCard*>())
-        if (c->path == path) return c;
+        if (c->path() == path) return c;
     return nullptr;
 }
 
@@ -68,7 +68,7 @@ QStringList row_order(ThumbStrip& strip) {
               [](ThumbCard* a, ThumbCard* b) { return a->x() < b->x(); });
     QStringList out;
     for (ThumbCard* c : cards)
-        out << c->path;
+        out << c->path();
     return out;
 }
 
@@ -470,6 +470,41 @@ private slots:
         QVERIFY(has_thumbnail(card_of(strip, "p1")));
         QCOMPARE(fake.count(), made);
         QCOMPARE(card_of(strip, "p1")->pos(), QPoint(2 + thumbs::CARD_SIZE + 8, 2));
+    }
+
+    // Paging through a long list keeps as many cards as a view and its margins hold, also
+    // while no deferred deletion runs (events handled outside an event loop, as here): cards
+    // that leave the view serve those that come into it.
+    void paging_keeps_the_cards_bounded() {
+        testutil::FakeMaker fake(coloured_pair);
+        ThumbStrip strip(nullptr, fake.maker());
+        strip.resize(800, 170);
+        strip.show();
+        QStringList paths;
+        for (int i = 0; i < 3000; ++i)
+            paths << QStringLiteral("p%1").arg(i);
+        strip.set_records(records(paths));
+        strip.set_selected("p1");
+        const int in_view = strip.scroll->viewport()->width() / (thumbs::CARD_SIZE + 8) + 2;
+        const int most = in_view + 2 * ThumbStrip::CARD_MARGIN;
+        QScrollBar* bar = strip.scroll->horizontalScrollBar();
+        QTRY_VERIFY(bar->maximum() > 0);
+        while (bar->value() < bar->maximum()) {
+            bar->setValue(bar->value() + bar->pageStep());
+            QCoreApplication::processEvents();
+        }
+        QVERIFY2(strip.findChildren<ThumbCard*>().size() <= most,
+                 qPrintable(QString::number(strip.findChildren<ThumbCard*>().size())));
+        // A reused card shows its own image: path, tooltip, state, thumbnail.
+        ThumbCard* last = card_of(strip, "p2999");
+        QVERIFY(last && !last->isHidden());
+        QCOMPARE(last->toolTip(), "p2999\n64x48  1.0 KB");
+        QVERIFY(!last->is_selected());
+        QTRY_VERIFY(has_thumbnail(last));
+        QVERIFY(!card_of(strip, "p1"));
+        strip.set_selected("p2999");
+        QVERIFY(last->is_selected());
+        QCOMPARE(picture(last).toImage().pixelColor(43, 32), SHARP);
     }
 
     void closing_the_window_stops_the_loader() {

@@ -13,8 +13,22 @@
 using thumbs::CARD_SIZE;
 using thumbs::THUMB_SIZE;
 
+namespace {
+
+// One transparent picture shared by every card waiting for its thumbnail.
+const QPixmap& placeholder() {
+    static const QPixmap pm = [] {
+        QPixmap p(THUMB_SIZE, THUMB_SIZE);
+        p.fill(Qt::transparent);
+        return p;
+    }();
+    return pm;
+}
+
+} // namespace
+
 ThumbCard::ThumbCard(const QString& path, const QString& tooltip, QWidget* parent)
-    : QFrame(parent), path(path) {
+    : QFrame(parent), _path(path) {
     setObjectName("ThumbCard");
     setProperty("selected", false);
     setFixedSize(CARD_SIZE, CARD_SIZE);
@@ -24,9 +38,7 @@ ThumbCard::ThumbCard(const QString& path, const QString& tooltip, QWidget* paren
     _img = new QLabel(this);
     _img->setGeometry(4, 4, CARD_SIZE - 8, CARD_SIZE - 8);
     _img->setAlignment(Qt::AlignCenter);
-    QPixmap placeholder(THUMB_SIZE, THUMB_SIZE);
-    placeholder.fill(Qt::transparent);
-    _img->setPixmap(placeholder);
+    _img->setPixmap(placeholder());
 
     _btn_del = new QPushButton(QStringLiteral("✕"), this);
     _btn_del->setObjectName("ThumbDel");
@@ -35,7 +47,21 @@ ThumbCard::ThumbCard(const QString& path, const QString& tooltip, QWidget* paren
     _btn_del->setCursor(Qt::PointingHandCursor);
     _btn_del->setToolTip(i18n::tr("tip_remove"));
     _btn_del->hide();
-    connect(_btn_del, &QPushButton::clicked, this, [this] { emit sig_remove(this->path); });
+    connect(_btn_del, &QPushButton::clicked, this, [this] { 
+        emit sig_remove(QString(_path)); // a copy: the handler may hand the card another image
+    });
+}
+
+void ThumbCard::reuse(const QString& path, const QString& tooltip) {
+    _path = path;
+    setToolTip(tooltip);
+    set_selected(false);
+    set_adjusted(false);
+    _unreadable = false;
+    _pm_clear = {};
+    _pm_blur = {};
+    _img->setPixmap(placeholder());
+    _btn_del->hide();
 }
 
 void ThumbCard::set_pixmaps(const QPixmap& clear, const QPixmap& blur) {
@@ -104,6 +130,6 @@ void ThumbCard::leaveEvent(QEvent* event) {
 }
 
 void ThumbCard::mousePressEvent(QMouseEvent* event) {
-    if (event->button() == Qt::LeftButton) emit sig_clicked(path);
+    if (event->button() == Qt::LeftButton) emit sig_clicked(QString(_path));
     QFrame::mousePressEvent(event);
 }

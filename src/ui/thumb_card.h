@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // One card of the thumbnail strip: the sharp picture while selected, the blurred one otherwise,
-// and a remove button shown while the pointer is over the card.
+// and a remove button shown while the pointer is over the card. The strip reuses a card that
+// scrolled out of view for another image.
 #pragma once
 
 #include <QFrame>
@@ -15,7 +16,9 @@ public:
     // An empty tooltip sets none.
     ThumbCard(const QString& path, const QString& tooltip, QWidget* parent = nullptr);
 
-    const QString path;
+    const QString& path() const { return _path; }
+    // Shows another image: the placeholder, no mark, not selected, not unreadable.
+    void reuse(const QString& path, const QString& tooltip);
 
     void set_pixmaps(const QPixmap& clear, const QPixmap& blur);
     // The file cannot be read: the broken-image mark instead of a picture, and `reason` added
@@ -42,6 +45,7 @@ private:
     // Shows the picture that fits the state; with neither pixmap the placeholder stays.
     void _apply_state();
 
+    QString _path;
     bool _selected = false;
     bool _unreadable = false;
     QPixmap _pm_clear;

@@ -135,15 +135,14 @@ QString tooltip_of(const ImageRecord& r) {
 void ThumbStrip::set_records(const QList<ImageRecord>& records) {
     QStringList paths;
     paths.reserve(records.size());
-    for (const ImageRecord& r : records)
-        paths << r.path;
     QHash<QString, qsizetype> index;
-    index.reserve(paths.size());
-    for (qsizetype i = 0; i < paths.size(); ++i)
-        index.insert(paths[i], i);
+    index.reserve(records.size());
     bool any_new = false;
-    for (const QString& path : paths)
-        if (!_index.contains(path)) any_new = true;
+    for (const ImageRecord& r : records) {
+        any_new = any_new || !_index.contains(r.path);
+        index.insert(r.path, paths.size());
+        paths << r.path;
+    }
 
     for (auto it = _cards.begin(); it != _cards.end();) {
         if (index.contains(it.key())) {
@@ -193,9 +192,15 @@ void ThumbStrip::update_records(const QList<ImageRecord>& records) {
 }
 
 ThumbCard* ThumbStrip::_make_card(const ImageRecord& record) {
-    auto* card = new ThumbCard(record.path, tooltip_of(record), _container);
-    connect(card, &ThumbCard::sig_clicked, this, &ThumbStrip::_on_card_clicked);
-    connect(card, &ThumbCard::sig_remove, this, &ThumbStrip::sig_remove);
+    ThumbCard* card = nullptr;
+    if (!_spare.isEmpty()) {
+        card = _spare.takeLast();
+        card->reuse(record.path, tooltip_of(record));
+    } else {
+        card = new ThumbCard(record.path, tooltip_of(record), _container);
+        connect(card, &ThumbCard::sig_clicked, this, &ThumbStrip::_on_card_clicked);
+        connect(card, &ThumbCard::sig_remove, this, &ThumbStrip::sig_remove);
+    }
     if (const auto cached = _pm_cache.constFind(record.path); cached != _pm_cache.constEnd())
         card->set_pixmaps(cached->first, cached->second);
     else if (const auto failed = _failed.constFind(record.path); failed != _failed.constEnd())
@@ -208,7 +213,7 @@ ThumbCard* ThumbStrip::_make_card(const ImageRecord& record) {
 void ThumbStrip::set_adjusted(const QSet<QString>& paths) {
     _adjusted = paths;
     for (ThumbCard* card : std::as_const(_cards))
-        card->set_adjusted(_adjusted.contains(card->path));
+        card->set_adjusted(_adjusted.contains(card->path()));
 }
 
 void ThumbStrip::_sync_cards(qint64 margin_ms) {
@@ -228,7 +233,8 @@ void ThumbStrip::_sync_cards(qint64 margin_ms) {
         ThumbCard* card = it.value();
         it = _cards.erase(it);
         card->hide();
-        card->deleteLater();
+        card->reuse({}, {});
+        _spare << card;
     }
     // The cards in view at once; those of the margins cost their styling too, so on screen
     // they come a short slice at a time in the next turns of the event loop.

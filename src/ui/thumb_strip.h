@@ -97,6 +97,7 @@ private:
     // the strip is not shown), drops the others and asks for missing thumbnails; cards still
     // missing are made in a later turn.
     void _sync_cards(qint64 margin_ms = 0);
+    // A spare card given this image, or a new one.
     ThumbCard* _make_card(const ImageRecord& record);
     void _request(const QStringList& paths);
     void _trim_thumbs(qsizetype first, qsizetype last);
@@ -106,6 +107,9 @@ private:
     void _set_count(int n);
 
     QHash<QString, ThumbCard*> _cards; // only those in and near the view
+    // Cards that left the view, hidden, for the next ones to come into it: scrolling never
+    // waits on deferred deletions, which a nested or hand-driven event loop may hold back.
+    QList<ThumbCard*> _spare;
     QStringList _order;
     QList<ImageRecord> _records;
     QHash<QString, qsizetype> _index; // path -> position in _order

@@ -35,8 +35,7 @@ void FileProber::probe_dates(const QStringList& paths) {
 void FileProber::_queue(const QStringList& paths, bool date) {
     if (paths.isEmpty()) return;
     QMutexLocker lock(&_mutex);
-    for (const QString& path : paths)
-        _waiting.append({path, date});
+    _waiting.push_back({paths, date});
     if (_busy) return;
     _busy = true;
     _pool.start([this] { _run(); });
@@ -69,20 +68,24 @@ void FileProber::_run() {
         since.restart();
     };
     for (;;) {
-        Job job;
+        QString path;
+        bool date = false;
         {
             QMutexLocker lock(&_mutex);
-            if (_waiting.isEmpty() || _closing) {
+            if (_waiting.empty() || _closing) {
                 send(); // under the lock: a new task starts only after this batch is out
                 _busy = false;
                 return;
             }
-            job = _waiting.takeFirst();
+            Job& job = _waiting.front();
+            path = job.paths[job.next++];
+            date = job.date;
+            if (job.next == job.paths.size()) _waiting.pop_front();
         }
-        if (job.date)
-            dates.append({job.path, photo_tokens::taken_at(job.path)});
+        if (date)
+            dates.append({path, photo_tokens::taken_at(path)});
         else
-            batch.append({job.path, preview_engine::probe(job.path)});
+            batch.append({path, preview_engine::probe(path)});
         if (since.elapsed() >= BATCH_MS) send();
     }
 }

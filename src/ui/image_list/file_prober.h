@@ -14,6 +14,7 @@
 #include <QStringList>
 #include <QThreadPool>
 #include <atomic>
+#include <deque>
 
 class FileProber : public QObject {
     Q_OBJECT
@@ -39,15 +40,17 @@ signals:
     void sig_dated(const QList<FileProber::Dated>& results);
 
 private:
+    // The paths of one call, shared with the caller's list: queueing 100,000 copies nothing.
     struct Job {
-        QString path;
-        bool date; // the capture date rather than the header
+        QStringList paths;
+        bool date; // the capture dates rather than the headers
+        qsizetype next = 0;
     };
     void _queue(const QStringList& paths, bool date);
     void _run();
 
     QMutex _mutex;
-    QList<Job> _waiting; // under _mutex
+    std::deque<Job> _waiting; // under _mutex
     bool _busy = false;   // under _mutex: a task is running or queued
     std::atomic<bool> _closing{false};
     QThreadPool _pool;

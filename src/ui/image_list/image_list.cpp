@@ -16,6 +16,7 @@
 #include <QHash>
 #include <QTimer>
 #include <algorithm>
+#include <vector>
 
 namespace {
 
@@ -160,15 +161,21 @@ void ImageList::_check_additions(qsizetype at_least) {
     if (!_additions.empty()) _adding_timer->start();
 }
 
+qsizetype ImageList::_position(const QString& path) {
+    if (!_positions) {
+        _positions.emplace();
+        _positions->reserve(_records.size());
+        for (qsizetype i = 0; i < _records.size(); ++i)
+            _positions->insert(_records[i].path, i);
+    }
+    return _positions->value(path, -1);
+}
+
 void ImageList::_list_checked(const QStringList& checked, const QStringList& subfolders) {
-    QSet<QString> listed;
-    listed.reserve(_records.size());
-    for (const ImageRecord& r : _records)
-        listed.insert(r.path);
     QStringList fresh;
     QStringList fresh_subfolders;
     for (qsizetype i = 0; i < checked.size(); ++i)
-        if (!listed.contains(checked[i])) {
+        if (_records.isEmpty() || _position(checked[i]) < 0) {
             fresh << checked[i];
             fresh_subfolders << subfolders[i];
         }
@@ -182,8 +189,10 @@ void ImageList::_list_checked(const QStringList& checked, const QStringList& sub
     const bool was_empty = _records.isEmpty();
     _records.reserve(_records.size() + fresh.size());
     for (qsizetype i = 0; i < fresh.size(); ++i) {
-        _records.append({fresh[i], QFileInfo(fresh[i]).fileName()});
+        // Clean absolute paths: the name is all after the last separator.
+        _records.append({fresh[i], fresh[i].sliced(fresh[i].lastIndexOf(QLatin1Char('/')) + 1)});
         _records.last().subfolder = fresh_subfolders[i];
+        if (_positions) _positions->insert(fresh[i], _records.size() - 1);
     }
     _prober->probe(fresh);
     if (_sort == SortOrder::Date) _prober->probe_dates(fresh);
@@ -212,13 +221,12 @@ void ImageList::_select_first() {
 }
 
 void ImageList::_on_probed(const QList<FileProber::Result>& results) {
-    QHash<QString, const preview_engine::Probe*> by_path;
-    for (const FileProber::Result& r : results)
-        by_path.insert(r.first, &r.second);
     QList<ImageRecord> changed;
-    for (ImageRecord& record : _records) {
-        const preview_engine::Probe* probe = by_path.value(record.path);
-        if (!probe) continue;
+    for (const auto& [path, result] : results) {
+        const qsizetype at = _position(path);
+        if (at < 0) continue;
+        ImageRecord& record = _records[at];
+        const preview_engine::Probe* probe = &result;
         record.size = probe->stamp ? probe->stamp->size : 0;
         record.dims = probe->dims;
         record.orientation = probe->orientation;
@@ -234,15 +242,12 @@ void ImageList::_on_probed(const QList<FileProber::Result>& results) {
 }
 
 void ImageList::_on_dated(const QList<FileProber::Dated>& results) {
-    QHash<QString, QDateTime> by_path;
-    for (const FileProber::Dated& r : results)
-        by_path.insert(r.first, r.second);
     bool any = false;
-    for (ImageRecord& record : _records) {
-        const auto it = by_path.constFind(record.path);
-        if (it == by_path.constEnd()) continue;
-        record.taken = *it;
-        record.dated = true;
+    for (const auto& [path, taken] : results) {
+        const qsizetype at = _position(path);
+        if (at < 0) continue;
+        _records[at].taken = taken;
+        _records[at].dated = true;
         any = true;
     }
     if (!any || _sort != SortOrder::Date) return;
@@ -264,13 +269,23 @@ void ImageList::set_sort_order(SortOrder order) {
 }
 
 void ImageList::_show() {
+    if (_sort != SortOrder::Added) _forget_positions();
     switch (_sort) {
-    case SortOrder::Name:
-        std::stable_sort(_records.begin(), _records.end(),
-                         [](const ImageRecord& a, const ImageRecord& b) {
-                             return a.name.toLower() < b.name.toLower();
-                         });
+    case SortOrder::Name: {
+        // Each name lowered once, not twice per comparison: the same stable order.
+        std::vector<std::pair<QString, qsizetype>> keys;
+        keys.reserve(size_t(_records.size()));
+        for (qsizetype i = 0; i < _records.size(); ++i)
+            keys.emplace_back(_records[i].name.toLower(), i);
+        std::stable_sort(keys.begin(), keys.end(),
+                         [](const auto& a, const auto& b) { return a.first < b.first; });
+        QList<ImageRecord> sorted;
+        sorted.reserve(_records.size());
+        for (const auto& key : keys)
+            sorted.append(std::as_const(_records)[key.second]);
+        _records = std::move(sorted);
         break;
+    }
     case SortOrder::Size: {
         const auto pixels = [](const ImageRecord& r) {
             return qint64(r.dims.width()) * r.dims.height();
@@ -308,6 +323,7 @@ QList<ImageList::Removed> ImageList::remove(const QStringList& paths) {
     for (qsizetype i = 0; i < _records.size(); ++i)
         if (gone.contains(_records[i].path)) removed.append({i, _records[i]});
     _records.removeIf([&](const ImageRecord& r) { return gone.contains(r.path); });
+    _forget_positions();
     emit sig_removed(paths);
     _show();
     if (current().isEmpty() && !_records.isEmpty()) _strip->set_selected(_records.first().path);
@@ -323,6 +339,7 @@ QList<ImageList::Removed> ImageList::clear() {
     _additions.clear(); // what was still being checked goes too
     if (!listed) return removed;
     _records.clear();
+    _forget_positions();
     _prober->drop_waiting();
     _select_first_when_probed = false;
     _strip->clear_all();
@@ -341,6 +358,7 @@ void ImageList::put_back(const QList<Removed>& removed, const QString& selected)
         _records.insert(std::min<qsizetype>(r.index, _records.size()), r.record);
         listed.insert(r.record.path);
     }
+    _forget_positions();
     _show();
     if (listed.contains(selected))
         _strip->set_selected(selected);

@@ -7,11 +7,13 @@
 #include "ui/image_list/file_prober.h"
 #include "ui/image_record.h"
 
+#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QSet>
 #include <QStringList>
 #include <deque>
+#include <optional>
 
 class QTimer;
 class QWidget;
@@ -134,6 +136,10 @@ private:
     void _select_first_when_ready();
     // Sorts and hands the whole list to the strip.
     void _show();
+    // Position by path, from an index built on first use after the order changed: probe
+    // results and the duplicate check then cost no pass over the whole list.
+    qsizetype _position(const QString& path);
+    void _forget_positions() { _positions.reset(); }
 
     ThumbStrip* _strip;
     QWidget* _window;
@@ -144,4 +150,5 @@ private:
     QTimer* _adding_timer;
     SortOrder _sort = SortOrder::Added;
     bool _select_first_when_probed = false;
+    std::optional<QHash<QString, qsizetype>> _positions;
 };
