@@ -10,6 +10,7 @@
 #include <QFile>
 #include <algorithm>
 #include <filesystem>
+#include <future>
 #include <iterator>
 #include <list>
 #include <memory>
@@ -56,7 +57,7 @@ struct Sized {
     QString path;
     QSize size;
     std::filesystem::file_time_type modified;
-    VImage image;
+    std::shared_future<VImage> image; // threads asking for the same size wait for one resize
 };
 constexpr size_t SIZED_ENTRIES = 8;
 constexpr qint64 SIZED_PIXELS = 64'000'000;
@@ -123,28 +124,45 @@ Entry cached_entry(const QString& path) {
 
 VImage load_overlay_sized(const QString& path, QSize size) {
     const auto modified = modification_time(path);
+    std::promise<VImage> promise;
+    std::shared_future<VImage> result;
+    bool mine = false;
     {
         const std::lock_guard lock(sized_mutex);
-        for (auto it = sized.begin(); it != sized.end(); ++it)
-            if (it->path == path && it->size == size && it->modified == modified) {
-                sized.splice(sized.begin(), sized, it);
-                return it->image;
+        const auto it = std::find_if(sized.begin(), sized.end(), [&](const Sized& e) {
+            return e.path == path && e.size == size && e.modified == modified;
+        });
+        if (it != sized.end()) {
+            sized.splice(sized.begin(), sized, it);
+            result = it->image;
+        } else {
+            mine = true;
+            result = promise.get_future().share();
+            sized.push_front({path, size, modified, result});
+            qint64 pixels = 0;
+            size_t kept = 0;
+            for (auto e = sized.begin(); e != sized.end();) {
+                pixels += static_cast<qint64>(e->size.width()) * e->size.height();
+                const bool keep = ++kept <= SIZED_ENTRIES && pixels <= SIZED_PIXELS;
+                e = keep ? std::next(e) : sized.erase(e);
             }
+        }
     }
-    const Entry entry = cached_entry(path);
-    const VImage image =
-        entry.drawing ? svg_image::render(*entry.drawing, size.width(), size.height(), path)
-                      : resample::resize_to(entry.image, size.width(), size.height());
-    const std::lock_guard lock(sized_mutex);
-    sized.push_front({path, size, modified, image});
-    qint64 pixels = 0;
-    size_t kept = 0;
-    for (auto it = sized.begin(); it != sized.end();) {
-        pixels += static_cast<qint64>(it->size.width()) * it->size.height();
-        const bool keep = ++kept <= SIZED_ENTRIES && pixels <= SIZED_PIXELS;
-        it = keep ? std::next(it) : sized.erase(it);
+    if (!mine) return result.get(); // rethrows when that resize failed
+    try {
+        const Entry entry = cached_entry(path);
+        promise.set_value(entry.drawing
+                              ? svg_image::render(*entry.drawing, size.width(), size.height(), path)
+                              : resample::resize_to(entry.image, size.width(), size.height()));
+    } catch (...) {
+        promise.set_exception(std::current_exception());
+        const std::lock_guard lock(sized_mutex);
+        sized.remove_if([&](const Sized& e) {
+            return e.path == path && e.size == size && e.modified == modified;
+        });
+        throw;
     }
-    return image;
+    return result.get();
 }
 
 void set_overlay_cache_limit(qint64 bytes) {

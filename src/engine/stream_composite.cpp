@@ -50,7 +50,6 @@ private:
 
 struct Stream {
     Layers layers;
-    QRect covered; // union of the layers' bounds
 };
 
 // Copies the strip and draws the layers that cross it; a strip that none crosses is handed on
@@ -67,7 +66,9 @@ int generate(VipsRegion* out, void* seq, void*, void* b, gboolean*) {
     const VipsRect* r = &out->valid;
     if (vips_region_prepare(in, r)) return -1;
     const QRect strip(r->left, r->top, r->width, r->height);
-    if (!strip.intersects(stream->covered)) return vips_region_region(out, in, r, r->left, r->top);
+    if (std::none_of(stream->layers.begin(), stream->layers.end(),
+                     [&](const auto& layer) { return layer->draws_in(strip); }))
+        return vips_region_region(out, in, r, r->left, r->top);
     const int bands = out->im->Bands;
     const size_t line = static_cast<size_t>(r->width) * bands;
     for (int y = r->top; y < r->top + r->height; ++y) {
@@ -117,9 +118,7 @@ VImage composite(const VImage& base, Layers layers) {
     if (layers.empty()) return base;
     if (base.format() != VIPS_FORMAT_UCHAR || (base.bands() != 3 && base.bands() != 4))
         throw vips::VError("composite: the image must be 8-bit RGB or RGBA");
-    auto* stream = new Stream{std::move(layers), {}};
-    for (const auto& layer : stream->layers)
-        stream->covered |= layer->bounds();
+    auto* stream = new Stream{std::move(layers)};
     tsan_sync::handed_over(stream);
     VipsImage* in = base.get_image();
     VipsImage* out = vips_image_new();

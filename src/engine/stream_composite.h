@@ -18,6 +18,8 @@ public:
     virtual ~Layer() = default;
     // The part of the image the layer may change (already clipped to the image).
     virtual QRect bounds() const = 0;
+    // Whether the layer may change a pixel of `area`; a strip it leaves alone is not copied.
+    virtual bool draws_in(const QRect& area) const { return bounds().intersects(area); }
     // Source-over of the layer onto pixels x0 to x1 - 1 of image row y, which lie within
     // bounds(); `row` points at pixel x0. `bands` is 4 (RGBA) or 3 (opaque colour only).
     virtual void over_row(unsigned char* row, int bands, int y, int x0, int x1) const = 0;

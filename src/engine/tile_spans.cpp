@@ -46,6 +46,16 @@ public:
 
     QRect bounds() const override { return QRect(QPoint(), _canvas); }
 
+    bool draws_in(const QRect& area) const override {
+        const QRect rows = area & bounds();
+        for (int y = rows.top(); y <= rows.bottom(); ++y) {
+            const SpanBand& band = _bands[static_cast<size_t>(y / BAND_ROWS)];
+            const int r = y % BAND_ROWS;
+            if (band.row_first[r + 1] > band.row_first[r]) return true;
+        }
+        return false;
+    }
+
     void over_row(unsigned char* row, int bands, int y, int x0, int x1) const override {
         const SpanBand& band = _bands[static_cast<size_t>(y / BAND_ROWS)];
         const int r = y % BAND_ROWS;
