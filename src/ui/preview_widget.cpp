@@ -244,7 +244,7 @@ void PreviewWidget::paintEvent(QPaintEvent*) {
         if (_loading) return _paint_busy(p);
         if (_unreadable) return _paint_unreadable(p);
         p.setPen(QColor(90, 95, 102));
-        p.drawText(rect(), Qt::AlignCenter, i18n::tr("pv_placeholder"));
+        p.drawText(rect(), Qt::AlignCenter, i18n::tr_shown("pv_placeholder"));
         return;
     }
     const Fit f = _fit();
@@ -294,8 +294,8 @@ const QPixmap& PreviewWidget::_shown_pm(const QPixmap& pm, QSize size) const {
 }
 
 QString PreviewWidget::_hint_text() const {
-    return _geom.empty() ? i18n::tr("pv_zoom", static_cast<int>(_zoom * 100.0))
-                         : i18n::tr("pv_hint_edit");
+    return _geom.empty() ? i18n::tr_shown("pv_zoom", static_cast<int>(_zoom * 100.0))
+                         : i18n::tr_shown("pv_hint_edit");
 }
 
 void PreviewWidget::_paint_unreadable(QPainter& p) const {
@@ -304,7 +304,7 @@ void PreviewWidget::_paint_unreadable(QPainter& p) const {
     QFont title_font = font();
     title_font.setPixelSize(16);
     title_font.setBold(true);
-    const QString title = i18n::tr("pv_unreadable");
+    const QString title = i18n::tr_shown("pv_unreadable");
     const QRect reason_box =
         fontMetrics().boundingRect(QRect(0, 0, text_w, 1000), Qt::TextWordWrap, *_unreadable);
     const int title_h = QFontMetrics(title_font).height();
@@ -343,7 +343,7 @@ std::vector<OverlayKind> PreviewWidget::_off_photo_kinds() const {
 // One line at the top left, on a dark plate so that it reads over any photo.
 void PreviewWidget::_paint_off_photo_hint(QPainter& p) const {
     if (_off_photo_kinds().empty()) return;
-    const QString text = i18n::tr("pv_off_photo");
+    const QString text = i18n::tr_shown("pv_off_photo");
     const QRect box = fontMetrics().boundingRect(text).adjusted(-8, -4, 8, 4).translated(18, 22);
     p.save();
     p.setPen(Qt::NoPen);
