@@ -31,8 +31,9 @@ QString fate(const planned_names::Named& n) {
 QStringList Warnings::of(const Rendered& r) {
     QStringList lines;
     if (r.unreadable) {
-        lines << (r.error.isEmpty() ? i18n::tr("pv_unreadable")
-                                    : i18n::tr("tip_unreadable", run_log::decode_reason({}, r.error)));
+        lines << (r.error.isEmpty()
+                      ? i18n::tr("pv_unreadable")
+                      : i18n::tr("tip_unreadable", run_log::decode_reason({}, r.error)));
         return lines;
     }
     if (!r.error.isEmpty()) lines << r.error;

@@ -90,7 +90,8 @@ QString reason(const JobOutcome& outcome) {
 
 QString decode_reason(const QString& source, const QString& detail) {
     QString cause = detail;
-    if (const QString own = source + QStringLiteral(": "); !source.isEmpty() && cause.startsWith(own))
+    if (const QString own = source + QStringLiteral(": ");
+        !source.isEmpty() && cause.startsWith(own))
         cause.remove(0, own.size());
     // The callers say "cannot read" already; an unknown cause stays as the decoder gave it.
     const QString words = known_cause(cause);

@@ -55,7 +55,7 @@ void BasePanel::_show_pos_mode() {
     lbl_free_pos->setVisible(free);
     if (free)
         lbl_free_pos->setText(i18n::tr_shown("pos_free", qRound(_custom_pos.first * 100),
-                                       qRound(_custom_pos.second * 100)));
+                                             qRound(_custom_pos.second * 100)));
 }
 
 void BasePanel::set_placement(const QString& pos_mode, double fx, double fy) {

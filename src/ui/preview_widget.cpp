@@ -272,7 +272,12 @@ void PreviewWidget::paintEvent(QPaintEvent*) {
     const int band_top = height() - 8 - _hint_band();
     p.fillRect(QRect(0, band_top, width(), height() - band_top), QColor(23, 25, 28));
     p.setPen(QColor(138, 143, 150));
-    p.drawText(QPointF(10, height() - HINT_BASELINE), _hint_text());
+    if (const QString hint = _hint_text(); hint != _hint_line.text()) {
+        _hint_line.setText(hint);
+        _hint_line.setTextFormat(Qt::PlainText);
+        _hint_line.prepare(QTransform(), font());
+    }
+    p.drawStaticText(QPointF(10, height() - HINT_BASELINE - fontMetrics().ascent()), _hint_line);
 
     _paint_frames(p, f);
     _paint_off_photo_hint(p);
