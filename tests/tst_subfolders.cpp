@@ -136,7 +136,7 @@ private slots:
     // is never written over.
     void same_tree_from_one_batch_and_two_shards_data() {
         QTest::addColumn<QStringList>("options");
-        QTest::addColumn<QStringList>("before"); // present in the output folder first
+        QTest::addColumn<QStringList>("before"); // present in the output folder first (NAME=LINKED)
         QTest::addColumn<QStringList>("written");
         // in/out is an ordinary folder of the tree here: the runs write elsewhere.
         const QStringList tree = {"a_processed.jpg", "day1/b_processed.jpg",
@@ -162,6 +162,11 @@ private slots:
             << QStringList{} << QStringList{}
             << QStringList{"a_processed.jpg", "a_processed_1.jpg", "b_processed.jpg",
                            "c_processed.png", "old_processed.jpg"};
+        QTest::newRow("a killed run's staged files cleared in every folder")
+            << QStringList{"--keep-structure"}
+            << QStringList{".tessarin-0123456789abcdef.part",
+                           "day1/cam2/.tessarin-0123456789abcdef.part"}
+            << tree;
     }
     void same_tree_from_one_batch_and_two_shards() {
         QFETCH(QStringList, options);
@@ -181,6 +186,8 @@ private slots:
                         ::link(QFile::encodeName(_root.filePath(entry.section('=', 1))).constData(),
                                QFile::encodeName(name).constData()),
                         0);
+                else if (name.endsWith(".part"))
+                    write_bytes(name, "half a photo");
                 else
                     QVERIFY(write_fixture(name, 8, 8));
             }

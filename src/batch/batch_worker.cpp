@@ -5,12 +5,14 @@
 #include "batch/job_target.h"
 #include "batch/name_claims.h"
 #include "batch/output_folder.h"
+#include "batch/output_path.h"
 #include "batch/staged_file.h"
 #include "base/thread_priority.h"
 #include "engine/context.h"
 
 #include <QDateTime>
 #include <QFileInfo>
+#include <QSet>
 #include <QThreadPool>
 #include <algorithm>
 #include <condition_variable>
@@ -69,6 +71,25 @@ std::vector<SourceFile> _sources(const std::vector<run_plan::PlannedFile>& plann
     return sources;
 }
 
+// Every folder the run writes to: a killed run may have left staged files in any of them.
+QSet<QString> _output_folders(const std::vector<SourceFile>& files,
+                              const std::vector<run_plan::PlannedFile>& planned,
+                              const output_options::OutputOptions& opts) {
+    QSet<QString> folders{opts.out_dir};
+    for (const run_plan::PlannedFile& f : planned)
+        if (f.target) folders.insert(QFileInfo(*f.target).path());
+    if (planned.empty() && opts.keep_structure) {
+        for (const SourceFile& f : files) {
+            try {
+                folders.insert(output_path::output_folder(opts, f.subfolder));
+            } catch (const std::runtime_error&) {
+                // The photo's own job reports the folder.
+            }
+        }
+    }
+    return folders;
+}
+
 } // namespace
 
 BatchWorker::BatchWorker(QStringList files, OverlayParams params, output_options::OutputOptions opts,
@@ -99,7 +120,8 @@ void BatchWorker::run() {
     try {
         summary.run_error = output_folder::prepare(_opts.out_dir);
         if (summary.run_error.isEmpty()) {
-            StagedFile::remove_stale(_opts.out_dir, started);
+            for (const QString& folder : _output_folders(_files, _planned, _opts))
+                StagedFile::remove_stale(folder, started);
             _run_pool(summary);
         }
     } catch (const std::exception& e) {

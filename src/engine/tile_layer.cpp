@@ -86,6 +86,8 @@ struct Axis {
             cell -= step;
         first = next;
     }
+    // Whether all 4 taps lie on one tile's pixels, in a row.
+    bool inside(int d, int size) const { return first >= 0 && first + 3 < d && cell + 3 < size; }
     // Cell index of the 4 taps, or -1 where a tap falls between tiles or outside the square.
     void taps(int d, int size, int (&cells)[4]) const {
         for (int i = 0, c = cell; i < 4; ++i, c = c + 1 == step ? 0 : c + 1) {
@@ -115,9 +117,27 @@ struct Axis {
     }
 };
 
-void draw_rotated(RgbaPixels& target, const Square& sq, const RgbaPixels& tile, double angle,
+// For each pixel of the tile, whether the 4 x 4 pixels from it rightwards and down hold any
+// ink (alpha above 0); 0 where those pixels run off the tile.
+std::vector<unsigned char> ink_windows(const RgbaPixels& tile) {
+    const int w = tile.width, h = tile.height;
+    std::vector<unsigned char> across(static_cast<size_t>(w) * h, 0), out(across.size(), 0);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x + 3 < w; ++x) {
+            const unsigned char* p = tile.pixel(x, y);
+            across[static_cast<size_t>(y) * w + x] = (p[3] | p[7] | p[11] | p[15]) != 0;
+        }
+    for (int y = 0; y + 3 < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const size_t at = static_cast<size_t>(y) * w + x;
+            out[at] = across[at] | across[at + w] | across[at + 2 * w] | across[at + 3 * w];
+        }
+    return out;
+}
+
+void draw_rotated(RgbaPixels& target, const Square& sq, const RgbaPixels& tile,
+                  const std::vector<Float4>& q, const std::vector<unsigned char>& ink, double angle,
                   const std::array<unsigned char, 256>& alpha, Mode mode) {
-    const std::vector<Float4> q = resample::premultiplied(tile);
     const std::array<double, 4> m = resample::clockwise(angle);
     const double c = (sq.d - 1) / 2.0; // centre of the square in pixel-index coordinates
     const auto draw_rows = [&](int y0, int y1) {
@@ -145,19 +165,30 @@ void draw_rotated(RgbaPixels& target, const Square& sq, const RgbaPixels& tile, 
                     x += run;
                     continue;
                 }
-                int cols[4], rows[4];
-                ax.taps(sq.d, tile.width, cols);
-                ay.taps(sq.d, tile.height, rows);
+                const bool inside = ax.inside(sq.d, tile.width) && ay.inside(sq.d, tile.height);
+                // Taps without ink give a transparent pixel, which changes nothing in either mode.
+                if (inside && !ink[static_cast<size_t>(ay.cell) * tile.width + ax.cell]) continue;
                 const auto wx = pixel_math::bicubic_weights(static_cast<float>(u - (ax.first + 1)));
                 const auto wy = pixel_math::bicubic_weights(static_cast<float>(v - (ay.first + 1)));
                 Float4 acc{0, 0, 0, 0};
-                for (int j = 0; j < 4; ++j) {
-                    if (rows[j] < 0) continue;
-                    const Float4* row = q.data() + static_cast<size_t>(rows[j]) * tile.width;
-                    Float4 line{0, 0, 0, 0};
-                    for (int i = 0; i < 4; ++i)
-                        if (cols[i] >= 0) line += wx[i] * row[cols[i]];
-                    acc += wy[j] * line;
+                if (inside) {
+                    // The same sums in the same order as below, whose leading zero only
+                    // changes the sign of a zero.
+                    const Float4* p = q.data() + static_cast<size_t>(ay.cell) * tile.width + ax.cell;
+                    for (int j = 0; j < 4; ++j, p += tile.width)
+                        acc += wy[j] * (wx[0] * p[0] + wx[1] * p[1] + wx[2] * p[2] + wx[3] * p[3]);
+                } else {
+                    int cols[4], rows[4];
+                    ax.taps(sq.d, tile.width, cols);
+                    ay.taps(sq.d, tile.height, rows);
+                    for (int j = 0; j < 4; ++j) {
+                        if (rows[j] < 0) continue;
+                        const Float4* row = q.data() + static_cast<size_t>(rows[j]) * tile.width;
+                        Float4 line{0, 0, 0, 0};
+                        for (int i = 0; i < 4; ++i)
+                            if (cols[i] >= 0) line += wx[i] * row[cols[i]];
+                        acc += wy[j] * line;
+                    }
                 }
                 unsigned char px[4];
                 pixel_math::unpremultiply(acc, px);
@@ -214,9 +245,9 @@ struct Reduced {
 
 // The block is not pasted: at full resolution pasting thins only the outermost pixel of each
 // stroke, but a reduced stroke is mostly edge, and pasting it would lose most of its ink.
-void draw_reduced(RgbaPixels& target, const Reduced& r, const RgbaPixels& tile, double angle,
+void draw_reduced(RgbaPixels& target, const Reduced& r, const RgbaPixels& tile,
+                  const std::vector<Float4>& q, double angle,
                   const std::array<unsigned char, 256>& alpha, Mode mode) {
-    const std::vector<Float4> q = resample::premultiplied(tile);
     const std::array<double, 4> m = resample::clockwise(angle);
     parallel::for_rows(
         target.height, static_cast<long long>(target.width) * 16, [&](int y0, int y1) {
@@ -269,44 +300,59 @@ QPointF ink_centre(const VImage& block) {
     return centre_of(vips_glue::read_pixels(block));
 }
 
-void draw_tiles(RgbaPixels& target, const VImage& block, const Grid& grid, double angle,
-                int opacity, Mode mode, Band band) {
+Tiles::Tiles(const VImage& block, const Grid& grid, double angle, int opacity)
+    : _grid(grid), _angle(angle), _alpha(pixel_math::opacity_table(opacity)),
+      _block(block.width(), block.height()) {
     if (grid.spacing < 0) throw std::invalid_argument("tiles with negative spacing would overlap");
+    _reduced = grid.scale != 1.0 && !grid.full_block.isEmpty();
+    if (_reduced) {
+        _pixels = vips_glue::read_pixels(block);
+        _centre = centre_of(_pixels);
+    } else {
+        _pixels = pasted(block);
+        _straight = resample::clockwise(angle) == std::array<double, 4>{1, 0, 0, 1};
+    }
+    if (!_straight) _premultiplied = resample::premultiplied(_pixels);
+    if (!_reduced && !_straight) _ink = ink_windows(_pixels);
+}
+
+void Tiles::draw(RgbaPixels& target, Mode mode, Band band) const {
     const QSize canvas = band.canvas.isEmpty() ? QSize(target.width, target.height) : band.canvas;
-    const std::array<unsigned char, 256> alpha = pixel_math::opacity_table(opacity);
-    if (grid.scale != 1.0 && !grid.full_block.isEmpty()) {
+    if (_reduced) {
         // The full-resolution canvas this one is a reduced copy of, and its square.
-        const QSize full(static_cast<int>(std::nearbyint(canvas.width() / grid.scale)),
-                         static_cast<int>(std::nearbyint(canvas.height() / grid.scale)));
+        const QSize full(static_cast<int>(std::nearbyint(canvas.width() / _grid.scale)),
+                         static_cast<int>(std::nearbyint(canvas.height() / _grid.scale)));
         const int d = static_cast<int>(std::hypot(static_cast<double>(full.width()),
                                                   static_cast<double>(full.height()))) +
                       2;
-        const RgbaPixels pixels = vips_glue::read_pixels(block);
-        const QPointF centre = centre_of(pixels);
         Reduced r;
         r.x = reduced_axis(
-            d, d / 2 - full.width() / 2, std::max(1, grid.full_block.width() + grid.spacing),
-            grid.full_centre.x(), centre.x(), block.width(), grid.scale, r.left, r.cx);
+            d, d / 2 - full.width() / 2, std::max(1, _grid.full_block.width() + _grid.spacing),
+            _grid.full_centre.x(), _centre.x(), _block.width(), _grid.scale, r.left, r.cx);
         r.y = reduced_axis(
-            d, d / 2 - full.height() / 2, std::max(1, grid.full_block.height() + grid.spacing),
-            grid.full_centre.y(), centre.y(), block.height(), grid.scale, r.top, r.cy);
+            d, d / 2 - full.height() / 2, std::max(1, _grid.full_block.height() + _grid.spacing),
+            _grid.full_centre.y(), _centre.y(), _block.height(), _grid.scale, r.top, r.cy);
         r.top += band.first_row;
-        draw_reduced(target, r, pixels, angle, alpha, mode);
+        draw_reduced(target, r, _pixels, _premultiplied, _angle, _alpha, mode);
         return;
     }
     const double diagonal =
         std::hypot(static_cast<double>(canvas.width()), static_cast<double>(canvas.height()));
     Square sq;
     sq.d = static_cast<int>(diagonal) + 2;
-    sq.step_x = std::max(1, block.width() + grid.spacing);
-    sq.step_y = std::max(1, block.height() + grid.spacing);
+    sq.step_x = std::max(1, _block.width() + _grid.spacing);
+    sq.step_y = std::max(1, _block.height() + _grid.spacing);
     sq.left = sq.d / 2 - canvas.width() / 2;
     sq.top = sq.d / 2 - canvas.height() / 2 + band.first_row;
-    const RgbaPixels tile = pasted(block);
-    if (resample::clockwise(angle) == std::array<double, 4>{1, 0, 0, 1})
-        draw_straight(target, sq, tile, alpha, mode);
+    if (_straight)
+        draw_straight(target, sq, _pixels, _alpha, mode);
     else
-        draw_rotated(target, sq, tile, angle, alpha, mode);
+        draw_rotated(target, sq, _pixels, _premultiplied, _ink, _angle, _alpha, mode);
+}
+
+void draw_tiles(RgbaPixels& target, const VImage& block, const Grid& grid, double angle,
+                int opacity, Mode mode, Band band) {
+    Tiles(block, grid, angle, opacity).draw(target, mode, band);
 }
 
 } // namespace tile_layer

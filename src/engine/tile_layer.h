@@ -4,10 +4,13 @@
 // square, cutting out its centre and compositing the result would give it.
 #pragma once
 
+#include "base/pixel_math.h"
 #include "imageio/vips_glue.h"
 
 #include <QPointF>
 #include <QSize>
+#include <array>
+#include <vector>
 
 namespace tile_layer {
 
@@ -38,6 +41,25 @@ struct Grid {
 // The alpha-weighted centre of a block's pixels, in pixel-index coordinates (the centre of the
 // block when it is blank).
 QPointF ink_centre(const vips::VImage& block);
+
+// The block made ready once (its pixels pasted and premultiplied) for drawing the tiles of one
+// layer band after band; see draw_tiles.
+class Tiles {
+public:
+    Tiles(const vips::VImage& block, const Grid& grid, double angle, int opacity);
+    void draw(vips_glue::RgbaPixels& target, Mode mode = Mode::Over, Band band = {}) const;
+
+private:
+    Grid _grid;
+    double _angle;
+    std::array<unsigned char, 256> _alpha;
+    QSize _block;
+    bool _reduced = false, _straight = false;
+    vips_glue::RgbaPixels _pixels; // pasted at full resolution, as read when reduced
+    QPointF _centre;               // ink centre of a reduced block
+    std::vector<pixel_math::Float4> _premultiplied;
+    std::vector<unsigned char> _ink; // of each 4 x 4 window of a turned tile
+};
 
 // Draws the tiles of `block` (on `grid`, turned clockwise by `angle` about the square's centre,
 // alpha scaled by `opacity` percent) onto `target`, which holds the rows of `band`. Spacing

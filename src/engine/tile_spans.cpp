@@ -37,10 +37,10 @@ public:
     Spans(QSize canvas, const VImage& block, const tile_layer::Grid& grid, double angle,
           int opacity)
         : _canvas(canvas) {
+        const tile_layer::Tiles tiles(block, grid, angle, opacity);
         for (int top = 0; top < canvas.height(); top += BAND_ROWS) {
             RgbaPixels band(canvas.width(), std::min(BAND_ROWS, canvas.height() - top));
-            tile_layer::draw_tiles(band, block, grid, angle, opacity, tile_layer::Mode::Replace,
-                                   {canvas, top});
+            tiles.draw(band, tile_layer::Mode::Replace, {canvas, top});
             _bands.push_back(runs_of(band));
         }
     }
