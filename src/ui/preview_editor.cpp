@@ -18,7 +18,7 @@ constexpr double EDITOR_LEAD = 4.0; // least distance from the left and top edge
 constexpr double EDITOR_TAIL = 8.0; // least distance from the right and bottom edges
 
 const QString EDITOR_STYLE = QStringLiteral(
-    "QPlainTextEdit { background: rgb(28,30,34); color:#fff; border: 2px solid #4c8dff; "
+    "QPlainTextEdit { background: rgba(28,30,34,240); color:#fff; border: 2px solid #4c8dff; "
     "border-radius:4px; padding:4px; }");
 constexpr double EDITOR_CHROME = 2.0 + 4.0; // border and padding on each side
 
