@@ -44,6 +44,54 @@ const char* verdict(bool met) {
     return met ? "met" : "MISSED";
 }
 
+double thread_cpu_ms() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
+}
+
+// Times every event the GUI thread handles: the most processor time the thread itself spent in
+// one (what our code costs per answer, whatever the scheduler adds). With PREVIEW_BENCH_SLOW=MS,
+// each event that took MS of wall clock or more is logged to stderr with its receiver and that
+// processor time: what a long answer was spent on, and how much of it the thread ran.
+class EventClock : public QApplication {
+public:
+    EventClock(int& argc, char** argv) : QApplication(argc, argv) {
+        _log_ms = qEnvironmentVariableIntValue("PREVIEW_BENCH_SLOW");
+    }
+    void reset() { _longest_cpu_ms = 0; }
+    double longest_cpu_ms() const { return _longest_cpu_ms; }
+    bool notify(QObject* receiver, QEvent* event) override {
+        if (_depth > 0) return QApplication::notify(receiver, event);
+        ++_depth;
+        QElapsedTimer wall;
+        wall.start();
+        const double cpu = thread_cpu_ms();
+        const QEvent::Type type = event->type();
+        const char* name = receiver ? receiver->metaObject()->className() : "-";
+        const QObject* parent = receiver ? receiver->parent() : nullptr;
+        const char* in = parent ? parent->metaObject()->className() : "-";
+        const bool result = QApplication::notify(receiver, event);
+        const double ms = wall.nsecsElapsed() / 1e6;
+        const double used = thread_cpu_ms() - cpu;
+        --_depth;
+        _longest_cpu_ms = std::max(_longest_cpu_ms, used);
+        if (_log_ms > 0 && ms >= _log_ms)
+            std::fprintf(stderr, "slow event %d to %s in %s: %.1f ms wall, %.1f ms cpu\n",
+                         int(type), name, in, ms, used);
+        return result;
+    }
+
+private:
+    int _log_ms = 0;
+    int _depth = 0;
+    double _longest_cpu_ms = 0;
+};
+
+EventClock* event_clock() {
+    return static_cast<EventClock*>(QCoreApplication::instance());
+}
+
 double process_cpu_ms() {
     timespec t{};
     clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
@@ -236,7 +284,9 @@ private:
 };
 
 struct RunWatch {
+    double idle_ms = 0; // the window idle beside the loops, before the run: the scheduler's part
     double longest_ms = 0;
+    double own_cpu_ms = 0; // the GUI thread's own processor time in its longest handler
     double run_s = 0;
     bool ran = false;
 };
@@ -257,6 +307,10 @@ RunWatch run_while_clicking(const QTemporaryDir& dir, const QStringList& files, 
     RunWatch result;
     StallProbe stall;
     stall.start();
+    settle(5000);
+    result.idle_ms = stall.stop();
+    stall.start();
+    event_clock()->reset();
     QElapsedTimer run, click;
     run.start();
     click.start();
@@ -274,6 +328,7 @@ RunWatch run_while_clicking(const QTemporaryDir& dir, const QStringList& files, 
         },
         600'000);
     result.longest_ms = stall.stop();
+    result.own_cpu_ms = event_clock()->longest_cpu_ms();
     result.run_s = run.nsecsElapsed() / 1e9;
     w.close();
     return result;
@@ -288,7 +343,7 @@ void row(const char* what, double value, const char* unit, double target) {
 
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
+    EventClock app(argc, argv);
     theme::apply_theme(app); // styled as the program is: the style sheet costs time in every widget
     // The window's background threads give way to the GUI thread, as the program's main sets.
     thread_priority::set_workers_give_way(true);
@@ -452,7 +507,10 @@ int main(int argc, char** argv) {
             std::snprintf(what, sizeof what, "GUI thread's longest answer during the run, %s",
                           busy ? "two busy loops beside it" : "quiet machine");
             row(what, r.longest_ms, "ms", 16);
-            std::printf("    the run took %.1f s of wall clock\n", r.run_s);
+            std::printf("    the run took %.1f s of wall clock; the GUI thread's longest handler "
+                        "ran %.1f ms itself; the idle window beside the same loops, no run: "
+                        "%.1f ms longest answer\n",
+                        r.run_s, r.own_cpu_ms, r.idle_ms);
         }
     }
 

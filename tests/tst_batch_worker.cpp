@@ -7,6 +7,9 @@
 #include "batch/batch_worker.h"
 #include "engine/context.h"
 #include "testutil.h"
+#include "testutil_threads.h"
+#include "base/thread_priority.h"
+#include "imageio/vips_include.h"
 
 #include <QApplication>
 #include <QDir>
@@ -319,6 +322,30 @@ private slots:
     }
 
     // Tests run as root, so a folder below a regular file stands in for an unwritable one.
+    // libvips' workers serve whichever thread asks next and keep the priority of the thread that
+    // started them: a run that gives way lowers those the window started at the normal priority.
+    void a_run_that_gives_way_lowers_the_library_workers() {
+#ifndef Q_OS_LINUX
+        QSKIP("thread priorities are set on Linux only");
+#endif
+        // A worker started from this thread, at the normal priority.
+        vips::VImage::black(64, 64).linear(1.0, 3.0).copy_memory();
+        const auto normal = [] {
+            int n = 0;
+            for (const testutil::ThreadSeen& t : testutil::threads_named("libvips worker"))
+                n += t.nice < 10;
+            return n;
+        };
+        QVERIFY(normal() > 0);
+        QTemporaryDir out;
+        thread_priority::set_workers_give_way(true);
+        BatchWorker worker({src("a.png"), src("b.png")}, {}, options(out.path()));
+        const Record r = run(worker);
+        thread_priority::set_workers_give_way(false);
+        QCOMPARE(r.success, 2);
+        QCOMPARE(normal(), 0);
+    }
+
     void output_folder_cannot_be_created() {
         QTemporaryDir out;
         QFile blocker(out.filePath("file"));

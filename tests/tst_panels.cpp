@@ -764,6 +764,10 @@ private slots:
     void font_entries_drawn_in_their_face() {
         TextWatermarkPanel panel(_fonts);
         QCOMPARE(panel.cmb_font->itemText(0), QStringLiteral("DejaVu Sans"));
+        // The faces reach the list when it opens, not at start-up.
+        QVERIFY(!panel.cmb_font->itemData(0, Qt::FontRole).isValid());
+        panel.show();
+        panel.cmb_font->showPopup();
         const QFont face = panel.cmb_font->itemData(0, Qt::FontRole).value<QFont>();
         QCOMPARE(face.families(), QStringList{QStringLiteral("DejaVu Sans")});
         QCOMPARE(face.styleName(), QStringLiteral("Book"));

@@ -8,6 +8,7 @@
 #include "testutil.h"
 #include "testutil_engine.h"
 #include "testutil_fixtures.h"
+#include "testutil_threads.h"
 
 #include <QApplication>
 #include <QPainter>
@@ -141,6 +142,32 @@ private slots:
             preview_engine::render(base, params, 0.5, OverlayKind::FreeText, &none);
         QVERIFY(none.empty());
         QCOMPARE(as_qimage(skipped), as_qimage(base));
+    }
+
+    // The GUI thread's render computes on that thread, never on libvips' shared workers, which
+    // a batch may have started at a lower priority: the GUI thread would wait at theirs.
+    void render_computes_on_the_calling_thread() {
+        QImage src = solid(2400, 1600, QColor(90, 120, 30));
+        QPainter(&src).fillRect(0, 0, 1200, 800, Qt::white);
+        const QString path = _dir.filePath("calling.jpg");
+        QVERIFY(write_fixture(path, src));
+        const preview_engine::Base base = preview_engine::load_base_sized(path, 1000);
+        // An idle worker that libvips would hand the next pipeline to.
+        vips::VImage::black(64, 64).linear(1.0, 3.0).copy_memory();
+        const std::vector<testutil::ThreadSeen> before = testutil::threads_named("libvips worker");
+        QVERIFY(!before.empty());
+        OverlayParams params;
+        params[OverlayKind::FreeText] = text_layer("On this thread");
+        params[OverlayKind::FreeText].font_size = 57; // a size no other test has cached
+        GeometryMap geometry;
+        const Picture out =
+            preview_engine::render(base.picture, params, 1000.0 / 2400, std::nullopt, &geometry);
+        QVERIFY(preview_engine::render_block(OverlayKind::FreeText, params[OverlayKind::FreeText],
+                                             base.picture.size(), 1000.0 / 2400));
+        QCOMPARE(out.size(), QSize(1000, 666));
+        for (const testutil::ThreadSeen& now : testutil::threads_named("libvips worker"))
+            for (const testutil::ThreadSeen& was : before)
+                if (was.tid == now.tid) QCOMPARE(now.ran_ns, was.ran_ns);
     }
 
     void block_of_one_layer() {

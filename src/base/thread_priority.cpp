@@ -4,8 +4,13 @@
 #include <QThread>
 #include <atomic>
 
+#include <cstdlib>
+
 #ifdef Q_OS_LINUX
+#include <dirent.h>
+#include <fstream>
 #include <sched.h>
+#include <string>
 #include <sys/resource.h>
 #include <unistd.h>
 #endif
@@ -15,16 +20,38 @@ namespace {
 
 std::atomic<bool> workers_lowered{false};
 
+#ifdef Q_OS_LINUX
+void lower(pid_t tid) {
+    setpriority(PRIO_PROCESS, static_cast<id_t>(tid), 10);
+    const sched_param param{};
+    sched_setscheduler(tid, SCHED_BATCH, &param);
+}
+#endif
+
 } // namespace
 
 void give_way() {
 #ifdef Q_OS_LINUX
-    const auto tid = static_cast<id_t>(gettid());
-    setpriority(PRIO_PROCESS, tid, 10);
-    const sched_param param{};
-    sched_setscheduler(static_cast<pid_t>(tid), SCHED_BATCH, &param);
+    lower(gettid());
 #else
     QThread::currentThread()->setPriority(QThread::LowPriority);
+#endif
+}
+
+void give_way_threads_named(const char* name) {
+#ifdef Q_OS_LINUX
+    DIR* tasks = opendir("/proc/self/task");
+    if (!tasks) return;
+    while (const dirent* entry = readdir(tasks)) {
+        const pid_t tid = static_cast<pid_t>(std::atol(entry->d_name));
+        if (tid <= 0) continue;
+        std::ifstream comm(std::string("/proc/self/task/") + entry->d_name + "/comm");
+        std::string line;
+        if (std::getline(comm, line) && line == name) lower(tid);
+    }
+    closedir(tasks);
+#else
+    (void)name; // elsewhere the pools' threads keep their priority
 #endif
 }
 

@@ -11,6 +11,11 @@ namespace thread_priority {
 // then on inherit it, libvips' workers among them.
 void give_way();
 
+// Lowers, as give_way does, every thread of this process whose name is `name`: threads of a
+// library's shared pool keep the priority of whichever thread started them, and any caller may
+// reuse them, so a batch that gives way lowers them again before each job.
+void give_way_threads_named(const char* name);
+
 // The window turns this on before a run starts; a batch's workers, shared with the command line,
 // then give way. The pixel loop pool keeps the normal priority: the GUI thread's own renders
 // wait for its helpers, which a busy machine would starve at a lower one.

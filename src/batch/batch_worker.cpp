@@ -147,6 +147,10 @@ void BatchWorker::_run_pool(RunSummary& summary) {
     int submitted = 0;
     for (; submitted < total && !_cancel.load(); ++submitted) {
         pool.start([this, idx = submitted, &finished, &claims] {
+            // libvips' shared workers serve whoever asks: some were started at the normal
+            // priority by the window's own threads.
+            if (thread_priority::workers_give_way())
+                thread_priority::give_way_threads_named("libvips worker");
             const QString& src = _files[size_t(idx)].path;
             const auto own = _own.find(src);
             const OverlayParams& params = own == _own.end() ? _params : own->second;

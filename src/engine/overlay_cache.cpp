@@ -87,7 +87,7 @@ Entry decode(const QString& path, std::filesystem::file_time_type modified) {
     const VImage decoded = image_io::decode_image(path);
     VImage image;
     try {
-        image = vips_glue::to_rgba(decoded).copy_memory();
+        image = vips_glue::compute_here(vips_glue::to_rgba(decoded));
     } catch (const vips::VError& e) {
         throw image_io::ImageError(
             QStringLiteral("%1: %2").arg(path, vips_glue::error_text(e)).toStdString());

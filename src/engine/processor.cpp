@@ -125,9 +125,10 @@ void _apply_free_text(WorkImage& work, const LayerParams& p, double scale, Geome
 namespace {
 
 VImage run_pipeline(const VImage& image, const OverlayParams& params, double scale,
-                    std::optional<OverlayKind> skip, GeometryMap* geometry, bool keep_alpha) {
+                    std::optional<OverlayKind> skip, GeometryMap* geometry, bool keep_alpha,
+                    bool stream) {
     try {
-        WorkImage work(image, keep_alpha);
+        WorkImage work(image, keep_alpha, stream);
         for (OverlayKind kind : ALL_KINDS) {
             if (kind == skip) continue;
             const auto it = params.find(kind);
@@ -159,12 +160,12 @@ VImage run_pipeline(const VImage& image, const OverlayParams& params, double sca
 
 VImage process_image(const VImage& image, const OverlayParams& params, double scale,
                      std::optional<OverlayKind> skip, GeometryMap* geometry) {
-    return run_pipeline(image, params, scale, skip, geometry, true);
+    return run_pipeline(image, params, scale, skip, geometry, true, false);
 }
 
 VImage process_for_output(const VImage& image, const OverlayParams& params, bool keep_alpha,
                           double scale) {
-    return run_pipeline(image, params, scale, std::nullopt, nullptr, keep_alpha);
+    return run_pipeline(image, params, scale, std::nullopt, nullptr, keep_alpha, true);
 }
 
 std::optional<VImage> render_overlay_block(OverlayKind kind, const LayerParams& given,

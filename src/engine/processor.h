@@ -25,7 +25,8 @@ vips::VImage process_image(const vips::VImage& image, const OverlayParams& param
 
 // process_image for an output file, at full size or, for a reduced photo, at `scale`. With
 // `keep_alpha` false (the output drops the alpha band) an image without transparency may come
-// back as its three colour bands, with the colour values process_image gives.
+// back as its three colour bands, with the colour values process_image gives. Whatever its
+// size, the result is computed as it is read; read it once.
 vips::VImage process_for_output(const vips::VImage& image, const OverlayParams& params,
                                 bool keep_alpha, double scale = 1.0);
 

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "engine/text_cache.h"
 
+#include "imageio/vips_glue.h"
+
 #include <algorithm>
 #include <list>
 #include <mutex>
@@ -36,7 +38,7 @@ VImage block(const Key& key, const std::function<VImage()>& draw) {
             return it->image;
         }
     }
-    const VImage image = draw().copy_memory();
+    const VImage image = vips_glue::compute_here(draw());
     const qint64 bytes =
         static_cast<qint64>(VIPS_IMAGE_SIZEOF_LINE(image.get_image())) * image.height();
     if (bytes > BYTES) return image;

@@ -30,11 +30,11 @@ VImage add_shadow(const VImage& text, int font_size, Rgb color) {
     const int after = shape.offset + shape.blur;
     const int w = text.width() + before + after, h = text.height() + before + after;
     // Blurred to 1 % of its peak at about three sigmas, i.e. at `blur` pixels.
-    const VImage alpha = text.extract_band(3)
-                             .embed(before + shape.offset, before + shape.offset, w, h)
-                             .gaussblur(shape.blur / 3.0, VImage::option()->set("min_ampl", 0.01))
-                             .cast(VIPS_FORMAT_UCHAR)
-                             .copy_memory();
+    const VImage alpha = vips_glue::compute_here(
+        text.extract_band(3)
+            .embed(before + shape.offset, before + shape.offset, w, h)
+            .gaussblur(shape.blur / 3.0, VImage::option()->set("min_ampl", 0.01))
+            .cast(VIPS_FORMAT_UCHAR));
     const unsigned char* shadow = vips_glue::memory_pixels(alpha);
     const vips_glue::RgbaPixels ink = vips_glue::read_pixels(text);
     vips_glue::RgbaPixels out(w, h);

@@ -117,26 +117,54 @@ struct Axis {
     }
 };
 
-// For each pixel of the tile, whether the 4 x 4 pixels from it rightwards and down hold any
-// ink (alpha above 0); 0 where those pixels run off the tile.
-std::vector<unsigned char> ink_windows(const RgbaPixels& tile) {
+// For each 4 x 4 window of the tile (named by its top-left pixel): 0 when it holds ink (alpha
+// above 0), else how many pixels along any row of the turned square are certainly blank from
+// here on: the chessboard distance to the nearest window with ink, or to the edge of the
+// windows that fit in the tile, whichever is nearer (a pixel step moves the window by at most
+// one cell on each axis). Windows running off the tile are never looked up.
+std::vector<unsigned char> clear_windows(const RgbaPixels& tile) {
     const int w = tile.width, h = tile.height;
-    std::vector<unsigned char> across(static_cast<size_t>(w) * h, 0), out(across.size(), 0);
+    std::vector<unsigned char> across(static_cast<size_t>(w) * h, 0);
     for (int y = 0; y < h; ++y)
         for (int x = 0; x + 3 < w; ++x) {
             const unsigned char* p = tile.pixel(x, y);
             across[static_cast<size_t>(y) * w + x] = (p[3] | p[7] | p[11] | p[15]) != 0;
         }
+    constexpr int FAR = 255;
+    std::vector<int> dist(across.size(), FAR);
     for (int y = 0; y + 3 < h; ++y)
         for (int x = 0; x < w; ++x) {
             const size_t at = static_cast<size_t>(y) * w + x;
-            out[at] = across[at] | across[at + w] | across[at + 2 * w] | across[at + 3 * w];
+            if (across[at] | across[at + w] | across[at + 2 * w] | across[at + 3 * w]) dist[at] = 0;
+        }
+    // Two sweeps of the 8-neighbour distance, which is the chessboard distance.
+    const auto relax = [&](int x, int y, int dx, int dy, int& d) {
+        const int nx = x + dx, ny = y + dy;
+        if (nx >= 0 && ny >= 0 && nx < w && ny < h)
+            d = std::min(d, dist[static_cast<size_t>(ny) * w + nx] + 1);
+    };
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            int& d = dist[static_cast<size_t>(y) * w + x];
+            relax(x, y, -1, 0, d), relax(x, y, -1, -1, d), relax(x, y, 0, -1, d), relax(x, y, 1, -1, d);
+        }
+    for (int y = h - 1; y >= 0; --y)
+        for (int x = w - 1; x >= 0; --x) {
+            int& d = dist[static_cast<size_t>(y) * w + x];
+            relax(x, y, 1, 0, d), relax(x, y, 1, 1, d), relax(x, y, 0, 1, d), relax(x, y, -1, 1, d);
+        }
+    std::vector<unsigned char> out(across.size(), 0);
+    for (int y = 0; y + 3 < h; ++y)
+        for (int x = 0; x + 3 < w; ++x) {
+            const size_t at = static_cast<size_t>(y) * w + x;
+            const int edge = std::min({x + 1, w - 3 - x, y + 1, h - 3 - y});
+            out[at] = static_cast<unsigned char>(std::min({dist[at], edge, FAR}));
         }
     return out;
 }
 
 void draw_rotated(RgbaPixels& target, const Square& sq, const RgbaPixels& tile,
-                  const std::vector<Float4>& q, const std::vector<unsigned char>& ink, double angle,
+                  const std::vector<Float4>& q, const std::vector<unsigned char>& clear, double angle,
                   const std::array<unsigned char, 256>& alpha, Mode mode) {
     const std::array<double, 4> m = resample::clockwise(angle);
     const double c = (sq.d - 1) / 2.0; // centre of the square in pixel-index coordinates
@@ -167,7 +195,13 @@ void draw_rotated(RgbaPixels& target, const Square& sq, const RgbaPixels& tile,
                 }
                 const bool inside = ax.inside(sq.d, tile.width) && ay.inside(sq.d, tile.height);
                 // Taps without ink give a transparent pixel, which changes nothing in either mode.
-                if (inside && !ink[static_cast<size_t>(ay.cell) * tile.width + ax.cell]) continue;
+                if (inside) {
+                    if (const int blank = clear[static_cast<size_t>(ay.cell) * tile.width + ax.cell]) {
+                        x += blank - 1;
+                        jumped = blank > 1;
+                        continue;
+                    }
+                }
                 const auto wx = pixel_math::bicubic_weights(static_cast<float>(u - (ax.first + 1)));
                 const auto wy = pixel_math::bicubic_weights(static_cast<float>(v - (ay.first + 1)));
                 Float4 acc{0, 0, 0, 0};
@@ -313,7 +347,7 @@ Tiles::Tiles(const VImage& block, const Grid& grid, double angle, int opacity)
         _straight = resample::clockwise(angle) == std::array<double, 4>{1, 0, 0, 1};
     }
     if (!_straight) _premultiplied = resample::premultiplied(_pixels);
-    if (!_reduced && !_straight) _ink = ink_windows(_pixels);
+    if (!_reduced && !_straight) _clear = clear_windows(_pixels);
 }
 
 void Tiles::draw(RgbaPixels& target, Mode mode, Band band) const {
@@ -347,7 +381,7 @@ void Tiles::draw(RgbaPixels& target, Mode mode, Band band) const {
     if (_straight)
         draw_straight(target, sq, _pixels, _alpha, mode);
     else
-        draw_rotated(target, sq, _pixels, _premultiplied, _ink, _angle, _alpha, mode);
+        draw_rotated(target, sq, _pixels, _premultiplied, _clear, _angle, _alpha, mode);
 }
 
 void draw_tiles(RgbaPixels& target, const VImage& block, const Grid& grid, double angle,

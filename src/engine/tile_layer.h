@@ -58,7 +58,7 @@ private:
     vips_glue::RgbaPixels _pixels; // pasted at full resolution, as read when reduced
     QPointF _centre;               // ink centre of a reduced block
     std::vector<pixel_math::Float4> _premultiplied;
-    std::vector<unsigned char> _ink; // of each 4 x 4 window of a turned tile
+    std::vector<unsigned char> _clear; // of each 4 x 4 window of a turned tile
 };
 
 // Draws the tiles of `block` (on `grid`, turned clockwise by `angle` about the square's centre,

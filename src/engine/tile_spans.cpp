@@ -4,7 +4,6 @@
 #include "base/pixel_math.h"
 #include "engine/tile_layer.h"
 
-#include <QCryptographicHash>
 #include <algorithm>
 #include <future>
 #include <list>
@@ -123,11 +122,10 @@ std::list<Entry> cache;
 
 QByteArray key_of(QSize canvas, const VImage& block, const tile_layer::Grid& grid, double angle,
                   int opacity) {
+    // The block's pixels themselves, compared whole: cheaper than hashing them, and exact.
     const RgbaPixels pixels = vips_glue::read_pixels(block);
-    QCryptographicHash hash(QCryptographicHash::Sha256);
-    hash.addData(QByteArrayView(reinterpret_cast<const char*>(pixels.data.get()),
-                                static_cast<qsizetype>(pixels.size())));
-    QByteArray key = hash.result();
+    QByteArray key(reinterpret_cast<const char*>(pixels.data.get()),
+                   static_cast<qsizetype>(pixels.size()));
     for (const double v : {double(canvas.width()), double(canvas.height()), double(block.width()),
                            double(block.height()), double(grid.spacing), grid.scale,
                            double(grid.full_block.width()), double(grid.full_block.height()),

@@ -31,9 +31,9 @@ bool copy_plain(const VImage& image, RgbaPixels& out) {
 
 } // namespace
 
-WorkImage::WorkImage(const VImage& image, bool keep_alpha)
+WorkImage::WorkImage(const VImage& image, bool keep_alpha, bool stream)
     : _width(image.width()), _height(image.height()) {
-    if (static_cast<long long>(_width) * _height > IN_MEMORY_PIXELS) {
+    if (stream || static_cast<long long>(_width) * _height > IN_MEMORY_PIXELS) {
         _lazy = keep_alpha ? vips_glue::to_rgba(image) : vips_glue::to_srgb_bands(image);
         return;
     }

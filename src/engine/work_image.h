@@ -17,8 +17,9 @@ public:
 
     // The input converted to RGBA; `image` itself is never modified. With `keep_alpha` false (for
     // an output that drops the alpha band), a large image without transparency stays three bands:
-    // the colour values are the same.
-    explicit WorkImage(const vips::VImage& image, bool keep_alpha = true);
+    // the colour values are the same. With `stream`, any image stays lazy: an output read once by
+    // an encoder then never holds the picture whole.
+    explicit WorkImage(const vips::VImage& image, bool keep_alpha = true, bool stream = false);
 
     int width() const { return _width; }
     int height() const { return _height; }

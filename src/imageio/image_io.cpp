@@ -133,7 +133,7 @@ Reduced decode_checked(const QString& path, Format format, const QByteArray& dat
         if (shrink > 1)
             header = image_formats::open_lazily(format, memory_source(data), jpeg_level, shrink);
     }
-    VImage out = header.copy_memory();
+    VImage out = vips_glue::compute_here(header);
     // libvips 8.14's HEIF loader hands out metadata that lives only as long as the loader. Set
     // again, the EXIF brings back its orientation tag, which the HEIF loader had dropped.
     vips_glue::copy_kept_metadata(header, out);
@@ -174,7 +174,7 @@ Reduced as_seen(const Reduced& decoded) {
         if (orientation >= 5) full_size.transpose();
     }
     if (out.get_image() == decoded.image.get_image()) return decoded;
-    return {out.copy_memory(), full_size};
+    return {vips_glue::compute_here(out), full_size};
 }
 
 Reduced decode(const QString& path, int fit_side) {

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "imageio/jpeg_dc.h"
 
+#include "imageio/vips_glue.h"
+
 #include <algorithm>
 #include <csetjmp>
 #include <cstdio>
@@ -162,9 +164,8 @@ std::optional<VImage> decode_eighth(const QByteArray& file) {
                                                        bands, VIPS_FORMAT_UCHAR);
     if (!image) throw vips::VError();
     // libvips' loader keeps whole blocks only: a partial last column or row of blocks is cut.
-    return VImage(image)
-        .extract_area(0, 0, int(file_width / 8), int(file_height / 8))
-        .copy_memory();
+    return vips_glue::compute_here(
+        VImage(image).extract_area(0, 0, int(file_width / 8), int(file_height / 8)));
 }
 
 } // namespace jpeg_dc

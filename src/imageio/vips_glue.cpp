@@ -162,19 +162,57 @@ const unsigned char* memory_pixels(const VImage& image) {
     return in_memory ? static_cast<const unsigned char*>(raw->data) : nullptr;
 }
 
+namespace {
+
+// Computes `in` strip by strip on the calling thread and hands each line to `take(y, line)`:
+// strips of the height a sink would ask for, top to bottom, as sequential loaders expect.
+template <typename Take> void compute_lines(VipsImage* in, Take&& take) {
+    if (vips_image_pio_input(in)) throw vips::VError();
+    int tile_width = 0, tile_height = 0, strip = 0;
+    vips_get_tile_size(in, &tile_width, &tile_height, &strip);
+    strip = std::max(1, strip);
+    const std::unique_ptr<VipsRegion, decltype(&g_object_unref)> region(vips_region_new(in),
+                                                                        &g_object_unref);
+    if (!region) throw vips::VError();
+    for (int top = 0; top < in->Ysize; top += strip) {
+        VipsRect rect{0, top, in->Xsize, std::min(strip, in->Ysize - top)};
+        if (vips_region_prepare(region.get(), &rect)) throw vips::VError();
+        for (int y = top; y < top + rect.height; ++y)
+            take(y, VIPS_REGION_ADDR(region.get(), 0, y));
+    }
+}
+
+} // namespace
+
+VImage compute_here(const VImage& image) {
+    if (memory_pixels(image)) return image;
+    VipsImage* in = image.get_image();
+    // The header and metadata of the input, as vips_image_write sets them.
+    VImage out(vips_image_new_memory());
+    if (vips_image_pipelinev(out.get_image(), VIPS_DEMAND_STYLE_THINSTRIP, in, nullptr))
+        throw vips::VError();
+    compute_lines(in, [&](int y, VipsPel* line) {
+        if (vips_image_write_line(out.get_image(), y, line)) throw vips::VError();
+    });
+    return out;
+}
+
 RgbaPixels read_pixels(const VImage& rgba) {
     RgbaPixels out;
     out.width = rgba.width();
     out.height = rgba.height();
-    // An image already in memory is read directly: starting libvips' worker threads for a copy
-    // would cost more than the copy.
+    // An image already in memory is read directly.
     if (const unsigned char* data = memory_pixels(rgba)) {
         out.data.reset(static_cast<unsigned char*>(g_malloc(out.size())));
         std::memcpy(out.data.get(), data, out.size());
         return out;
     }
-    size_t size = 0;
-    out.data.reset(static_cast<unsigned char*>(rgba.write_to_memory(&size)));
+    const size_t line = VIPS_IMAGE_SIZEOF_LINE(rgba.get_image());
+    out.data.reset(static_cast<unsigned char*>(g_malloc(line * out.height)));
+    // On the calling thread, for the reason compute_here gives.
+    compute_lines(rgba.get_image(), [&](int y, VipsPel* pixels) {
+        std::memcpy(out.data.get() + line * y, pixels, line);
+    });
     return out;
 }
 

@@ -72,6 +72,13 @@ struct RgbaPixels {
 // threads at once, and libvips does not promise that vips_image_get_data is safe for that.
 const unsigned char* memory_pixels(const vips::VImage& image);
 
+// `image` computed into memory by the calling thread, with its header and metadata, as
+// copy_memory gives it (the same image when it is in memory already). copy_memory computes on
+// libvips' shared worker threads, which keep the priority of the thread that started them: a
+// thread of the window waiting on one that a lowered batch started would wait at that lower
+// priority. Throws vips::VError.
+vips::VImage compute_here(const vips::VImage& image);
+
 // A copy of the pixels of `rgba` (8-bit, 4 bands), computed into new memory unless it is in
 // memory already. `rgba` itself is never changed.
 RgbaPixels read_pixels(const vips::VImage& rgba);

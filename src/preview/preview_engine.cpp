@@ -25,7 +25,7 @@ struct Access {
         VImage rgba = vips_glue::to_rgba(image);
         const VipsImageType type = rgba.get_image()->dtype;
         if (type != VIPS_IMAGE_SETBUF && type != VIPS_IMAGE_SETBUF_FOREIGN)
-            rgba = rgba.copy_memory();
+            rgba = vips_glue::compute_here(rgba);
         return Picture(std::make_shared<const Picture::Impl>(Picture::Impl{rgba}));
     }
     static const VImage& image(const Picture& p) { return p._impl->image; }
@@ -100,7 +100,7 @@ Base load_base_sized(const QString& path, int max_side) {
         const image_io::Reduced decoded = image_io::decode_reduced(path, max_side);
         const QSize target = fitted_size(decoded.full_size, max_side);
         return Base{
-            Access::wrap(resample::resize_to(vips_glue::to_rgba(decoded.image).copy_memory(),
+            Access::wrap(resample::resize_to(vips_glue::compute_here(vips_glue::to_rgba(decoded.image)),
                                              target.width(), target.height())),
             decoded.full_size};
     });

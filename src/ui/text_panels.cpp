@@ -36,7 +36,7 @@ TextPanel::TextPanel(const Setup& setup, const fonts::FontList& fonts, QWidget* 
     edt_content->setPlaceholderText(i18n::tr(setup.placeholder_key));
     _form->addRow(i18n::tr(setup.content_label_key), _content_field());
 
-    cmb_font = new QComboBox(this);
+    cmb_font = new FontBox(this);
     // Long file names must not widen the panel past its column.
     cmb_font->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     cmb_font->setMinimumContentsLength(10);
@@ -102,7 +102,7 @@ void TextPanel::_fill_fonts(const fonts::FontList& fonts, const QString& preferr
         QFont face = cmb_font->font();
         face.setFamilies({f.family});
         face.setStyleName(f.style);
-        cmb_font->setItemData(cmb_font->count() - 1, face, Qt::FontRole);
+        cmb_font->set_face(cmb_font->count() - 1, face);
     }
     // Without the preferred font, one that can write the notice of the interface language.
     cmb_font->setCurrentIndex(

@@ -4,6 +4,7 @@
 
 #include "app/fonts.h"
 #include "ui/base_panel.h"
+#include "ui/font_box.h"
 
 class ColorButton;
 class QComboBox;
@@ -27,7 +28,7 @@ public:
     QPlainTextEdit* edt_content = nullptr;
     QToolButton* btn_token = nullptr;
     QLabel* lbl_count = nullptr; // "48 / 50", shown from COUNT_FROM characters before the limit
-    QComboBox* cmb_font = nullptr;
+    FontBox* cmb_font = nullptr;
     QLabel* lbl_glyphs = nullptr; // the characters the font lacks; hidden when none
     QSpinBox* spin_size = nullptr;
     QDoubleSpinBox* spin_size_percent = nullptr; // shown instead in "% of photo"
