@@ -44,8 +44,10 @@ rnd() { python3 -c "import random; print(round(random.uniform($1, $2), 2))"; }
 
 # Where things are in a 1366 x 800 window at the screen's top left (no window manager).
 START=(1264 25)
-CANCEL=(1130 25)
-OUTDIR=(181 591)
+CANCEL=(1032 25)
+LEFT=(150 400)     # over the left column, to scroll it with the wheel
+OUTPUT_FOLD=(173 737) # the folded Output Settings' line, the column scrolled to its end
+OUTDIR=(180 452)   # the output folder field, the open group scrolled to the column's end
 CARD0=(382 705) # centre of the strip's first card; cards are 104 pixels apart
 DEL_DX=36       # the card's remove button, from the card's centre
 DEL_DY=-36
@@ -125,6 +127,10 @@ soak_round() {
             mousemove "${PREVIEW[@]}" sleep 0.2
     done
 
+    # Output Settings start folded at this height, at the end of the scrolling left column.
+    xdotool mousemove "${LEFT[@]}" click --repeat 30 --delay 20 5 \
+        mousemove "${OUTPUT_FOLD[@]}" sleep 0.3 click 1 sleep 0.5 \
+        mousemove "${LEFT[@]}" click --repeat 30 --delay 20 5 sleep 0.3
     xdotool mousemove "${OUTDIR[@]}" click 1 key ctrl+a type --delay 5 "$out"
     xdotool mousemove "${START[@]}" click 1
     for _ in $(seq 240); do [ -d "$out" ] && break; sleep 0.25; done

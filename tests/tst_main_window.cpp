@@ -212,6 +212,37 @@ private slots:
                                 .arg(group->width())));
     }
 
+    // At 1280 x 720 the column scrolls and its scroll bar takes part of the 320 pixels; the open
+    // Output Settings, with the longest quality label and the naming pattern shown, still fit
+    // beside it, so that the group's right edge is not cut off.
+    void output_settings_fit_beside_the_scroll_bar_data() {
+        QTest::addColumn<QString>("lang");
+        QTest::newRow("en") << "en";
+        QTest::newRow("zh") << "zh";
+    }
+    void output_settings_fit_beside_the_scroll_bar() {
+        QFETCH(QString, lang);
+        i18n::use_language(lang);
+        MainWindow w;
+        w.resize(1280, 720);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        w.output->set_expanded(true);
+        w.output->cmb_naming->setCurrentIndex(w.output->cmb_naming->count() - 1);
+        QApplication::processEvents();
+        QVERIFY(w.left_scroll->verticalScrollBar()->isVisible());
+        for (int i = 0; i < w.output->cmb_format->count(); ++i) {
+            w.output->cmb_format->setCurrentIndex(i);
+            QTest::qWait(20);
+            const int need = w.left_scroll->widget()->minimumSizeHint().width();
+            QVERIFY2(need <= w.left_scroll->viewport()->width(),
+                     qPrintable(QStringLiteral("%1: %2 px of %3")
+                                    .arg(w.output->cmb_format->currentText())
+                                    .arg(need)
+                                    .arg(w.left_scroll->viewport()->width())));
+        }
+    }
+
     void feature_menu_switches_pages() {
         MainWindow w;
         QCOMPARE(w.layers->menu_buttons.size(), 4);
@@ -241,19 +272,22 @@ private slots:
         QTest::addColumn<QString>("title");
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("start");
+        QTest::addColumn<QString>("quality");
+        QTest::addColumn<QString>("free_pos");
         QTest::newRow("to Chinese")
             << "en"
             << "zh" << QString::fromUtf8("语言切换")
             << QString::fromUtf8("语言已切换，重启软件后生效。是否立即重启？\n\n"
                                  "重启之前，本窗口仍沿用打开时的语言。")
-            << "Start Processing";
+            << "Start Processing" << "JPEG XL Quality" << "Free position: 30%, 40%";
         QTest::newRow("to English")
             << "zh"
             << "en"
             << "Language"
             << "Language changed. Restart now to apply?\n\nThe change applies after the restart; "
                "until then this window keeps the language it opened with."
-            << QString::fromUtf8("开始处理");
+            << QString::fromUtf8("开始处理") << QString::fromUtf8("JPEG XL 质量")
+            << QString::fromUtf8("自由位置：30%，40%");
     }
     void switch_answered_no_saves_and_keeps_texts() {
         QFETCH(QString, from);
@@ -261,6 +295,8 @@ private slots:
         QFETCH(QString, title);
         QFETCH(QString, text);
         QFETCH(QString, start);
+        QFETCH(QString, quality);
+        QFETCH(QString, free_pos);
         i18n::use_language(from);
         MainWindow w;
         w.show();
@@ -274,6 +310,11 @@ private slots:
         QVERIFY(lang_action(w, to)->isChecked());
         QVERIFY(!lang_action(w, from)->isChecked());
         QCOMPARE(w.btn_start->text(), start);
+        // Texts the window writes again later stay in its language too, so it does not mix two.
+        w.output->cmb_format->setCurrentIndex(w.output->cmb_format->findData("jxl"));
+        QCOMPARE(w.output->lbl_quality->text(), quality);
+        w.layers->panel_text->set_custom_pos(0.3, 0.4);
+        QCOMPARE(w.layers->panel_text->lbl_free_pos->text(), free_pos);
         QFile f(i18n::settings_path());
         QVERIFY(f.open(QIODevice::ReadOnly));
         QCOMPARE(f.readAll(), QStringLiteral(R"({"language": "%1"})").arg(to).toUtf8());
@@ -303,17 +344,24 @@ private slots:
 
     // A dialog or menu opened from the top bar leaves no button lit once the window is active
     // again with the pointer elsewhere.
+    // Activated again, or unblocked by the closing dialog where nothing activates the window.
+    void top_bar_hover_cleared_after_dialogs_data() {
+        QTest::addColumn<int>("event");
+        QTest::newRow("activated") << int(QEvent::WindowActivate);
+        QTest::newRow("unblocked") << int(QEvent::WindowUnblocked);
+    }
     void top_bar_hover_cleared_after_dialogs() {
+        QFETCH(int, event);
         MainWindow w;
         w.show();
         QVERIFY(QTest::qWaitForWindowActive(&w));
         QCursor::setPos(w.preview->mapToGlobal(w.preview->rect().center()));
         for (QPushButton* b : {w.btn_help, w.btn_presets, w.btn_edit, w.btn_start})
             b->setAttribute(Qt::WA_UnderMouse, true); // as when the pointer left during the dialog
-        QEvent activate(QEvent::WindowActivate);
-        QApplication::sendEvent(&w, &activate);
+        QEvent back(static_cast<QEvent::Type>(event));
+        QApplication::sendEvent(&w, &back);
         for (QPushButton* b : {w.btn_help, w.btn_presets, w.btn_edit, w.btn_start})
-            QVERIFY2(!b->underMouse(), qPrintable(b->text()));
+            QTRY_VERIFY2(!b->underMouse(), qPrintable(b->text()));
     }
 
     void size_limits_and_left_column() {

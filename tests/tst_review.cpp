@@ -231,6 +231,31 @@ private slots:
         QCOMPARE(cell.picture.is_null(), file == "junk.jpg");
     }
 
+    // A file that cannot be read gives the decoder's cause in the interface's words, as a run's
+    // log line does, not the engine's English.
+    void unreadable_cause_in_the_interface_language_data() {
+        QTest::addColumn<QString>("lang");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("en") << "en" << "Cannot read this file: not a JPEG, PNG";
+        QTest::newRow("zh") << "zh" << "无法读取此文件：不是支持的图片格式";
+    }
+    void unreadable_cause_in_the_interface_language() {
+        QFETCH(QString, lang);
+        QFETCH(QString, expected);
+        const QString path = _dir.filePath(QStringLiteral("junk_%1.jpg").arg(lang));
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("no image here");
+        f.close();
+        i18n::use_language(lang);
+        const review_render::Cell cell = review_render::render(path, {}, 1, 160);
+        QVERIFY(cell.unreadable);
+        review_notes::Warnings checks;
+        const QStringList lines = checks.of({cell.unreadable, cell.error, false, cell.layers});
+        QCOMPARE(lines.size(), 1);
+        QVERIFY2(lines.first().startsWith(expected), qPrintable(lines.first()));
+    }
+
     // The grid from the window: every photo's name and fate, the warnings and the photo with
     // settings of its own marked, drawn with them; a click opens the photo in "This photo" mode,
     // Start runs the batch.

@@ -103,6 +103,7 @@ enum Lang : int { EN = 0, ZH = 1 };
 // Written by set_language/use_language (GUI thread), read by tr on any thread.
 std::atomic<int> g_current{EN};
 // Set once the saved language and the paths are settled; cleared by reload().
+std::atomic<int> g_shown{EN};
 std::atomic<bool> g_loaded{false};
 std::mutex g_load_mutex;
 QString g_settings_path;        // guarded by g_load_mutex
@@ -138,6 +139,7 @@ void ensure_loaded() {
     int lang = read_language_file(g_settings_path);
     if (lang < 0) lang = read_language_file(g_legacy_settings_path);
     g_current.store(lang < 0 ? EN : lang, std::memory_order_release);
+    g_shown.store(lang < 0 ? EN : lang, std::memory_order_release);
     g_loaded.store(true, std::memory_order_release);
 }
 
@@ -177,6 +179,22 @@ void use_language(const QString& code) {
     if (lang < 0) return;
     ensure_loaded();
     g_current.store(lang, std::memory_order_release);
+    g_shown.store(lang, std::memory_order_release);
+}
+
+QString shown_language() {
+    ensure_loaded();
+    return g_shown.load(std::memory_order_acquire) == ZH ? LANG_ZH : LANG_EN;
+}
+
+QString tr_shown(const QString& key) {
+    ensure_loaded();
+    const int lang = g_shown.load(std::memory_order_acquire);
+    return detail::lookup(&table_of(lang).index, english_table().index, key);
+}
+
+QString tr_shown_args(const QString& key, const QStringList& args) {
+    return detail::format(tr_shown(key), args);
 }
 
 QString tr(const QString& key) {
@@ -216,6 +234,7 @@ void reload() {
     std::lock_guard lock(g_load_mutex);
     g_loaded.store(false, std::memory_order_release);
     g_current.store(EN, std::memory_order_release);
+    g_shown.store(EN, std::memory_order_release);
     g_settings_path.clear();
     g_legacy_settings_path.clear();
 }

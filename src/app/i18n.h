@@ -28,6 +28,13 @@ void use_language(const QString& code);
 // Text of `key` in the current language, falling back to English, then to the key itself.
 // Placeholders stay untouched.
 QString tr(const QString& key);
+// The language the window shows: the one in force at start (or set by use_language). A
+// switch saved with set_language leaves it, since the window keeps its texts until the restart;
+// texts the window writes again later (status line, canvas hints, labels that follow a choice)
+// use tr_shown, so that it stays in one language. Message boxes and log lines use tr.
+QString shown_language();
+QString tr_shown(const QString& key);
+QString tr_shown_args(const QString& key, const QStringList& args);
 // Same text with "{n}" replaced by args[n]. A placeholder without an argument or a stray
 // brace gives the unformatted text; extra arguments are ignored.
 QString tr_args(const QString& key, const QStringList& args);
@@ -49,6 +56,11 @@ requires std::is_integral_v<T> QString arg_text(T n) {
 template <typename... Args>
 requires(sizeof...(Args) > 0) QString tr(const QString& key, const Args&... args) {
     return tr_args(key, QStringList{arg_text(args)...});
+}
+
+template <typename... Args>
+requires(sizeof...(Args) > 0) QString tr_shown(const QString& key, const Args&... args) {
+    return tr_shown_args(key, QStringList{arg_text(args)...});
 }
 
 // Every key in table order, for one language code ("en" or "zh").

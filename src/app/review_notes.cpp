@@ -2,6 +2,7 @@
 #include "app/review_notes.h"
 
 #include "app/i18n.h"
+#include "app/run_log.h"
 #include "app/run_settings.h"
 
 #include <QFileInfo>
@@ -30,7 +31,9 @@ QString fate(const planned_names::Named& n) {
 QStringList Warnings::of(const Rendered& r) {
     QStringList lines;
     if (r.unreadable) {
-        lines << i18n::tr("pv_unreadable") + QStringLiteral(": ") + r.error;
+        lines << (r.error.isEmpty()
+                      ? i18n::tr("pv_unreadable")
+                      : i18n::tr("tip_unreadable", run_log::decode_reason({}, r.error)));
         return lines;
     }
     if (!r.error.isEmpty()) lines << r.error;

@@ -88,6 +88,16 @@ QString reason(const JobOutcome& outcome) {
     return i18n::tr(kind_key(outcome.kind), detail);
 }
 
+QString decode_reason(const QString& source, const QString& detail) {
+    QString cause = detail;
+    if (const QString own = source + QStringLiteral(": ");
+        !source.isEmpty() && cause.startsWith(own))
+        cause.remove(0, own.size());
+    // The callers say "cannot read" already; an unknown cause stays as the decoder gave it.
+    const QString words = known_cause(cause);
+    return words.isEmpty() ? cause : words;
+}
+
 QString failure(const JobOutcome& outcome) {
     return file_names::shown(outcome.source) + QStringLiteral(" :: ") + reason(outcome);
 }

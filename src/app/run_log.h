@@ -15,6 +15,10 @@ namespace run_log {
 // failed step's word where the language has one.
 QString reason(const JobOutcome& outcome);
 
+// Why `source` could not be read, without its own name: a known cause in the catalogue's words,
+// any other as the decoder gave it. For the canvas, the strip and the review.
+QString decode_reason(const QString& source, const QString& detail);
+
 // "<source> :: <reason>": the failure as the log's failure list names it.
 QString failure(const JobOutcome& outcome);
 

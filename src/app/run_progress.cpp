@@ -24,8 +24,8 @@ QString duration(int seconds) {
 QString status(const QString& name, const Estimate& estimate) {
     QStringList parts{name};
     if (estimate.seconds_left >= 0) {
-        parts << i18n::tr("progress_rate", QString::number(estimate.per_second, 'f', 1))
-              << i18n::tr("progress_left", duration(estimate.seconds_left));
+        parts << i18n::tr_shown("progress_rate", QString::number(estimate.per_second, 'f', 1))
+              << i18n::tr_shown("progress_left", duration(estimate.seconds_left));
     }
     return parts.join(QStringLiteral("  ·  "));
 }

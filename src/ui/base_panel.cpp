@@ -54,8 +54,8 @@ void BasePanel::_show_pos_mode() {
     position->set_free(free);
     lbl_free_pos->setVisible(free);
     if (free)
-        lbl_free_pos->setText(i18n::tr("pos_free", qRound(_custom_pos.first * 100),
-                                       qRound(_custom_pos.second * 100)));
+        lbl_free_pos->setText(i18n::tr_shown("pos_free", qRound(_custom_pos.first * 100),
+                                             qRound(_custom_pos.second * 100)));
 }
 
 void BasePanel::set_placement(const QString& pos_mode, double fx, double fy) {

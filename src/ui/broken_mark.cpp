@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "ui/broken_mark.h"
 
+#include "app/run_log.h"
+
 #include <QPainter>
 #include <QPainterPath>
 
@@ -46,8 +48,7 @@ QPixmap pixmap(int side) {
 }
 
 QString reason(const QString& path, const QString& error) {
-    const QString prefix = path + QStringLiteral(": ");
-    return error.startsWith(prefix) ? error.mid(prefix.size()) : error;
+    return run_log::decode_reason(path, error);
 }
 
 } // namespace broken_mark

@@ -11,7 +11,8 @@ namespace broken_mark {
 // The mark on a transparent square of `side` pixels.
 QPixmap pixmap(int side);
 
-// The cause of a decoding error without the "path: " the engine puts before it.
+// The cause of a decoding error without the "path: " the engine puts before it, in the
+// interface language when it is one of the causes the catalogue words.
 QString reason(const QString& path, const QString& error);
 
 } // namespace broken_mark

@@ -21,6 +21,8 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QCoreApplication>
+#include <QComboBox>
 #include <QCursor>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -35,6 +37,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QSplitter>
 #include <QStackedWidget>
 #include <QStatusBar>
@@ -115,6 +118,11 @@ QWidget* MainWindow::_build_left() {
     v->addWidget(output);
     left_scroll->setWidget(column);
     column->setAutoFillBackground(false); // let the themed viewport show through
+    // The scroll bar stands in the column's right margin, so that the panels and the open
+    // Output Settings keep the width they have where nothing scrolls.
+    left_scroll->verticalScrollBar()->installEventFilter(this);
+    connect(output->cmb_format, &QComboBox::currentIndexChanged, this,
+            [this] { QTimer::singleShot(0, this, &MainWindow::_fit_quality_label); });
     outer->addWidget(left_scroll);
     return left;
 }
@@ -266,6 +274,14 @@ void MainWindow::_build_shortcuts() {
 }
 
 bool MainWindow::eventFilter(QObject* obj, QEvent* event) {
+    if (obj == left_scroll->verticalScrollBar() &&
+        (event->type() == QEvent::Show || event->type() == QEvent::Hide)) {
+        QLayout* column = left_scroll->widget()->layout();
+        const QMargins m = column->contentsMargins();
+        column->setContentsMargins(m.left(), m.top(), event->type() == QEvent::Show ? 0 : m.left(),
+                                   m.bottom());
+        QTimer::singleShot(0, this, &MainWindow::_fit_quality_label);
+    }
     // A plain button would pass the focus on with the arrows; in this window they move the
     // selection in the strip.
     if (event->type() == QEvent::KeyPress) {
@@ -362,8 +378,28 @@ bool MainWindow::event(QEvent* event) {
     // Hovering a menu item sends its (empty) status tip, which would wipe the status line; the
     // line must stay until the next _update_statusbar.
     if (event->type() == QEvent::StatusTip) return true;
-    if (event->type() == QEvent::WindowActivate) _clear_stale_hover();
+    // A dialog opened from a top-bar menu keeps the button's hover: the pointer left it while
+    // the dialog held the input. Unblocked comes also where no window manager activates us again.
+    if (event->type() == QEvent::WindowActivate || event->type() == QEvent::WindowUnblocked)
+        QTimer::singleShot(0, this, &MainWindow::_clear_stale_hover);
     return QMainWindow::event(event);
+}
+
+void MainWindow::_fit_quality_label() {
+    // A longer quality label ("JPEG XL Quality") would widen the form's label column and push
+    // the group's right edge out of the column; it takes two lines instead.
+    QLabel* label = output->lbl_quality;
+    label->setWordWrap(false);
+    label->setMinimumSize(0, 0);
+    label->setMaximumWidth(QWIDGETSIZE_MAX);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    const int excess =
+        left_scroll->widget()->minimumSizeHint().width() - left_scroll->viewport()->width();
+    if (excess <= 0) return;
+    const int wide = label->sizeHint().width();
+    label->setWordWrap(true);
+    label->setFixedWidth(wide - excess); // a wrapping label would pick a narrower width itself
+    label->setMinimumHeight(2 * label->fontMetrics().lineSpacing());
 }
 
 void MainWindow::_clear_stale_hover() {
@@ -378,8 +414,8 @@ void MainWindow::_clear_stale_hover() {
 
 void MainWindow::_update_statusbar() {
     const QString path = images->current();
-    const QString name = path.isEmpty() ? i18n::tr("status_none") : QFileInfo(path).fileName();
-    statusBar()->showMessage(i18n::tr("statusbar_fmt", images->records().size(), name));
+    const QString name = path.isEmpty() ? i18n::tr_shown("status_none") : QFileInfo(path).fileName();
+    statusBar()->showMessage(i18n::tr_shown("statusbar_fmt", images->records().size(), name));
 }
 
 void MainWindow::log(const QString& text) {

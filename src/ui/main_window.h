@@ -152,6 +152,7 @@ private:
     void _restart_app();
     // Top-bar buttons lose a hover the pointer left while a dialog or menu was in front.
     void _clear_stale_hover();
+    void _fit_quality_label();
 
 protected:
     // During a run: cancels it and closes once its running jobs have written their files.

@@ -244,7 +244,7 @@ void PreviewWidget::paintEvent(QPaintEvent*) {
         if (_loading) return _paint_busy(p);
         if (_unreadable) return _paint_unreadable(p);
         p.setPen(QColor(90, 95, 102));
-        p.drawText(rect(), Qt::AlignCenter, i18n::tr("pv_placeholder"));
+        p.drawText(rect(), Qt::AlignCenter, i18n::tr_shown("pv_placeholder"));
         return;
     }
     const Fit f = _fit();
@@ -272,7 +272,12 @@ void PreviewWidget::paintEvent(QPaintEvent*) {
     const int band_top = height() - 8 - _hint_band();
     p.fillRect(QRect(0, band_top, width(), height() - band_top), QColor(23, 25, 28));
     p.setPen(QColor(138, 143, 150));
-    p.drawText(QPointF(10, height() - HINT_BASELINE), _hint_text());
+    if (const QString hint = _hint_text(); hint != _hint_line.text()) {
+        _hint_line.setText(hint);
+        _hint_line.setTextFormat(Qt::PlainText);
+        _hint_line.prepare(QTransform(), font());
+    }
+    p.drawStaticText(QPointF(10, height() - HINT_BASELINE - fontMetrics().ascent()), _hint_line);
 
     _paint_frames(p, f);
     _paint_off_photo_hint(p);
@@ -294,8 +299,8 @@ const QPixmap& PreviewWidget::_shown_pm(const QPixmap& pm, QSize size) const {
 }
 
 QString PreviewWidget::_hint_text() const {
-    return _geom.empty() ? i18n::tr("pv_zoom", static_cast<int>(_zoom * 100.0))
-                         : i18n::tr("pv_hint_edit");
+    return _geom.empty() ? i18n::tr_shown("pv_zoom", static_cast<int>(_zoom * 100.0))
+                         : i18n::tr_shown("pv_hint_edit");
 }
 
 void PreviewWidget::_paint_unreadable(QPainter& p) const {
@@ -304,7 +309,7 @@ void PreviewWidget::_paint_unreadable(QPainter& p) const {
     QFont title_font = font();
     title_font.setPixelSize(16);
     title_font.setBold(true);
-    const QString title = i18n::tr("pv_unreadable");
+    const QString title = i18n::tr_shown("pv_unreadable");
     const QRect reason_box =
         fontMetrics().boundingRect(QRect(0, 0, text_w, 1000), Qt::TextWordWrap, *_unreadable);
     const int title_h = QFontMetrics(title_font).height();
@@ -343,7 +348,7 @@ std::vector<OverlayKind> PreviewWidget::_off_photo_kinds() const {
 // One line at the top left, on a dark plate so that it reads over any photo.
 void PreviewWidget::_paint_off_photo_hint(QPainter& p) const {
     if (_off_photo_kinds().empty()) return;
-    const QString text = i18n::tr("pv_off_photo");
+    const QString text = i18n::tr_shown("pv_off_photo");
     const QRect box = fontMetrics().boundingRect(text).adjusted(-8, -4, 8, 4).translated(18, 22);
     p.save();
     p.setPen(Qt::NoPen);

@@ -12,6 +12,7 @@
 #include <QPlainTextEdit>
 #include <QPointF>
 #include <QPointer>
+#include <QStaticText>
 #include <QWidget>
 #include <array>
 #include <optional>
@@ -202,4 +203,7 @@ private:
     // several milliseconds and gestures repaint on every mouse move.
     mutable QPixmap _shown;
     mutable qint64 _shown_key = 0;
+    // The hint line laid out once: shaping it on every paint cost a gesture's mouse move a
+    // quarter of its time.
+    QStaticText _hint_line;
 };

@@ -112,7 +112,7 @@ void TextPanel::_fill_fonts(const fonts::FontList& fonts, const QString& preferr
 void TextPanel::_update_notes() {
     const QString text = edt_content->toPlainText();
     const int length = static_cast<int>(text.toUcs4().size());
-    lbl_count->setText(i18n::tr("lbl_char_count", length, _max_chars));
+    lbl_count->setText(i18n::tr_shown("lbl_char_count", length, _max_chars));
     lbl_count->setVisible(length >= _max_chars - COUNT_FROM);
 
     const QString missing =
@@ -137,8 +137,8 @@ void TextPanel::_update_notes() {
         if (!faces.contains(name)) faces << name;
     }
     lbl_glyphs->setText(faces.isEmpty()
-                            ? i18n::tr("lbl_missing_glyphs_boxes", missing)
-                            : i18n::tr("lbl_missing_glyphs", missing, faces.join(u", ")));
+                            ? i18n::tr_shown("lbl_missing_glyphs_boxes", missing)
+                            : i18n::tr_shown("lbl_missing_glyphs", missing, faces.join(u", ")));
     // Another face drawing them is a notice; no face at all, boxes in the output, a warning.
     const char* css_class = faces.isEmpty() ? "warning" : "dim";
     if (lbl_glyphs->property("cssClass").toString() != QLatin1String(css_class)) {

@@ -45,7 +45,7 @@ ThumbCard::ThumbCard(const QString& path, const QString& tooltip, QWidget* paren
     _btn_del->setFixedSize(18, 18);
     _btn_del->move(CARD_SIZE - 21, 3);
     _btn_del->setCursor(Qt::PointingHandCursor);
-    _btn_del->setToolTip(i18n::tr("tip_remove"));
+    _btn_del->setToolTip(i18n::tr_shown("tip_remove"));
     _btn_del->hide();
     connect(_btn_del, &QPushButton::clicked, this, [this] { 
         emit sig_remove(QString(_path)); // a copy: the handler may hand the card another image
@@ -75,7 +75,7 @@ void ThumbCard::set_unreadable(const QString& reason) {
     _unreadable = true;
     _img->setPixmap(broken_mark::pixmap(CARD_SIZE / 2));
     const QString notice =
-        reason.isEmpty() ? i18n::tr("pv_unreadable") : i18n::tr("tip_unreadable", reason);
+        reason.isEmpty() ? i18n::tr_shown("pv_unreadable") : i18n::tr_shown("tip_unreadable", reason);
     setToolTip(toolTip().isEmpty() ? notice : toolTip() + QLatin1Char('\n') + notice);
 }
 
@@ -89,7 +89,7 @@ void ThumbCard::set_adjusted(bool adjusted) {
         _mark->setAlignment(Qt::AlignCenter);
         _mark->setFixedSize(16, 16);
         _mark->move(3, 3);
-        _mark->setToolTip(i18n::tr("tip_adjusted"));
+        _mark->setToolTip(i18n::tr_shown("tip_adjusted"));
     }
     _mark->setVisible(adjusted);
 }

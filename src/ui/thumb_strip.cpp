@@ -385,5 +385,5 @@ void ThumbStrip::shutdown() {
 }
 
 void ThumbStrip::_set_count(int n) {
-    lbl_count->setText(i18n::tr("count_images", n));
+    lbl_count->setText(i18n::tr_shown("count_images", n));
 }

@@ -120,7 +120,7 @@ bool LayerEditor::slider_held() const {
 void LayerEditor::refresh_marks() {
     for (int i = 0; i < int(layers::MENU_ITEMS.size()); ++i) {
         const layers::MenuItem& item = layers::MENU_ITEMS[i];
-        QString text = i18n::tr(item.label_key);
+        QString text = i18n::tr_shown(item.label_key);
         if (_panels.at(item.kind)->is_enabled()) text += QStringLiteral("  \u25CF");
         menu_buttons[i]->setText(text);
     }

@@ -44,10 +44,10 @@ void select_id(QComboBox* combo, const QString& id) {
 
 // JPEG's own label wherever the quality is not another format's.
 QString quality_label(const QString& format) {
-    if (format == QLatin1String("webp")) return i18n::tr("webp_quality");
-    if (format == QLatin1String("avif")) return i18n::tr("avif_quality");
-    if (format == QLatin1String("jxl")) return i18n::tr("jxl_quality");
-    return i18n::tr("jpeg_quality");
+    if (format == QLatin1String("webp")) return i18n::tr_shown("webp_quality");
+    if (format == QLatin1String("avif")) return i18n::tr_shown("avif_quality");
+    if (format == QLatin1String("jxl")) return i18n::tr_shown("jxl_quality");
+    return i18n::tr_shown("jpeg_quality");
 }
 
 } // namespace
@@ -279,11 +279,11 @@ void OutputSettingsBox::_show_example() {
     } else {
         if (!_example_facts) _example_facts = photo_tokens::facts(_example_path);
         try {
-            text = i18n::tr("naming_example",
+            text = i18n::tr_shown("naming_example",
                             output_path::output_name(_example_path, naming, options().format,
                                                      _example_seq, *_example_facts));
         } catch (const std::runtime_error&) {
-            text = i18n::tr("naming_example_empty");
+            text = i18n::tr_shown("naming_example_empty");
         }
     }
     lbl_naming_example->setToolTip(text);
@@ -328,7 +328,7 @@ void OutputSettingsBox::_show_summary() {
     const int room = btn_output_toggle->contentsRect().width() - 8;
     btn_output_toggle->setText(
         room > 0 ? btn_output_toggle->fontMetrics().elidedText(text, Qt::ElideRight, room) : text);
-    btn_output_toggle->setToolTip(summary + QLatin1Char('\n') + i18n::tr("tip_output_unfold"));
+    btn_output_toggle->setToolTip(summary + QLatin1Char('\n') + i18n::tr_shown("tip_output_unfold"));
 }
 
 void OutputSettingsBox::_place_fold() {
