@@ -3,6 +3,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QThread>
+#include <algorithm>
 #include <sys/resource.h>
 
 namespace testutil {
@@ -23,6 +25,23 @@ std::vector<ThreadSeen> threads_named(const QString& name) {
         out.push_back(t);
     }
     return out;
+}
+
+std::vector<ThreadSeen> idle_threads_named(const QString& name) {
+    const auto same = [](const std::vector<ThreadSeen>& a, const std::vector<ThreadSeen>& b) {
+        return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                          [](const ThreadSeen& x, const ThreadSeen& y) {
+                              return x.tid == y.tid && x.ran_ns == y.ran_ns;
+                          });
+    };
+    std::vector<ThreadSeen> seen = threads_named(name);
+    for (int tries = 0; tries < 40; ++tries) {
+        QThread::msleep(50);
+        std::vector<ThreadSeen> again = threads_named(name);
+        if (same(seen, again)) break;
+        seen = std::move(again);
+    }
+    return seen;
 }
 
 } // namespace testutil

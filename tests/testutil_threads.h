@@ -15,5 +15,8 @@ struct ThreadSeen {
 
 // This process's threads named `name`.
 std::vector<ThreadSeen> threads_named(const QString& name);
+// The same, once none of them has run for a moment: a worker that just handed back its last
+// task may still be winding down.
+std::vector<ThreadSeen> idle_threads_named(const QString& name);
 
 } // namespace testutil

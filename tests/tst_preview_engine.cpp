@@ -154,7 +154,8 @@ private slots:
         const preview_engine::Base base = preview_engine::load_base_sized(path, 1000);
         // An idle worker that libvips would hand the next pipeline to.
         vips::VImage::black(64, 64).linear(1.0, 3.0).copy_memory();
-        const std::vector<testutil::ThreadSeen> before = testutil::threads_named("libvips worker");
+        const std::vector<testutil::ThreadSeen> before =
+            testutil::idle_threads_named("libvips worker");
         QVERIFY(!before.empty());
         OverlayParams params;
         params[OverlayKind::FreeText] = text_layer("On this thread");
