@@ -98,12 +98,6 @@ double process_cpu_ms() {
     return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
 }
 
-double thread_cpu_ms() {
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
-}
-
 // The longest time the GUI thread went without turning its event loop while `run` spins it,
 // and the longest processor time it spent between two turns: on a loaded machine the wall
 // figure carries the time the thread waited for a core, the processor figure does not.
