@@ -147,6 +147,12 @@ const Table& table_of(int lang) {
     return lang == ZH ? chinese_table() : english_table();
 }
 
+QString tr_from(const std::atomic<int>& language, const QString& key) {
+    ensure_loaded();
+    const int lang = language.load(std::memory_order_acquire);
+    return detail::lookup(&table_of(lang).index, english_table().index, key);
+}
+
 void write_settings(const QString& path, const QString& code) {
     if (!QDir().mkpath(QFileInfo(path).absolutePath())) return;
     QSaveFile file(path);
@@ -188,9 +194,7 @@ QString shown_language() {
 }
 
 QString tr_shown(const QString& key) {
-    ensure_loaded();
-    const int lang = g_shown.load(std::memory_order_acquire);
-    return detail::lookup(&table_of(lang).index, english_table().index, key);
+    return tr_from(g_shown, key);
 }
 
 QString tr_shown_args(const QString& key, const QStringList& args) {
@@ -198,9 +202,7 @@ QString tr_shown_args(const QString& key, const QStringList& args) {
 }
 
 QString tr(const QString& key) {
-    ensure_loaded();
-    const int lang = g_current.load(std::memory_order_acquire);
-    return detail::lookup(&table_of(lang).index, english_table().index, key);
+    return tr_from(g_current, key);
 }
 
 QString tr_args(const QString& key, const QStringList& args) {
