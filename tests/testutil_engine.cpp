@@ -55,6 +55,16 @@ LayerParams image_layer(const QString& path, int scale_percent) {
     return p;
 }
 
+LayerParams caption_layer(const QString& content) {
+    LayerParams p;
+    p.enabled = true;
+    p.content = content;
+    p.font_path = DEJAVU;
+    p.font_size = 24;
+    p.color = Rgb{255, 255, 0};
+    return p;
+}
+
 double psnr(const vips::VImage& a, const vips::VImage& b) {
     const double mse = (a.cast(VIPS_FORMAT_DOUBLE) - b.cast(VIPS_FORMAT_DOUBLE)).pow(2).avg();
     return mse == 0 ? INFINITY : 10 * std::log10(255.0 * 255.0 / mse);

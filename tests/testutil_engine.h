@@ -33,5 +33,7 @@ QRect ink_box(const QImage& image);
 
 // A sticker or image watermark layer drawing the file at `path`.
 LayerParams image_layer(const QString& path, int scale_percent);
+// An enabled text layer drawing `content` in 24 px yellow DejaVu Sans.
+LayerParams caption_layer(const QString& content);
 
 } // namespace testutil

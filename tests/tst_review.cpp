@@ -6,6 +6,7 @@
 #include "batch/planned_names.h"
 #include "preview/review_render.h"
 #include "testutil.h"
+#include "testutil_cli.h"
 #include "testutil_engine.h"
 #include "testutil_fixtures.h"
 #include "testutil_window.h"
@@ -29,7 +30,6 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QMessageBox>
-#include <QProcess>
 #include <QSpinBox>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -38,36 +38,6 @@
 using namespace output_options;
 
 namespace {
-
-LayerParams caption(const QString& content) {
-    LayerParams p;
-    p.enabled = true;
-    p.content = content;
-    p.font_path = testutil::DEJAVU;
-    p.font_size = 24;
-    p.color = Rgb{255, 255, 0};
-    return p;
-}
-
-struct Cli {
-    int code = -1;
-    QString err;
-};
-
-Cli run_cli(const QStringList& args) {
-    QProcess p;
-    p.setStandardOutputFile(QProcess::nullDevice());
-    p.start(QStringLiteral(TESSARIN_CLI), args);
-    Cli r;
-    if (!p.waitForFinished(120000)) {
-        p.kill();
-        p.waitForFinished();
-        return r;
-    }
-    r.code = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-    r.err = QString::fromUtf8(p.readAllStandardError());
-    return r;
-}
 
 // Whether any pixel of `area` is far from the sheet's background.
 bool inked(const QImage& sheet, const QRect& area) {
@@ -213,7 +183,7 @@ private slots:
         } else {
             path = photo(file, 400, 300);
         }
-        LayerParams p = caption(text);
+        LayerParams p = testutil::caption_layer(text);
         p.pos_mode = QStringLiteral("custom");
         p.custom_pos = std::pair{x, 0.5};
         const review_render::Cell cell =
@@ -337,8 +307,10 @@ private slots:
         QVERIFY(testutil::write_fixture(a, 300, 200));
         QVERIFY(testutil::write_fixture(b, 200, 300));
         const QString sheet = work.filePath("sheet.jpg");
-        const Cli r = run_cli({"plan", "--params", params, "--out", work.filePath("out"),
-                               "--contact-sheet", sheet, a, b, junk});
+        const testutil::CliResult r = testutil::run_cli_in(
+            {"plan", "--params", params, "--out", work.filePath("out"), "--contact-sheet", sheet, a,
+             b, junk},
+            work.path());
         QVERIFY2(r.code == 0, qPrintable(r.err));
         QImage img(sheet);
         QCOMPARE(img.size(), QSize(180 * 10, 234));
@@ -352,8 +324,10 @@ private slots:
         QVERIFY(reds(img, picture) > 500);
         QCOMPARE(reds(img, QRect(10, 8, 160, 160)), 0);
 
-        const Cli wrong = run_cli({"plan", "--params", params, "--out", work.filePath("out"),
-                                   "--contact-sheet", work.filePath("sheet.png"), a});
+        const testutil::CliResult wrong = testutil::run_cli_in(
+            {"plan", "--params", params, "--out", work.filePath("out"), "--contact-sheet",
+             work.filePath("sheet.png"), a},
+            work.path());
         QCOMPARE(wrong.code, 2);
         QVERIFY(!QFile::exists(work.filePath("sheet.png")));
     }

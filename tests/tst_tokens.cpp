@@ -37,17 +37,6 @@ TokenValues sample_values() {
     return v; // no lens
 }
 
-// A JPEG of w x h carrying `exif` (the APP1 payload without "Exif\0\0").
-LayerParams free_text(const QString& content) {
-    LayerParams p;
-    p.enabled = true;
-    p.content = content;
-    p.font_path = testutil::DEJAVU;
-    p.font_size = 24;
-    p.color = Rgb{255, 255, 0};
-    return p;
-}
-
 } // namespace
 
 class TestTokens : public QObject {
@@ -380,7 +369,7 @@ private slots:
             opts.naming = output_options::NAMING_SUFFIX;
             opts.dup_policy = output_options::DUP_RENAME;
             const JobOutcome outcome =
-                testutil::run_one(source, {{OverlayKind::FreeText, free_text(content)}}, opts, seq);
+                testutil::run_one(source, {{OverlayKind::FreeText, testutil::caption_layer(content)}}, opts, seq);
             return testutil::read_bytes(outcome.target);
         };
         const QByteArray filled =
@@ -418,8 +407,8 @@ private slots:
     void preview_fills_the_selected_photo() {
         const QString source = _dir.filePath("preview.png");
         QVERIFY(testutil::write_fixture(source, 90, 60));
-        OverlayParams params{{OverlayKind::TextWatermark, free_text(QStringLiteral("{lens}"))},
-                             {OverlayKind::FreeText, free_text(QStringLiteral("#{seq} {width}"))}};
+        OverlayParams params{{OverlayKind::TextWatermark, testutil::caption_layer(QStringLiteral("{lens}"))},
+                             {OverlayKind::FreeText, testutil::caption_layer(QStringLiteral("#{seq} {width}"))}};
         const OverlayParams filled = photo_tokens::fill(params, source, 4);
         QCOMPARE(*filled.at(OverlayKind::TextWatermark).content, QString());
         QCOMPARE(*filled.at(OverlayKind::FreeText).content, QStringLiteral("#4 90"));
